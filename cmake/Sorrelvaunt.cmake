@@ -26,14 +26,28 @@ if(SV_BUILD_TESTS)
   include(GoogleTest)
 endif()
 
-# sv_add_library(<target> [DEPS ...]) builds <folder>/src/**/*.cpp into a
-# static library with <folder>/include as its public face and src/ private.
+# sv_add_library(<target> [SRC_DIR d] [EXCLUDE_REGEX r] [DEPS ...]) builds
+# <folder>/<d or src>/**/*.cpp (minus what matches r) into a static library
+# with <folder>/include as its public face and src/ private.
 function(sv_add_library target)
-  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
-  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/include/*.h ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h)
+  cmake_parse_arguments(A "" "SRC_DIR;EXCLUDE_REGEX" "DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT A_SRC_DIR)
+    set(A_SRC_DIR src)
+  endif()
+  set(sdir ${CMAKE_CURRENT_SOURCE_DIR}/${A_SRC_DIR})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${sdir}/*.cpp ${sdir}/*.c)
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${sdir}/*.h)
+  if(A_EXCLUDE_REGEX)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE_REGEX}")
+    list(FILTER hdrs EXCLUDE REGEX "${A_EXCLUDE_REGEX}")
+  endif()
+  if(NOT srcs)
+    # Nothing to compile yet: a header-only face with the same dependencies.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${target} INTERFACE ${A_DEPS})
+    return()
+  endif()
   add_library(${target} STATIC ${srcs} ${hdrs})
   target_include_directories(${target}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include

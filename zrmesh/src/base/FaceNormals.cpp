@@ -1,0 +1,21 @@
+#include "base/FaceNormals.h"
+
+namespace zrmesh {
+
+void computeFaceNormals(const std::vector<Vector3>& vertices, const std::vector<uint32_t>& indices,
+                        std::vector<Vector3>& normals)
+{
+    size_t faces = indices.size() / 3;
+    normals.resize(faces);
+    const uint32_t* idx = indices.data();
+    const Vector3* v = vertices.data();
+    Vector3* out = normals.data();
+    for (size_t f = 0; f < faces; ++f) {
+        const Vector3& a = v[idx[3 * f]];
+        Vector3 n = (v[idx[3 * f + 1]] - a).crossProduct(v[idx[3 * f + 2]] - a);
+        n.normalise();
+        out[f] = n;
+    }
+}
+
+} // namespace zrmesh

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <stdexcept>
+#include <vector>
+
+#include "TestMeshes.h"
+#include "zrmesh/Mesh.h"
+
+using namespace zrmesh;
+using zrtest::expectNear;
+using zrtest::makeCube;
+
+TEST(Mesh, DefaultStateAndEmptyBox)
+{
+    Mesh mesh;
+    EXPECT_TRUE(mesh.m_name.empty());
+    EXPECT_EQ(mesh.m_boundingBox.min, Vector3());
+    EXPECT_EQ(mesh.m_boundingBox.max, Vector3());
+    EXPECT_EQ(mesh.m_maxPlane.normal, Vector3());
+    EXPECT_FALSE(mesh.m_fixed);
+    EXPECT_FALSE(mesh.m_hasVertexAdj);
+    EXPECT_EQ(mesh.m_destoryCB, nullptr);
+    EXPECT_FALSE(mesh.isValid());
+    EXPECT_EQ(Mesh("part").m_name, "part");
+
+    mesh.updateBoundingBox();
+    EXPECT_EQ(mesh.m_boundingBox.min, AABB::invalid.min);
+    EXPECT_EQ(mesh.m_boundingBox.max, AABB::invalid.max);
+    mesh.centerModel();
+    EXPECT_EQ(mesh.m_boundingBox.min, AABB::invalid.min);
+    EXPECT_EQ(mesh.m_boundingBox.max, AABB::invalid.max);
+}
+
+TEST(Mesh, NormalsBoxAndCentre)
+{
+    auto cube = makeCube(2.0f, Vector3(1, 1, 1));
+    ASSERT_EQ(cube->m_normals.size(), 12u);
+    EXPECT_TRUE(cube->isValid());
+    expectNear(cube->m_normals[0], Vector3::negativeUnitZ);
+    expectNear(cube->m_normals[2], Vector3::unitZ);
+    EXPECT_EQ(cube->m_boundingBox.max, Vector3(3, 3, 3));
+
+    cube->centerModel();
+    EXPECT_EQ(cube->m_boundingBox.min, Vector3(-1, -1, -1));
+    EXPECT_EQ(cube->m_vertices[7], Vector3(1, 1, 1));
+
+    Triangle t = cube->getTriangle(2);
+    EXPECT_EQ(t.normal, cube->m_normals[2]);
+    Vector3 a, b, c;
+    cube->getTriangle(2, a, b, c);
+    EXPECT_EQ(a, t.getVertex(0));
+    EXPECT_EQ(c, t.getVertex(2));
+
+    // A face with two equal corners keeps a zero normal.
+    Mesh degenerate;
+    degenerate.m_vertices = {Vector3(), Vector3(1, 0, 0), Vector3(0, 1, 0)};
+    degenerate.m_indices = {0, 1, 2, 0, 0, 1};
+    degenerate.generateNormal();
+    ASSERT_EQ(degenerate.m_normals.size(), 2u);
+    EXPECT_EQ(degenerate.m_normals[1], Vector3());
+
+    // Fewer than three indices: the normals list stays empty.
+    Mesh tiny;
+    tiny.m_vertices = {Vector3(), Vector3(1, 0, 0)};
+    tiny.m_indices = {0, 1};
+    tiny.m_normals = {Vector3(1, 1, 1)};
+    tiny.generateNormal();
+    EXPECT_TRUE(tiny.m_normals.empty());
+}
+
+namespace {
+
+struct CallbackRecord {
+    int calls = 0;
+    size_t verticesSeen = 99;
+    std::vector<uint32_t> listsSeen;
+};
+CallbackRecord g_record;
+
+void recordDestroy(Mesh* mesh)
+{
+    ++g_record.calls;
+    g_record.verticesSeen = mesh->m_vertices.size();
+    g_record.listsSeen = mesh->m_displayLists;
+}
+
+} // namespace
+
+TEST(Mesh, CopiesNeverOwnDisplayLists)
+{
+    g_record = CallbackRecord();
+    auto original = makeCube();
+    original->m_displayLists = {7, 8};
+    original->setDestoryCB(recordDestroy);
+    original->m_fixed = true;
+    original->m_holeFaces = {3};
+    original->m_faceShellIds.assign(12, 0);
+
+    {
+        Mesh copy(*original);
+        EXPECT_TRUE(copy.m_displayLists.empty());
+        EXPECT_EQ(copy.m_destoryCB, nullptr);
+        EXPECT_EQ(copy.m_vertices, original->m_vertices);
+        EXPECT_TRUE(copy.m_fixed);
+        EXPECT_TRUE(copy.isHoleFace(3));
+        EXPECT_EQ(copy.m_faceShellIds.size(), 12u);
+
+        Mesh assigned;
+        assigned.m_displayLists = {42};
+        assigned = *original;
+        EXPECT_EQ(assigned.m_displayLists, std::vector<uint32_t>{42});
+        EXPECT_EQ(assigned.m_indices, original->m_indices);
+    }
+    EXPECT_EQ(g_record.calls, 0);
+    EXPECT_EQ(original->m_displayLists, (std::vector<uint32_t>{7, 8}));
+
+    // The callback runs once, after the geometry went, with the lists intact.
+    Mesh moved(std::move(*original));
+    original.reset();
+    EXPECT_EQ(g_record.calls, 0);
+    {
+        Mesh last(std::move(moved));
+    }
+    EXPECT_EQ(g_record.calls, 1);
+    EXPECT_EQ(g_record.verticesSeen, 0u);
+    EXPECT_EQ(g_record.listsSeen, (std::vector<uint32_t>{7, 8}));
+}
+
+TEST(Mesh, ClearReleasesGeometryOnly)
+{
+    auto cube = makeCube();
+    cube->initFacesFlags();
+    cube->m_name = "kept";
+    cube->clear();
+    EXPECT_EQ(cube->m_vertices.capacity(), 0u);
+    EXPECT_EQ(cube->m_indices.capacity(), 0u);
+    EXPECT_EQ(cube->m_normals.capacity(), 0u);
+    EXPECT_EQ(cube->m_faceFlags.capacity(), 0u);
+    EXPECT_EQ(cube->m_name, "kept");
+    EXPECT_EQ(cube->m_boundingBox.max, Vector3(1, 1, 1));
+}
+
+TEST(Mesh, FaceFlags)
+{
+    auto cube = makeCube();
+    cube->initFacesFlags();
+    ASSERT_EQ(cube->m_faceFlags.size(), 12u);
+    cube->setFaceBitFlag(4, FaceBitBad, true);
+    EXPECT_TRUE(cube->m_faceFlags[4].test(2));
+    cube->setFaceBitFlag(4, FaceBitBad, false);
+    EXPECT_TRUE(cube->m_faceFlags[4].none());
+
+    cube->setFaceBitFlag(1, FaceBit7, true);
+    try {
+        cube->setFaceBitFlag(1, static_cast<FaceBitFlag>(8), true);
+        FAIL() << "bit 8 was accepted";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "bitset set argument out of range");
+    }
+    EXPECT_EQ(cube->m_faceFlags[1].to_ulong(), 0x80u);
+
+    std::vector<FaceFlags> mine(12);
+    mine[0].set(3);
+    cube->setFaceFlags(mine);
+    EXPECT_TRUE(cube->m_faceFlags[0].test(3));
+    EXPECT_EQ(mine[1].to_ulong(), 0x80u);
+
+    Mesh few;
+    few.m_indices = {0, 1};
+    few.m_faceFlags.resize(3);
+    few.initFacesFlags();
+    EXPECT_TRUE(few.m_faceFlags.empty());
+}
+
+TEST(Mesh, VertexAdjacency)
+{
+    auto cube = makeCube();
+    cube->initVertexAdjVertexs();
+    EXPECT_EQ(cube->m_vertexAdjVertexs.size(), 12u);
+    int32_t id = -1;
+    std::vector<uint32_t> adj;
+    EXPECT_FALSE(cube->getVertexAdjVertexs(0, 0, id, adj));
+    EXPECT_EQ(id, -1);
+
+    std::vector<uint32_t> a0 = {1, 2}, a1 = {3}, a2 = {4, 5, 6};
+    cube->setVertexAdjVertexs(5, 10, 11, 12, a0, a1, a2);
+    EXPECT_TRUE(a0.empty());
+    EXPECT_TRUE(a2.empty());
+    ASSERT_TRUE(cube->getVertexAdjVertexs(5, 2, id, adj));
+    EXPECT_EQ(id, 12);
+    EXPECT_EQ(adj, (std::vector<uint32_t>{4, 5, 6}));
+
+    cube->initVertexAdjVertexs();
+    EXPECT_FALSE(cube->getVertexAdjVertexs(5, 2, id, adj));
+}
+
+TEST(Mesh, ShellsAndRecordedCounts)
+{
+    auto cube = makeCube();
+    cube->m_faceShellIds = {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 2};
+    cube->m_shellsNum = 3;
+    EXPECT_EQ(cube->getShellsNum(), 3u);
+    std::vector<uint32_t> faces = {99};
+    cube->getShellFaces(1, faces);
+    EXPECT_EQ(faces, (std::vector<uint32_t>{99, 2, 3}));
+    std::vector<Vector3> corners;
+    cube->getShellVectors(2, corners);
+    ASSERT_EQ(corners.size(), 3u);
+    EXPECT_EQ(corners[1], cube->m_vertices[7]);
+
+    cube->originalMeshInfo();
+    cube->m_indices.resize(30);
+    int32_t indexCount = 0, faceCount = 0;
+    cube->getOriginalMesh(indexCount, faceCount);
+    EXPECT_EQ(indexCount, 36);
+    EXPECT_EQ(faceCount, 12);
+}
+
+TEST(Mesh, MergeOffsetsIndicesAndGrowsBox)
+{
+    auto a = makeCube();
+    auto b = makeCube(1.0f, Vector3(5, 0, 0));
+    a->mergeMesh(*b);
+    ASSERT_EQ(a->m_vertices.size(), 16u);
+    ASSERT_EQ(a->m_indices.size(), 72u);
+    for (size_t i = 0; i < 36; ++i) {
+        EXPECT_EQ(a->m_indices[36 + i], b->m_indices[i] + 8);
+    }
+    EXPECT_EQ(a->m_normals.size(), 24u);
+    EXPECT_EQ(a->m_boundingBox.max, Vector3(6, 1, 1));
+    EXPECT_FLOAT_EQ(a->calcVolume(), 2.0f);
+
+    Mesh pointsOnly;
+    pointsOnly.m_vertices = {Vector3(100, 100, 100)};
+    a->mergeMesh(pointsOnly);
+    EXPECT_EQ(a->m_vertices.size(), 16u);
+
+    auto self = makeCube();
+    self->mergeMesh(*self);
+    EXPECT_EQ(self->m_vertices.size(), 16u);
+    EXPECT_EQ(self->m_indices[71], self->m_indices[35] + 8);
+
+    EXPECT_TRUE(a->intersect(*b));
+    EXPECT_FALSE(makeCube()->intersect(*makeCube(1.0f, Vector3(0, 0, 3))));
+}
+
+TEST(Mesh, IsSameSamplesAboutTenThousandCorners)
+{
+    auto a = makeCube();
+    auto b = makeCube();
+    EXPECT_TRUE(a->isSame(*b));
+    b->m_vertices[3].x += 1e-5f;
+    EXPECT_FALSE(a->isSame(*b));
+    EXPECT_FALSE(a->isSame(*makeCube(1.0f, Vector3(0, 0, 1e-5f))));
+    EXPECT_TRUE(Mesh().isSame(Mesh()));
+
+    // 30000 indices: step 3 compares indices 0, 3, 6, ... only.
+    Mesh big;
+    big.m_vertices.resize(30000);
+    big.m_indices.resize(30000);
+    for (uint32_t i = 0; i < 30000; ++i) {
+        big.m_vertices[i] = Vector3(static_cast<float>(i), 0, 0);
+        big.m_indices[i] = i;
+    }
+    big.updateBoundingBox();
+    Mesh other(big);
+    other.m_vertices[1].y = 1.0f;
+    EXPECT_TRUE(big.isSame(other));
+    other.m_vertices[3].y = 1.0f;
+    EXPECT_FALSE(big.isSame(other));
+
+    // Below 20000 indices every index is compared.
+    big.m_indices.resize(19998);
+    big.m_vertices.resize(19998);
+    big.updateBoundingBox();
+    Mesh every(big);
+    every.m_vertices[1].y = 1.0f;
+    EXPECT_FALSE(big.isSame(every));
+}
+
+TEST(Mesh, AreaAndVolume)
+{
+    auto cube = makeCube();
+    EXPECT_FLOAT_EQ(cube->calcMeshArea(), 6.0f);
+    EXPECT_FLOAT_EQ(cube->calcVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(makeCube(1.0f, Vector3(), true)->calcVolume(), -1.0f);
+    EXPECT_FLOAT_EQ(makeCube(3.0f, Vector3(-10, 20, 5))->calcVolume(), 27.0f);
+    EXPECT_EQ(Mesh().calcVolume(), 0.0f);
+    EXPECT_EQ(Mesh().calcMeshArea(), 0.0f);
+
+    // A face naming a vertex that does not exist is refused, not read.
+    auto broken = makeCube();
+    broken->m_indices[5] = 8;
+    EXPECT_EQ(broken->calcMeshArea(), -1.0f);
+    auto noNormals = makeCube();
+    noNormals->m_normals.resize(11);
+    EXPECT_EQ(noNormals->calcMeshArea(), -1.0f);
+}
+
+TEST(Mesh, VolumeOfManyFacesStaysAccurate)
+{
+    // 1.2 million faces away from the origin: a float running sum ends
+    // 0.07% off here, the double sum within 0.002%.
+    auto fine = zrtest::makeFineCube(316, 10.0f, Vector3(200, 300, 100));
+    ASSERT_EQ(fine->faceCount(), 1198272u);
+    EXPECT_NEAR(fine->calcVolume(), 1000.0f, 1000.0f * 1e-4f);
+}
+
+TEST(Mesh, FindHolesSearchesOnlyUntilFacesAreKnown)
+{
+    auto cube = makeCube();
+    EXPECT_FALSE(cube->findHoles());
+    EXPECT_FALSE(cube->hasHoleFace());
+    cube->m_holeFaces.insert(4);
+    cube->m_holeAxis = Vector3(0, 0, -1);
+    EXPECT_TRUE(cube->findHoles());
+    EXPECT_EQ(cube->m_holeAxis, Vector3(0, 0, -1));
+    EXPECT_TRUE(cube->hasHoleFace());
+    EXPECT_TRUE(cube->isHoleFace(4));
+    EXPECT_FALSE(cube->isHoleFace(5));
+}
+
+TEST(Mesh, EdgesOutlinesAndPlane)
+{
+    Mesh mesh;
+    mesh.setEdges({1, 2, 3});
+    mesh.setEdges(mesh.edges());
+    EXPECT_EQ(mesh.edges(), (std::vector<uint32_t>{1, 2, 3}));
+    mesh.setOutlines({4});
+    const Mesh& view = mesh;
+    EXPECT_EQ(view.outlines(), std::vector<uint32_t>{4});
+    mesh.setMaxPlane(Vector3(0, 0, -1), 2.0f);
+    EXPECT_EQ(mesh.m_maxPlane.normal, Vector3(0, 0, -1));
+    mesh.setMaxPlane(Plane(Vector3(1, 0, 0), 3.0f));
+    EXPECT_EQ(mesh.m_maxPlane.d, 3.0f);
+}

@@ -52,6 +52,8 @@ class Polygon {
   static Polygons union_(const Polygons& polys);                     // non-zero
 
   // --- offsets (positive grows a counter-clockwise ring; miter limit 2) ---
+  // Clipper's cost grows faster than the point count: feed them rings
+  // simplified at the slicing precision, as the slicer leaves them.
   static Polygons offset(const Polygons& polys, double dist);
   static Polygons offset(const Polygons& polys, double dist1, double dist2);
   static Polygons offset(const Polygons& polys, double dist1, double dist2, double dist3);

@@ -89,6 +89,8 @@ TEST(PolygonOffset, Table) {
       {"empty", [&] { return Polygon::offset({}, 50); }, 0, 0},
       {"degenerate ring", [&] { return Polygon::offset({{{0, 0}, {1000, 0}}}, 50); }, 0, 0},
       {"collinear input", [&] { return Polygon::offset(withMid, 50); }, 1, 10100.0 * 10100},
+      {"touching rings merge", [&] { return Polygon::offset({square(0, 0, 1000), square(1000, 0, 1000)}, 50); }, 1,
+       2100.0 * 1100},
       {"optimized", [&] { return Polygon::offsetOptimized(withMid, 50, 100); }, 1, 10100.0 * 10100},
       {"optimized twice", [&] { return Polygon::offsetOptimized(sq, 100, -50, 100); }, 1, 10100.0 * 10100},
       {"optimized empty", [&] { return Polygon::offsetOptimized({}, 50, 100); }, 0, 0},

@@ -1,0 +1,120 @@
+// One dense layer: two 20,000-point rings, 100 bores in each, as the part
+// builder leaves them (no overlaps, holes clockwise).
+// Times the union, a 50 µm miter offset and a 2 mm inward round offset,
+// each also after the simplification the part builder applies first.
+#include "zrslicer/polygon.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+using zrslicer::IntPoint;
+using zrslicer::Path;
+using zrslicer::Polygon;
+using zrslicer::Polygons;
+
+// A slightly wavy circle, like a scan's slice, counter-clockwise.
+Path wavyRing(double cx, double cy, double r, int n) {
+  Path p;
+  p.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n;
+    const double rr = r + 400 * std::sin(12 * a) + 15 * std::sin(997 * a);
+    p.emplace_back(std::llround(cx + rr * std::cos(a)), std::llround(cy + rr * std::sin(a)));
+  }
+  return p;
+}
+
+Path holeRing(double cx, double cy, double r, int n) {
+  Path p;
+  for (int i = n - 1; i >= 0; --i) {  // clockwise
+    const double a = 2 * M_PI * i / n;
+    p.emplace_back(std::llround(cx + r * std::cos(a)), std::llround(cy + r * std::sin(a)));
+  }
+  return p;
+}
+
+Polygons makeLayer() {
+  Polygons layer;
+  const double r = 30000;
+  for (int k = 0; k < 2; ++k) {
+    const double cx = k == 0 ? -31000 : 31000;
+    layer.push_back(wavyRing(cx, 0, r, 20000));
+    // A 10 x 10 grid of bores inside each ring, 3.5 mm apart.
+    for (int i = 0; i < 10; ++i)
+      for (int j = 0; j < 10; ++j) {
+        const double hx = cx + (i - 4.5) * 3500;
+        const double hy = (j - 4.5) * 3500;
+        layer.push_back(holeRing(hx, hy, 800, 96));
+      }
+  }
+  return layer;
+}
+
+const Polygons& layer() {
+  static const Polygons l = makeLayer();
+  return l;
+}
+
+void report(benchmark::State& state, const Polygons& out) {
+  std::size_t points = 0;
+  for (const Path& p : out) points += p.size();
+  state.counters["rings"] = double(out.size());
+  state.counters["points"] = double(points);
+}
+
+constexpr int64_t kPrecision = 100;  // the default 0.1 mm
+
+void BM_Union(benchmark::State& state) {
+  Polygons out;
+  for (auto _ : state) {
+    out = Polygon::union_(layer());
+    benchmark::DoNotOptimize(out.data());
+  }
+  report(state, out);
+}
+
+void BM_OffsetMiter50(benchmark::State& state) {
+  const bool simplify = state.range(0) != 0;
+  Polygons out;
+  for (auto _ : state) {
+    Polygons in = layer();
+    if (simplify) Polygon::optimizePolygons(in, kPrecision);
+    out = Polygon::offset(in, 50);
+    benchmark::DoNotOptimize(out.data());
+  }
+  report(state, out);
+}
+
+void BM_OffsetRoundInward2mm(benchmark::State& state) {
+  const bool simplify = state.range(0) != 0;
+  Polygons out;
+  for (auto _ : state) {
+    Polygons in = layer();
+    if (simplify) Polygon::optimizePolygons(in, kPrecision);
+    out = Polygon::offset(in, -2000, zrslicer::join_type_t::round);
+    benchmark::DoNotOptimize(out.data());
+  }
+  report(state, out);
+}
+
+void BM_Simplify(benchmark::State& state) {
+  Polygons out;
+  for (auto _ : state) {
+    out = layer();
+    Polygon::optimizePolygons(out, kPrecision);
+    benchmark::DoNotOptimize(out.data());
+  }
+  report(state, out);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Union)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OffsetMiter50)->ArgName("simplified")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OffsetRoundInward2mm)->ArgName("simplified")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Simplify)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <boost/bimap.hpp>
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include "zrslicer/slicer_config.h"
+
+namespace zrslicer {
+
+// The text of a dotted key ("raft.margin"), cut at its first '#' with the
+// white space before the cut removed. Throws when the key is missing.
+std::string get_config_string(const boost::property_tree::ptree& tree, const std::string& key);
+
+// The value of a key, or `current` when the key is missing or its text is
+// not a valid value of the type.
+bool get_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                      bool current);
+float get_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                       float current);
+int32_t get_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                         int32_t current);
+print_mode_t get_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                              print_mode_t current,
+                              const boost::bimap<print_mode_t, std::string>& names);
+// One of `allowed`; its first entry when the key is missing or not allowed.
+std::string get_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                             const std::vector<std::string>& allowed);
+
+// Locale-independent number grammar of the configuration: the whole text
+// must be the number. False leaves `value` untouched.
+bool parse_config_float(const std::string& text, float& value);
+bool parse_config_int(const std::string& text, int32_t& value);
+
+}  // namespace zrslicer

@@ -1,5 +1,7 @@
 #include "sim/printer_fixture.h"
 
+#include "com/com_fact.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -205,4 +207,17 @@ TEST_F(PrinterTest, ADestructorSurvivesAFullDisk)
     close(full);
     EXPECT_THROW(com->pause_print(1000), std::runtime_error);
     EXPECT_NO_FATAL_FAILURE(com.reset()); // disconnects, logs, must not terminate
+}
+
+TEST_F(PrinterTest, FactoryMakesUnconnectedTransports)
+{
+    com::ComFact fact;
+    std::unique_ptr<com::Com> c(fact.create_com("127.0.0.1", static_cast<unsigned short>(port), dir.path(), false));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->get_com_stat(), 1);
+    EXPECT_EQ(printer.sessions(), 0);
+    EXPECT_EQ(c->connect(1000, true, false), 0);
+    EXPECT_EQ(c->pause_print(1000), 0);
+    EXPECT_EQ(c->disconnect(), 0);
+    EXPECT_THROW(fact.create_com("127.0.0.1", 1, dir.file("missing"), true), std::runtime_error);
 }

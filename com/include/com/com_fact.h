@@ -15,6 +15,10 @@ public:
     ComFact() = default;
     ~ComFact() = default;
 
+    // Network discovery on every usable interface (about half a second).
+    // 0, or 1 when a socket cannot be set up.
+    int list_dev(std::vector<wifi_dev>& devs);
+
     // Serial devices: /dev/ttyACM* and /dev/ttyUSB*. 0, or 1 when the
     // folder cannot be read.
     int list_dev(std::vector<serial_dev>& devs);

@@ -1,11 +1,13 @@
 #include "zrslicer/ref_parser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <istream>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,10 +21,22 @@ namespace {
 
 using boost::property_tree::ptree;
 
+// A JSON number, read without regard to the locale.
+double get_double(const ptree& tree, const std::string& path) {
+  const std::string text = tree.get<std::string>(path);
+  const char* end = text.data() + text.size();
+  double v = 0.0;
+  const auto r = std::from_chars(text.data(), end, v);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v))
+    throw boost::property_tree::ptree_bad_data(
+        "conversion of data to type \"double\" failed: " + path, text);
+  return v;
+}
+
 // JSON numbers truncated toward zero; values no 32-bit integer can hold are
 // refused rather than converted to garbage.
 int32_t get_int(const ptree& tree, const std::string& path) {
-  const double v = tree.get<double>(path);
+  const double v = get_double(tree, path);
   if (!std::isfinite(v) || v <= double(std::numeric_limits<int32_t>::min()) - 1.0 ||
       v >= double(std::numeric_limits<int32_t>::max()) + 1.0) {
     throw boost::property_tree::ptree_bad_data(
@@ -37,23 +51,23 @@ T clamp_to(T v, T lo, T hi) {
 }
 
 void get_preparation(const ptree& tree, ref_preparation_t& prep) {
-  prep.startLift = tree.get<double>("startLift");
-  prep.waitTime = tree.get<double>("waitTime");
+  prep.startLift = get_double(tree, "startLift");
+  prep.waitTime = get_double(tree, "waitTime");
 }
 
 void get_general(const ptree& tree, ref_general_t& general) {
   general.firstLayer = get_int(tree, "firstLayer");
   general.lastLayer = get_int(tree, "lastLayer");
-  general.layerHeight = tree.get<double>("layerHeight");
+  general.layerHeight = get_double(tree, "layerHeight");
   // Layers of no or negative thickness would stack the print on itself.
   if (!(general.layerHeight > 0.0)) throw std::runtime_error("invalid ref section layer height.");
 }
 
 void get_projector(const ptree& tree, ref_projector_t& projector) {
-  projector.lightIntensity = tree.get<double>("lightIntensity");
-  projector.baseTime = tree.get<double>("baseTime");
-  projector.lightOnDelay = tree.get<double>("lightOnDelay");
-  projector.lightOffDelay = tree.get<double>("lightOffDelay");
+  projector.lightIntensity = get_double(tree, "lightIntensity");
+  projector.baseTime = get_double(tree, "baseTime");
+  projector.lightOnDelay = get_double(tree, "lightOnDelay");
+  projector.lightOffDelay = get_double(tree, "lightOffDelay");
 }
 
 void get_image(const ptree& tree, ref_image_t& image) {
@@ -63,15 +77,15 @@ void get_image(const ptree& tree, ref_image_t& image) {
   // adjustment: fewer than 2 grey levels divide by zero when the layer
   // images are remapped, and an adjustment of 0 draws nothing.
   image.grayLevel = clamp_to(get_int(tree, "grayLevel"), 2, 256);
-  image.adjustX = clamp_to(tree.get<double>("adjustX"), 50.0, 150.0);
-  image.adjustY = clamp_to(tree.get<double>("adjustY"), 50.0, 150.0);
-  image.outlineOffset = tree.get<double>("outlineOffset");
+  image.adjustX = clamp_to(get_double(tree, "adjustX"), 50.0, 150.0);
+  image.adjustY = clamp_to(get_double(tree, "adjustY"), 50.0, 150.0);
+  image.outlineOffset = get_double(tree, "outlineOffset");
 }
 
 void get_dlp_motion(const ptree& tree, ref_dlp_motion_t& motion) {
-  motion.dist = tree.get<double>("dist");
-  motion.accDecTime = tree.get<double>("accDecTime");
-  motion.speed = tree.get<double>("speed");
+  motion.dist = get_double(tree, "dist");
+  motion.accDecTime = get_double(tree, "accDecTime");
+  motion.speed = get_double(tree, "speed");
 }
 
 void get_common(const ptree& tree, int32_t mode, ref_section_t& section) {
@@ -98,17 +112,17 @@ void get_section(const ptree& tree, ref_fast_dlp_section_t& section) {
 void get_section(const ptree& tree, ref_clip_section_t& section) {
   get_common(tree, ref_mode_clip, section);
   const ptree& z = tree.get_child("zAxis");
-  section.accDecTime = z.get<double>("accDecTime");
-  section.speed = z.get<double>("speed");
+  section.accDecTime = get_double(z, "accDecTime");
+  section.speed = get_double(z, "speed");
 }
 
 void get_section(const ptree& tree, ref_backflow_clip_section_t& section) {
   get_common(tree, ref_mode_backflowClip, section);
   const ptree& z = tree.get_child("zAxis");
-  section.accDecTime = z.get<double>("accDecTime");
-  section.speed = z.get<double>("speed");
+  section.accDecTime = get_double(z, "accDecTime");
+  section.speed = get_double(z, "speed");
   section.backflowIntervel = get_int(z, "backflowIntervel");
-  section.backflowLiftDist = z.get<double>("backflowLiftDist");
+  section.backflowLiftDist = get_double(z, "backflowLiftDist");
 }
 
 template <class Section>

@@ -1,3 +1,5 @@
+#include "zrslicer/opt_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "test_dir.h"
 #include "zrslicer/disk_file.h"
-#include "zrslicer/opt_parser.h"
 
 using zrslicer::DiskFile;
 using zrslicer::obj_format_type_t;
@@ -34,9 +35,9 @@ TEST(OptParser, FillsTheRecord) {
   opt_data_t d;
   std::string out;
   ASSERT_EQ(parse({"-M", "file:a.stl", "-M", "type:post-support*file:b.zrm*format:zrm*name:b.name",
-                   "-M", "file:c.slc*format:slc*type:make-hole", "--svg", "o.svg",
-                   "--plat-holes", "10,20.5,2;;-1,-2,0.5;", "--die-hole-params", "1,0.1;5,-0.2",
-                   "--material-name", "Model Resin", "--ref", "p.json", "--small-thumb", "s.png"},
+                   "-M", "file:c.slc*format:slc*type:make-hole", "--svg", "o.svg", "--plat-holes",
+                   "10,20.5,2;;-1,-2,0.5;", "--die-hole-params", "1,0.1;5,-0.2", "--material-name",
+                   "Model Resin", "--ref", "p.json", "--small-thumb", "s.png"},
                   d, out),
             OptParser::run);
   EXPECT_EQ(out, "");
@@ -130,10 +131,9 @@ TEST(OptParser, NumberTables) {
 
 TEST(OptParser, OptionsFileKeepsQuotedStretchesWhole) {
   TestDir dir;
-  const std::string path = dir.write(
-      "args.txt",
-      "prog\r\n-M \"file:my models/a b.stl\"*type:dental-die\r\n"
-      "--material-name \"Grey Resin\"\r\n--svg\tout.svg\r\n");
+  const std::string path = dir.write("args.txt",
+                                     "prog\r\n-M \"file:my models/a b.stl\"*type:dental-die\r\n"
+                                     "--material-name \"Grey Resin\"\r\n--svg\tout.svg\r\n");
   opt_data_t d;
   testing::internal::CaptureStdout();
   EXPECT_EQ(OptParser().parse(path, d), OptParser::run);

@@ -11,7 +11,8 @@ std::string profile_section(const std::string& kind, int first, int last, double
     << R"("zAxis": {)";
   const char* motion = R"({"dist": 5, "accDecTime": 0.2, "speed": 3})";
   if (kind == "dlp") {
-    s << R"("slowLift": )" << motion << R"(, "fastLift": {"dist": 6, "accDecTime": 0.3, "speed": 9},)"
+    s << R"("slowLift": )" << motion
+      << R"(, "fastLift": {"dist": 6, "accDecTime": 0.3, "speed": 9},)"
       << R"("fastDrop": {"dist": 7, "accDecTime": 0.4, "speed": 8}, "slowDrop": {"dist": 1, "accDecTime": 0.1, "speed": 2})";
   } else if (kind == "fastDlp") {
     s << R"("slowLift": )" << motion;

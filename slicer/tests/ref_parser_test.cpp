@@ -1,3 +1,5 @@
+#include "zrslicer/ref_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 #include "profile_fixture.h"
 #include "test_dir.h"
 #include "zrslicer/disk_file.h"
-#include "zrslicer/ref_parser.h"
 
 using namespace zrslicer;
 
@@ -56,7 +57,8 @@ bool same_section(const ref_section_t& a, const ref_section_t& b) {
     return false;
   switch (ga.printMode) {
     case ref_mode_dlp: {
-      auto &x = static_cast<const ref_dlp_section_t&>(a), &y = static_cast<const ref_dlp_section_t&>(b);
+      auto &x = static_cast<const ref_dlp_section_t&>(a),
+           &y = static_cast<const ref_dlp_section_t&>(b);
       return same_motion(x.slowLift, y.slowLift) && same_motion(x.fastLift, y.fastLift) &&
              same_motion(x.fastDrop, y.fastDrop) && same_motion(x.slowDrop, y.slowDrop);
     }
@@ -64,7 +66,8 @@ bool same_section(const ref_section_t& a, const ref_section_t& b) {
       return same_motion(static_cast<const ref_fast_dlp_section_t&>(a).slowLift,
                          static_cast<const ref_fast_dlp_section_t&>(b).slowLift);
     case ref_mode_clip: {
-      auto &x = static_cast<const ref_clip_section_t&>(a), &y = static_cast<const ref_clip_section_t&>(b);
+      auto &x = static_cast<const ref_clip_section_t&>(a),
+           &y = static_cast<const ref_clip_section_t&>(b);
       return x.accDecTime == y.accDecTime && x.speed == y.speed;
     }
     default: {
@@ -200,8 +203,9 @@ TEST(RefParser, ImageValuesAreClampedLikeTheConfiguration) {
 TEST(RefParser, SaveAndLoadGiveAnEqualRecord) {
   TestDir dir;
   const ref_config_t first = load_profile(
-      dir, profile_json({profile_section("dlp", 0, 9, 0.1), profile_section("fastDlp", 10, 19),
-                         profile_section("clip", 20, 29), profile_section("backflowClip", 30, 99)}));
+      dir,
+      profile_json({profile_section("dlp", 0, 9, 0.1), profile_section("fastDlp", 10, 19),
+                    profile_section("clip", 20, 29), profile_section("backflowClip", 30, 99)}));
   std::ostringstream out;
   RefParser().save(out, first);
   EXPECT_NE(out.str().find("\n    "), std::string::npos);  // indented

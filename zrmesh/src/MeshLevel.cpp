@@ -74,6 +74,18 @@ void orderCandidates(std::vector<MeshLevel::PlaneInfo>& planes)
     planes.swap(ordered);
 }
 
+// A NaN vertex gives NaN areas and normals, which no sort can order.
+void dropNonFinite(std::vector<MeshLevel::PlaneInfo>& planes)
+{
+    planes.erase(std::remove_if(planes.begin(), planes.end(),
+                                [](const MeshLevel::PlaneInfo& p) {
+                                    const Vector3& n = p.plane.normal;
+                                    return !std::isfinite(p.area) || !std::isfinite(n.x) || !std::isfinite(n.y) ||
+                                           !std::isfinite(n.z) || !std::isfinite(p.plane.d);
+                                }),
+                 planes.end());
+}
+
 } // namespace
 
 void MeshLevel::getPlanes(const HalfEdgeMesh& mesh, const std::vector<Vector3>& normals,
@@ -129,6 +141,7 @@ void MeshLevel::getPlanes(const HalfEdgeMesh& mesh, const std::vector<Vector3>& 
 
 void MeshLevel::selLargePlanes(std::vector<PlaneInfo>& planes)
 {
+    dropNonFinite(planes);
     double total = 0.0;
     for (const auto& p : planes) {
         total += p.area;
@@ -141,6 +154,7 @@ void MeshLevel::selLargePlanes(std::vector<PlaneInfo>& planes)
 
 void MeshLevel::mergePlanes(std::vector<PlaneInfo>& planes)
 {
+    dropNonFinite(planes);
     for (size_t i = 0; i < planes.size(); ++i) {
         if (!(planes[i].area > 0.0f)) {
             continue;
@@ -166,6 +180,7 @@ void MeshLevel::mergePlanes(std::vector<PlaneInfo>& planes)
 
 uint32_t MeshLevel::findLevelPlane(const HalfEdgeMesh& mesh, std::vector<PlaneInfo>& planes)
 {
+    dropNonFinite(planes);
     for (auto& p : planes) {
         if (p.plane.normal.z < kStraightDown) {
             p.area *= kDownWeight;

@@ -150,6 +150,13 @@ TEST(LevelPlane, NoPlaneLeavesTheOutputUnchanged)
     cube->m_normals.pop_back();
     EXPECT_FALSE(levelPlane(*cube, plane));
     EXPECT_EQ(plane.d, 4.0f);
+
+    // A vertex that is not a number spoils only the faces that use it.
+    auto spoilt = zrtest::makeCube(10.0f);
+    spoilt->m_vertices[7] = Vector3(std::nanf(""), 0.0f, 0.0f);
+    spoilt->generateNormal();
+    ASSERT_TRUE(levelPlane(*spoilt, plane));
+    zrtest::expectNear(plane.normal, Vector3::negativeUnitZ);
 }
 
 TEST(LevelPlane, CoplanarRegionsMerge)

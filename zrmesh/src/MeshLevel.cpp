@@ -17,9 +17,9 @@ constexpr float kInFront = 0.005f;
 
 // Candidate order: among the regions left, those within 5 % of the largest
 // one tie, and of these the one facing furthest down comes first (then the
-// larger). Pairwise "within 5 %" is not transitive, so a
-// plain comparator on it is no ordering; choosing one at a time is, and it
-// gives the same first pick wherever the near-tie rule is unambiguous.
+// larger). Pairwise "within 5 %" is not transitive, so a plain comparator
+// on it is no ordering; choosing one at a time is, and it gives the same
+// first pick wherever the near-tie rule is unambiguous.
 void orderCandidates(std::vector<MeshLevel::PlaneInfo>& planes)
 {
     const size_t n = planes.size();

@@ -63,6 +63,7 @@ template <typename Body>
 void parallelTasks(size_t count, unsigned workers, Body body)
 {
     std::atomic<size_t> next{0};
+    workers = static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(workers, count)));
     parallelRanges(workers, workers, [&](size_t, size_t, unsigned worker) {
         for (size_t task = next++; task < count; task = next++) {
             body(task, worker);

@@ -421,7 +421,11 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
         }
     };
     mesh.m_indices.resize(3 * triangles);
-    if (!CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress)) {
+    // Fresh memory is slow to take: the normals' is taken meanwhile.
+    BackgroundJob normals([&mesh, triangles] { mesh.m_normals.resize(triangles); });
+    bool welded = CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress);
+    normals.wait();
+    if (!welded) {
         // The file shrank or went away while it was read.
         mesh.clear();
         return -1;

@@ -9,6 +9,7 @@ namespace zrmesh {
 void* MeshBoolean::s_hModule = nullptr;
 ivCreateBooleanFunc MeshBoolean::s_iv3dCreate = nullptr;
 iv3dDoneFunc MeshBoolean::s_iv3dDone = nullptr;
+std::string MeshBoolean::s_path;
 uint64_t MeshBoolean::s_generation = 0;
 
 bool MeshBoolean::init(const std::string& path)
@@ -33,6 +34,7 @@ bool MeshBoolean::init(const std::string& path)
         return false;
     }
     s_hModule = handle;
+    s_path = path;
     s_iv3dCreate = reinterpret_cast<ivCreateBooleanFunc>(create);
     s_iv3dDone = reinterpret_cast<iv3dDoneFunc>(done);
     ++s_generation;
@@ -58,16 +60,29 @@ bool MeshBoolean::isValid()
 
 MeshBoolean::MeshBoolean()
 {
-    if (s_hModule != nullptr) {
-        m_processor = s_iv3dCreate();
-        m_generation = s_generation;
+    if (s_hModule == nullptr) {
+        return;
+    }
+    // Takes one more reference to the library that is loaded already.
+    m_module = dlopen(s_path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (m_module == nullptr) {
+        return;
+    }
+    m_processor = s_iv3dCreate();
+    m_generation = s_generation;
+    if (m_processor == nullptr) {
+        dlclose(m_module);
+        m_module = nullptr;
     }
 }
 
 MeshBoolean::~MeshBoolean()
 {
-    if (live()) {
+    if (m_processor != nullptr) {
         m_processor->Destroy();
+    }
+    if (m_module != nullptr) {
+        dlclose(m_module);
     }
 }
 

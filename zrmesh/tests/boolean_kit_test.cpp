@@ -170,26 +170,23 @@ TEST_F(BooleanKitTest, CoplanarFaces)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto b = placed(makeCube(10.0f, c.offset));
-        const std::pair<BooleanMode, float> runs[] = {{zrmesh::BooleanUnion, c.unionVolume},
-                                                      {zrmesh::BooleanIntersection, c.intersectionVolume},
-                                                      {zrmesh::BooleanDifference, c.differenceVolume}};
-        for (const auto& run : runs) {
-            SCOPED_TRACE(run.first);
-            auto result = runBoolean(a, b, run.first);
-            if (run.second == 0.0f) {
-                EXPECT_FALSE(result);
+        // One processor for the three, so a refused mode sits between two
+        // that succeed.
+        auto results = runModes(a, b, {zrmesh::BooleanUnion, zrmesh::BooleanIntersection, zrmesh::BooleanDifference});
+        const float volumes[] = {c.unionVolume, c.intersectionVolume, c.differenceVolume};
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            if (volumes[k] == 0.0f) {
+                EXPECT_FALSE(results[k]);
                 continue;
             }
-            ASSERT_TRUE(result);
-            EXPECT_NEAR(result->calcVolume(), run.second, 1e-3f);
-            EXPECT_TRUE(isClosedAndOriented(*result));
+            ASSERT_TRUE(results[k]);
+            EXPECT_NEAR(results[k]->calcVolume(), volumes[k], 1e-3f);
+            EXPECT_TRUE(isClosedAndOriented(*results[k]));
         }
     }
 }
 
-// Union and intersection add up to both operands, and the difference is
-// what the intersection leaves: the rules of volumes hold for shapes whose
-// surfaces cross in general position.
 TEST_F(BooleanKitTest, VolumesAddUpForCurvedShapes)
 {
     auto sphere = placed(makeSphere(6.0f, 40, 20, Vector3(0, 0, 0)));
@@ -208,9 +205,9 @@ TEST_F(BooleanKitTest, VolumesAddUpForCurvedShapes)
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.first);
         const double toolVolume = volumeOf(*tool.second.first, tool.second.second);
-        auto u = runBoolean(sphere, tool.second, zrmesh::BooleanUnion);
-        auto i = runBoolean(sphere, tool.second, zrmesh::BooleanIntersection);
-        auto d = runBoolean(sphere, tool.second, zrmesh::BooleanDifference);
+        auto r = runModes(sphere, tool.second,
+                          {zrmesh::BooleanUnion, zrmesh::BooleanIntersection, zrmesh::BooleanDifference});
+        auto u = r[0], i = r[1], d = r[2];
         ASSERT_TRUE(u && i && d);
         for (const auto& m : {u, i, d}) {
             EXPECT_TRUE(isClosedAndOriented(*m));

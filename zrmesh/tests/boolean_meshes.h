@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -102,6 +103,22 @@ inline std::shared_ptr<zrmesh::Mesh> runBoolean(const zrmesh::PlacedMesh& model,
     }
     auto result = std::make_shared<zrmesh::Mesh>();
     return boolean.getMesh(result) ? result : nullptr;
+}
+
+// Runs several modes on one processor, as the eraser does; a null entry for
+// each mode the kit refuses.
+inline std::vector<std::shared_ptr<zrmesh::Mesh>> runModes(const zrmesh::PlacedMesh& model,
+                                                           const zrmesh::PlacedMesh& tool,
+                                                           std::initializer_list<zrmesh::BooleanMode> modes)
+{
+    std::vector<std::shared_ptr<zrmesh::Mesh>> results;
+    zrmesh::MeshBoolean boolean;
+    bool added = boolean.addMesh(model, zrmesh::BooleanChannelModel) && boolean.addMesh(tool, zrmesh::BooleanChannelTool);
+    for (zrmesh::BooleanMode mode : modes) {
+        auto result = std::make_shared<zrmesh::Mesh>();
+        results.push_back(added && boolean.doBoolean(mode) && boolean.getMesh(result) ? result : nullptr);
+    }
+    return results;
 }
 
 } // namespace zrtest

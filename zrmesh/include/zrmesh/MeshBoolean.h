@@ -57,13 +57,17 @@ private:
     bool live() const;
 
     ivbool3d::Processor* m_processor = nullptr;
+    // The object's own reference to the library, so that an object outliving
+    // uninit can still free its processor.
+    void* m_module = nullptr;
     uint64_t m_generation = 0;
 
     static void* s_hModule;
     static ivCreateBooleanFunc s_iv3dCreate;
     static iv3dDoneFunc s_iv3dDone;
-    // Counts the loads, so an object outliving its kit never calls into a
-    // library that was unloaded.
+    static std::string s_path;
+    // Counts the loads: an object made before an uninit answers false, even
+    // once the kit is loaded again.
     static uint64_t s_generation;
 };
 

@@ -52,7 +52,7 @@ int32_t VertexWelder::index(const Point3i32& p, std::vector<Point3i32>& vertices
 }
 
 void VertexWelder::grow() {
-  std::vector<slot_t> old;
+  std::vector<slot_t, HugePageAllocator<slot_t>> old;
   old.swap(m_slots);
   m_slots.resize(old.size() * 2);
   m_mask = m_slots.size() - 1;

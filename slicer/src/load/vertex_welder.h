@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "load/huge_page_allocator.h"
 #include "zrslicer/point3i32.h"
 
 namespace zrslicer {
@@ -16,6 +17,8 @@ class VertexWelder {
   // `expectedPoints` sizes the table; it grows when more vertices arrive.
   explicit VertexWelder(size_t expectedPoints);
 
+  // Asks for the table line of `p` ahead of its lookup.
+  void prefetch(const Point3i32& p) const { __builtin_prefetch(&m_slots[hash(p) & m_mask]); }
   // The index of `p` in `vertices`, appending it when it is new.
   int32_t index(const Point3i32& p, std::vector<Point3i32>& vertices);
 
@@ -28,7 +31,7 @@ class VertexWelder {
   static uint64_t hash(const Point3i32& p);
   void grow();
 
-  std::vector<slot_t> m_slots;
+  std::vector<slot_t, HugePageAllocator<slot_t>> m_slots;
   size_t m_mask = 0;
   size_t m_used = 0;
 };

@@ -1,3 +1,5 @@
+#include "zrslicer/config_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 
 #include "config_fixture.h"
 #include "test_dir.h"
-#include "zrslicer/config_parser.h"
 #include "zrslicer/config_tables.h"
 #include "zrslicer/disk_file.h"
 

@@ -1,4 +1,7 @@
+#include "zrslicer/disk_file.h"
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <functional>
@@ -8,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "test_dir.h"
-#include "zrslicer/disk_file.h"
 
 using zrslicer::DiskFile;
 using zrslicer::IVirtualFile;

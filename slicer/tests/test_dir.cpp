@@ -30,7 +30,8 @@ std::string TestDir::write(const std::string& name, const std::string& content) 
 
 std::string TestDir::listing() const {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(m_path)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(m_path))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   std::string out;
   for (const auto& n : names) out += n + "\n";

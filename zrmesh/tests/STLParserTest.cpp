@@ -153,6 +153,15 @@ TEST(STLParser, BulkWeldingMatchesTheWeldingMap)
             EXPECT_TRUE(sameBits(vertices, expectedVertices)) << workers << " workers";
             EXPECT_EQ(indices, expectedIndices) << workers << " workers";
         }
+        // The binary reader welds while its workers read the file.
+        zrtest::TempDir dir;
+        std::string path = dir.file("many.stl");
+        writeFile(path, binaryStl(corners));
+        Mesh mesh;
+        ASSERT_EQ(load(mesh, path), 0);
+        EXPECT_TRUE(sameBits(mesh.m_vertices, expectedVertices));
+        EXPECT_EQ(mesh.m_indices, expectedIndices);
+        expectWellFormed(mesh);
     }
 }
 

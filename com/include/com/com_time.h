@@ -1,0 +1,8 @@
+#pragma once
+
+namespace com {
+
+// Wall-clock time in milliseconds since the epoch.
+long long get_time();
+
+} // namespace com

@@ -1,0 +1,101 @@
+#include "com/com.h"
+
+#include "deadline.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace com {
+
+int Com::write_line(const char* line, int len, int ms)
+{
+    int written = 0;
+    return com_write(line, len, written, ms);
+}
+
+int Com::read_reply(char* line, int ms)
+{
+    int len = 0;
+    line[0] = '\0';
+    return com_readline(line, reply_cap, len, ms);
+}
+
+int Com::mismatch()
+{
+    com_clear_buffer(clear_ms);
+    return COM_CMD_FAILURE;
+}
+
+int Com::expect_line(const char* expected, int ms)
+{
+    char line[reply_cap];
+    int r = read_reply(line, ms);
+    if (r != COM_OK)
+        return r;
+    return std::strcmp(line, expected) == 0 ? COM_OK : mismatch();
+}
+
+int Com::expect_ack(const char* code, int ms)
+{
+    char ack[64];
+    std::snprintf(ack, sizeof ack, "CMD %s Received.", code);
+    return expect_line(ack, ms);
+}
+
+int Com::expect_ok(int ms) { return expect_line("ok", ms); }
+
+int Com::simple_command(const char* line, const char* code, int ms)
+{
+    int r = write_line(line, static_cast<int>(std::strlen(line)), ms);
+    if (r != COM_OK)
+        return r;
+    r = expect_ack(code, ms);
+    if (r != COM_OK)
+        return r;
+    return expect_ok(ms);
+}
+
+int Com::ask(const char* line, const char* code, char* reply, int ms)
+{
+    int r = write_line(line, static_cast<int>(std::strlen(line)), ms);
+    if (r != COM_OK)
+        return r;
+    if ((r = expect_ack(code, ms)) != COM_OK)
+        return r;
+    return read_reply(reply, ms);
+}
+
+int Com::reply_loop(const char* line, const char* code, int ms, const key_parser& parse)
+{
+    detail::Deadline deadline(ms);
+    int r = write_line(line, static_cast<int>(std::strlen(line)), ms);
+    if (r != COM_OK)
+        return r;
+    r = expect_ack(code, deadline.left());
+    if (r != COM_OK)
+        return r;
+    char reply[reply_cap];
+    for (;;) {
+        // Each read gets only the time left, so a silent printer ends the
+        // loop within its limit.
+        r = read_reply(reply, deadline.left());
+        if (r != COM_OK)
+            return r;
+        if (std::strcmp(reply, "ok") == 0)
+            return COM_OK;
+        if (deadline.expired())
+            return COM_TIMEOUT;
+        const char* colon = std::strchr(reply, ':');
+        if (!colon)
+            continue;
+        std::string key(reply, static_cast<size_t>(colon - reply));
+        const char* value = colon + 1;
+        while (*value == ' ')
+            ++value;
+        r = parse(key, std::string(value), reply);
+        if (r != COM_OK)
+            return r;
+    }
+}
+
+} // namespace com

@@ -1,0 +1,7 @@
+#include "zrslicer/infill.h"
+
+namespace zrslicer {
+
+void Infill::doCraft(slice_data_t& data) { (void)data; }
+
+}  // namespace zrslicer

@@ -10,6 +10,7 @@
 #include "slice_fixtures.h"
 #include "test_dir.h"
 #include "zrslicer/disk_file.h"
+#include "zrslicer/layer_table.h"
 #include "zrslicer/parallel_for.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/progress_mgr.h"
@@ -277,4 +278,41 @@ TEST(SliceSegments, BatchesOfAQuarterOfTheLayersUpToAHundred) {
     int32_t batch;
   } cases[] = {{0, 1}, {1, 1}, {10, 3}, {399, 100}, {400, 100}, {1000, 100}};
   for (const auto& c : cases) EXPECT_EQ(Slice::batchSize(c.layers), c.batch) << c.layers;
+}
+
+TEST(SliceMesh, OneBatchCutAloneMatchesTheWholeStage) {
+  opt_data_t options;
+  options.models.emplace_back();
+  std::vector<triangle_t> triangles = tunnel_triangles(10, 4, 1);
+  triangles[3] = reversed(triangles[3]);  // something to link, too
+  auto prepare = [&](loaded_models_t& models, slice_data_t& data) {
+    data.config.layerHeight = 0.1f;
+    data.config.raft.enable = false;
+    models.meshes.push_back(mesh_of(triangles));
+    models.meshModels.push_back(&options.models[0]);
+    LayerTable(options, models.meshes, models.slcs).doCraft(data);
+  };
+  loaded_models_t wholeModels, batchModels;
+  slice_data_t whole, batch;
+  prepare(wholeModels, whole);
+  prepare(batchModels, batch);
+  ASSERT_EQ(whole.layers.size(), 10u);
+
+  testing::internal::CaptureStdout();
+  Slice(wholeModels).doCraft(whole);
+  Slice alone(batchModels);
+  alone.initVals(batch.config);
+  alone.processVolume(batchModels.meshes[0], options.models[0], 3, 6, 1.0, batch);
+  testing::internal::GetCapturedStdout();
+
+  for (size_t i = 0; i < 10; ++i) {
+    SCOPED_TRACE("layer " + std::to_string(i));
+    if (i < 3 || i >= 6) {
+      EXPECT_TRUE(batch.layers[i].volumes.empty());
+      continue;
+    }
+    ASSERT_EQ(batch.layers[i].volumes.size(), 1u);
+    ASSERT_EQ(whole.layers[i].volumes[0].parts.size(), 1u);
+    EXPECT_EQ(batch.layers[i].volumes[0].parts[0].polys, whole.layers[i].volumes[0].parts[0].polys);
+  }
 }

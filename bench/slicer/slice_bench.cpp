@@ -9,15 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <ctime>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +35,8 @@
 #include "zrslicer/slice_slc.h"
 #include "zrslicer/space.h"
 #include "zrslicer/zr_slicer.h"
+
+#include "grid_stl.h"
 
 namespace {
 
@@ -80,28 +79,7 @@ struct Files {
       out[1] = static_cast<float>(cy + ny * w * std::cos(v));
       out[2] = static_cast<float>(15 + 15 * std::sin(v));
     };
-    std::vector<std::array<int, 6>> tris;
-    tris.reserve(size_t(2) * k_around * k_tube);
-    for (int i = 0; i < k_around; ++i)
-      for (int j = 0; j < k_tube; ++j) {
-        tris.push_back({i, j, i + 1, j, i + 1, j + 1});
-        tris.push_back({i, j, i + 1, j + 1, i, j + 1});
-      }
-    // Scans come in no useful order.
-    std::shuffle(tris.begin(), tris.end(), std::mt19937(1));
-    FILE* f = std::fopen(stl.c_str(), "wb");
-    char header[80] = "slice benchmark";
-    const auto count = static_cast<uint32_t>(tris.size());
-    std::fwrite(header, 1, 80, f);
-    std::fwrite(&count, 4, 1, f);
-    std::vector<char> record(50, 0);
-    for (const auto& t : tris) {
-      float c[9];
-      for (int k = 0; k < 3; ++k) vertex(t[2 * k], t[2 * k + 1], c + 3 * k);
-      std::memcpy(record.data() + 12, c, sizeof c);
-      std::fwrite(record.data(), 1, record.size(), f);
-    }
-    std::fclose(f);
+    write_grid_stl(stl, "slice benchmark", k_around, k_tube, vertex);
   }
 
   std::string stl, config, svg;

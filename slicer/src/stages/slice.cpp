@@ -1,7 +1,6 @@
 #include "zrslicer/slice.h"
 
 #include <algorithm>
-#include <array>
 #include <iomanip>
 #include <iostream>
 #include <locale>
@@ -37,11 +36,6 @@ constexpr std::size_t k_ahead = 8;
 void prefetch_face(const TriMesh& mesh, std::size_t t) {
   const tri_face_t& f = mesh.faces[t];
   for (const int32_t v : f.vertex) __builtin_prefetch(&mesh.vertices[size_t(v)]);
-}
-
-void report(double fraction) {
-  const craft_type_t stage = craft_type_t::slice;
-  ProgressMgr::update(stage, craft_text(stage), static_cast<float>(fraction));
 }
 
 // The chain's first start, then every end; a point equal to the one
@@ -159,6 +153,17 @@ void Slice::processVolumes(slice_data_t& data) {
   m_batchFaces = batch_faces_t();
 }
 
+void Slice::report(double fraction) {
+  // A fraction equal to the last one cannot print a line: skipping it
+  // changes nothing, and most triangles of a large mesh add less than a
+  // float's step.
+  const auto f = static_cast<float>(fraction);
+  if (f == m_lastReport) return;
+  m_lastReport = f;
+  const craft_type_t stage = craft_type_t::slice;
+  ProgressMgr::update(stage, craft_text(stage), f);
+}
+
 void Slice::takeLayerHeights(const slice_data_t& data) {
   m_layerZ.resize(data.layers.size());
   for (std::size_t l = 0; l < data.layers.size(); ++l) m_layerZ[l] = data.layers[l].z;
@@ -204,16 +209,16 @@ void Slice::processVolume(const TriMesh& mesh, const opt_model_t& model, int32_t
   // reports its triangles in order, so the printed lines never depend on
   // the threads.
   const double perFace = double(count) / n * 0.7 * weight / double(faces);
+  // The triangles reaching into the batch, when they were sorted out
+  // beforehand; otherwise every triangle is looked at.
+  const bool sorted =
+      m_batchFaces.mesh == &mesh && first % m_batchFaces.batch == 0 && end - first <= m_batchFaces.batch;
   parallelFor(
       chunks,
       [&](std::size_t c) {
         std::vector<segment_list_t>& lists = pieces[c];
         lists.resize(count);
         const std::size_t last = std::min(faces, (c + 1) * k_chunkFaces);
-        // The triangles reaching into the batch, when they were sorted out
-        // beforehand; otherwise every triangle of the task.
-        const bool sorted = m_batchFaces.mesh == &mesh && first % m_batchFaces.batch == 0 &&
-                            end - first <= m_batchFaces.batch;
         if (!sorted) {
           for (std::size_t t = c * k_chunkFaces; t < last; ++t)
             instrectFace(mesh.vertices, mesh.faces, static_cast<int32_t>(t), first, end, m_layerZ, lists);

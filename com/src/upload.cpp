@@ -98,6 +98,26 @@ int Com::upload_end(const std::string& md5, int ack_ms, int ms)
     return expect_ok(ms);
 }
 
+int Com::next_block(FileHandle& file, long long size, long long sent, char* block, int& n,
+                    const char* tag)
+{
+    n = 0;
+    if (abort_flag.load()) {
+        log_msg(tag, "be canceled");
+        return COM_CANCELED;
+    }
+    if (sent >= size)
+        return COM_OK;
+    // Exactly the announced size goes out, even when the file has grown.
+    const int want = size - sent < upload_block ? static_cast<int>(size - sent) : upload_block;
+    if (!file.read_data(block, want, n) || n < want) {
+        log_msg(tag, "read file failed");
+        n = 0;
+        return COM_FILE;
+    }
+    return COM_OK;
+}
+
 int Com::upload_result(int data_result, int close_result)
 {
     if (close_result == COM_OK)

@@ -79,6 +79,18 @@ int Com::upload_begin(long long size, const std::string& remote_path, int ms, co
     return mismatch();
 }
 
+int Com::upload_start(FileHandle& file, long long& size, const std::string& remote_path,
+                      const std::string& md5, int ms, const char* tag, const char* begin_tag)
+{
+    abort_flag.store(false);
+    int r = check_upload_args(remote_path, md5);
+    if (r != COM_OK)
+        return r;
+    if ((r = upload_open(file, size, tag)) != COM_OK)
+        return r;
+    return upload_begin(size, remote_path, ms, begin_tag);
+}
+
 int Com::upload_end(const std::string& md5, int ack_ms, int ms)
 {
     detail::CommandLine line;

@@ -20,15 +20,11 @@ int ComUsb::com_send_file(const std::string& local_path, const std::string& remo
                           progress_cb progress, void* user, int scale, const std::string& md5,
                           int ms)
 {
-    abort_flag.store(false);
-    int r = check_upload_args(remote_path, md5);
-    if (r != COM_OK)
-        return r;
     FileHandle file(local_path, true, false);
     long long size = 0;
-    if ((r = upload_open(file, size, tag_send)) != COM_OK)
-        return r;
-    if ((r = upload_begin(size, remote_path, ms, nullptr)) != COM_OK)
+    // The exchanges of a USB upload are not logged.
+    const int r = upload_start(file, size, remote_path, md5, ms, tag_send, nullptr);
+    if (r != COM_OK)
         return r;
     const int data = data_phase(file, size, progress, user, scale, ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(close_pause_ms));

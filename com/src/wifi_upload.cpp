@@ -62,15 +62,10 @@ int ComWifi::run_upload(bool v2, const std::string& local_path, const std::strin
                         int ms)
 {
     const char* tag = v2 ? tag_v2 : tag_v1;
-    abort_flag.store(false);
-    int r = check_upload_args(remote_path, md5);
-    if (r != COM_OK)
-        return r;
     FileHandle file(local_path, true, false);
     long long size = 0;
-    if ((r = upload_open(file, size, tag)) != COM_OK)
-        return r;
-    if ((r = upload_begin(size, remote_path, ms, tag)) != COM_OK)
+    int r = upload_start(file, size, remote_path, md5, ms, tag, tag);
+    if (r != COM_OK)
         return r;
     bool at_once = false;
     const int data = v2 ? data_v2(file, size, progress, user, scale, at_once)

@@ -156,6 +156,10 @@ protected:
     static int check_upload_args(const std::string& remote_path, const std::string& md5);
     int upload_open(FileHandle& file, long long& size, const char* tag);
     int upload_begin(long long size, const std::string& remote_path, int ms, const char* tag);
+    // Clears the abort flag, checks the arguments, opens the file and runs
+    // the M28 exchange (logged under begin_tag).
+    int upload_start(FileHandle& file, long long& size, const std::string& remote_path,
+                     const std::string& md5, int ms, const char* tag, const char* begin_tag);
     int upload_end(const std::string& md5, int ack_ms, int ms);
     // The next block of the data phase: 15 on abort, 14 when the file fails
     // or ends early, 0 with n = 0 once everything is sent.

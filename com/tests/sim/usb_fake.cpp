@@ -2,8 +2,11 @@
 
 #include "sim/printer_sim.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace sim {
 
@@ -94,6 +97,18 @@ void FakeUsbBus::set_list_result(int r)
     list_result = r;
 }
 
+void FakeUsbBus::set_list_delay(int ms)
+{
+    std::lock_guard<std::recursive_mutex> lock(mu);
+    list_delay_ms = ms;
+}
+
+int FakeUsbBus::max_active()
+{
+    std::lock_guard<std::recursive_mutex> lock(mu);
+    return most_active;
+}
+
 void FakeUsbBus::on_command(std::function<void(const std::string&)> hook)
 {
     std::lock_guard<std::recursive_mutex> lock(mu);
@@ -167,6 +182,7 @@ int FakeUsbBus::init()
     if (init_result != LIBUSB_SUCCESS)
         return init_result;
     ++init_count;
+    most_active = std::max(most_active, init_count - exit_count);
     return LIBUSB_SUCCESS;
 }
 
@@ -179,6 +195,13 @@ void FakeUsbBus::exit()
 
 int FakeUsbBus::get_device_list(std::vector<com::usb_device*>& devs)
 {
+    int delay = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mu);
+        delay = list_delay_ms;
+    }
+    if (delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     std::lock_guard<std::recursive_mutex> lock(mu);
     note("list");
     devs.clear();

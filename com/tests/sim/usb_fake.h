@@ -65,6 +65,8 @@ public:
     void halt(uint8_t endpoint);
     void set_init_result(int r);
     void set_list_result(int r);
+    // Listing the bus takes this long (outside the bus's own lock).
+    void set_list_delay(int ms);
     // Sees the bytes of every command transfer once the printer has them.
     void on_command(std::function<void(const std::string&)> hook);
 
@@ -78,6 +80,7 @@ public:
     int exits();
     int open_handles();
     int list_refs(); // device references handed out and not freed
+    int max_active(); // most contexts started and not yet exited at one time
 
     int init() override;
     void exit() override;
@@ -123,6 +126,8 @@ private:
     int init_count = 0;
     int exit_count = 0;
     int refs = 0;
+    int list_delay_ms = 0;
+    int most_active = 0;
 };
 
 } // namespace sim

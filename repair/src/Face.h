@@ -14,7 +14,9 @@ enum FaceFlag : uint32_t {
     kFaceVisited = 0x1,
     kFaceDeleted = 0x2,
     // Already tested as the first face of its pairs.
-    kFaceTested = 0x80
+    kFaceTested = 0x80,
+    // Scratch mark of the shell search; clear outside it.
+    kFaceInShell = 0x40000000
 };
 
 // A face's bounding box; boxes are computed when needed rather than kept in

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/DefaultInitAllocator.h"
+#include "core/HugePages.h"
+
 namespace zrrepair {
 
 // A read-only view of one row of ids.
@@ -86,8 +89,8 @@ public:
     // No rows at all; the memory is given back.
     void clear()
     {
-        std::vector<uint32_t>(1, 0).swap(m_offsets);
-        std::vector<T>().swap(m_data);
+        RawVector<uint32_t>(1, 0).swap(m_offsets);
+        RawVector<T>().swap(m_data);
         m_moved.clear();
     }
 
@@ -100,9 +103,19 @@ public:
 
     // Rows with room for counts[i] ids each, all empty; fill them with
     // rowData or append.
-    void allocate(const std::vector<uint32_t>& counts)
+    template <typename Counts>
+    void allocate(const Counts& counts)
+    {
+        allocateForFill(counts);
+        std::fill(m_data.begin(), m_data.end(), kEmpty);
+    }
+
+    // The same room left unwritten: the caller writes every slot.
+    template <typename Counts>
+    void allocateForFill(const Counts& counts)
     {
         clear();
+        reserveHuge(m_offsets, counts.size() + 1);
         m_offsets.resize(counts.size() + 1);
         uint64_t total = 0;
         for (size_t i = 0; i < counts.size(); ++i) {
@@ -113,7 +126,8 @@ public:
             }
         }
         m_offsets[counts.size()] = static_cast<uint32_t>(total);
-        m_data.assign(static_cast<size_t>(total), kEmpty);
+        reserveHuge(m_data, static_cast<size_t>(total));
+        m_data.resize(static_cast<size_t>(total));
     }
 
     // The room of a packed row, for bulk filling; rows of one thread each
@@ -250,8 +264,8 @@ private:
         std::fill(out, last, kEmpty);
     }
 
-    std::vector<uint32_t> m_offsets;
-    std::vector<T> m_data;
+    RawVector<uint32_t> m_offsets;
+    RawVector<T> m_data;
     std::unordered_map<uint32_t, std::vector<T>> m_moved;
 };
 

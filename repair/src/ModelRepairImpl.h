@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RepairMesh.h"
+#include "core/DefaultInitAllocator.h"
 #include "zrmesh/Mesh.h"
 #include "zrrepair/MeshCheck.h"
 
@@ -49,12 +50,17 @@ public:
     void checkIsolateAndDelFace(std::vector<int32_t>& isolateFaces, std::vector<int32_t>& delFaces) const;
     int32_t checkErrEdge();
     void checkShells();
-    void searchShell(uint32_t start, zrmesh::shell_t& shell, const std::vector<char>& inShell);
-    void calShellVolums(zrmesh::shell_t& shell) const;
+    // state holds a byte per face (kStateVisited, kStateDeleted,
+    // kStateInShell) in place of the face flags while the floods run.
+    void searchShell(uint32_t start, zrmesh::shell_t& shell, std::vector<uint8_t>& state);
+    // Area and volume of every shell found so far; their faces carry the
+    // shell's position in shellId.
+    void calShellVolums();
     bool isTwoAdjFaceOverlay(int32_t edge, const Face& f, const Face& g) const;
     void setFaceShellId();
     int32_t checkNormal();
-    void seachFaceByNormal(uint32_t seed, int32_t shellId, antiNormal_t& region, std::vector<uint32_t>& stack);
+    void seachFaceByNormal(uint32_t seed, int32_t shellId, antiNormal_t& region, std::vector<uint8_t>& state,
+                           std::vector<uint32_t>& stack);
     // The smallest face id next to the region that lies in another region of
     // the same shell; -1 when there is none.
     int64_t getAdjFaceByNormal(const std::vector<int32_t>& regionFaces, const std::vector<int32_t>& labels,
@@ -79,8 +85,31 @@ public:
     bool updateRepairMeshData();
 
 private:
+    // Per face slot: the face across the edge when the edge has two faces,
+    // with what the shell flood does there (bits 29-30) and whether the
+    // region flood may step over (bit 31); kNoFace on a border, kManyFaces
+    // where more faces meet. Both steps are the same from either side of the
+    // edge, so they are worked out once, in face order, and the floods read
+    // one small row per face instead of scattered faces, edges and positions.
+    static constexpr uint32_t kNoFace = ~0u;
+    static constexpr uint32_t kManyFaces = ~0u - 1;
+    static constexpr uint32_t kFaceBits = 0x1FFFFFFFu;
+    static constexpr uint32_t kShellCross = 0u << 29;
+    static constexpr uint32_t kShellOverlay = 1u << 29;
+    static constexpr uint32_t kShellSameFace = 2u << 29;
+    static constexpr uint32_t kShellStepBits = 3u << 29;
+    static constexpr uint32_t kRegionStep = 1u << 31;
+    static constexpr uint8_t kStateVisited = 0x1;
+    static constexpr uint8_t kStateDeleted = 0x2;
+    static constexpr uint8_t kStateInShell = 0x4;
+
+    void buildCrossFaces();
+    void markRegionSteps();
+    std::vector<uint8_t> faceStates() const;
     // A shell whose every edge has exactly two faces, both its own.
     bool isWatertight(const zrmesh::shell_t& shell) const;
+
+    RawVector<uint32_t> m_cross;
 };
 
 } // namespace zrrepair

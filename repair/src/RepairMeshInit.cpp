@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -5,6 +6,8 @@
 #include "RepairLog.h"
 #include "RepairMesh.h"
 #include "Util.h"
+#include "core/DefaultInitAllocator.h"
+#include "core/HugePages.h"
 #include "core/ParallelFor.h"
 
 namespace zrrepair {
@@ -54,71 +57,87 @@ private:
     std::vector<uint32_t> m_target;
 };
 
-// Open-addressing set of live faces keyed by their vertex set, so that a
-// later face over the same three vertices, in either winding, is found.
-class FaceSetTable {
-public:
-    explicit FaceSetTable(size_t faces)
-    {
-        size_t size = 16;
-        while (size < faces * 2) {
-            size <<= 1;
-        }
-        m_slots.assign(size, kFree);
-        m_mask = size - 1;
-    }
+void sortedCorners(const Face& f, uint32_t out[3])
+{
+    uint32_t a = static_cast<uint32_t>(f.vertexIds[0]);
+    uint32_t b = static_cast<uint32_t>(f.vertexIds[1]);
+    uint32_t c = static_cast<uint32_t>(f.vertexIds[2]);
+    if (a > b) std::swap(a, b);
+    if (b > c) std::swap(b, c);
+    if (a > b) std::swap(a, b);
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
+}
 
-    // The earlier face over the same vertices, or -1 after storing this one.
-    int64_t findOrInsert(const std::vector<Face>& faces, uint32_t face)
-    {
-        uint32_t key[3];
-        sortedCorners(faces[face], key);
-        uint64_t h = hash(key);
-        uint32_t tag = static_cast<uint32_t>(h >> 32);
-        for (size_t i = static_cast<size_t>(h) & m_mask;; i = (i + 1) & m_mask) {
-            uint64_t slot = m_slots[i];
-            if (slot == kFree) {
-                m_slots[i] = (static_cast<uint64_t>(tag) << 32) | face;
-                return -1;
-            }
-            if (static_cast<uint32_t>(slot >> 32) == tag) {
-                uint32_t other = static_cast<uint32_t>(slot);
-                uint32_t otherKey[3];
-                sortedCorners(faces[other], otherKey);
-                if (otherKey[0] == key[0] && otherKey[1] == key[1] && otherKey[2] == key[2]) {
-                    return other;
+// Deletes every live face over the same three vertices as an earlier live
+// face, in either winding; returns how many. Faces are bucketed by their
+// smallest vertex, so only faces of one bucket (a handful, and near each
+// other in the list) are compared.
+int32_t deleteDuplicateFaces(std::vector<Face>& faces, size_t vertexCount)
+{
+    std::vector<uint32_t> start(vertexCount + 1, 0);
+    for (const Face& f : faces) {
+        if (!f.isDeleted()) {
+            uint32_t key[3];
+            sortedCorners(f, key);
+            ++start[key[0] + 1];
+        }
+    }
+    for (size_t v = 0; v < vertexCount; ++v) {
+        start[v + 1] += start[v];
+    }
+    std::vector<uint32_t> bucket(start[vertexCount]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (!faces[i].isDeleted()) {
+            uint32_t key[3];
+            sortedCorners(faces[i], key);
+            bucket[fill[key[0]]++] = static_cast<uint32_t>(i);
+        }
+    }
+    int32_t deleted = 0;
+    std::vector<std::pair<uint64_t, uint32_t>> large;
+    for (size_t v = 0; v < vertexCount; ++v) {
+        const uint32_t* first = bucket.data() + start[v];
+        const size_t n = start[v + 1] - start[v];
+        if (n < 2) {
+            continue;
+        }
+        if (n <= 16) {
+            for (size_t i = 1; i < n; ++i) {
+                uint32_t key[3];
+                sortedCorners(faces[first[i]], key);
+                for (size_t j = 0; j < i; ++j) {
+                    uint32_t other[3];
+                    sortedCorners(faces[first[j]], other);
+                    if (other[1] == key[1] && other[2] == key[2]) {
+                        faces[first[i]].flags |= kFaceDeleted;
+                        ++deleted;
+                        break;
+                    }
                 }
             }
+            continue;
+        }
+        // A pole vertex: sort its faces by the other two corners, face order
+        // kept among equals, so the first of each run survives.
+        large.clear();
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t key[3];
+            sortedCorners(faces[first[i]], key);
+            large.emplace_back(static_cast<uint64_t>(key[1]) << 32 | key[2], first[i]);
+        }
+        std::sort(large.begin(), large.end());
+        for (size_t i = 1; i < large.size(); ++i) {
+            if (large[i].first == large[i - 1].first) {
+                faces[large[i].second].flags |= kFaceDeleted;
+                ++deleted;
+            }
         }
     }
-
-private:
-    static constexpr uint64_t kFree = ~0ull;
-
-    static void sortedCorners(const Face& f, uint32_t out[3])
-    {
-        uint32_t a = static_cast<uint32_t>(f.vertexIds[0]);
-        uint32_t b = static_cast<uint32_t>(f.vertexIds[1]);
-        uint32_t c = static_cast<uint32_t>(f.vertexIds[2]);
-        if (a > b) std::swap(a, b);
-        if (b > c) std::swap(b, c);
-        if (a > b) std::swap(a, b);
-        out[0] = a;
-        out[1] = b;
-        out[2] = c;
-    }
-
-    static uint64_t hash(const uint32_t k[3])
-    {
-        uint64_t h = (static_cast<uint64_t>(k[0]) << 32 | k[1]) * 0x9E3779B97F4A7C15ull;
-        h ^= (h >> 29) ^ (static_cast<uint64_t>(k[2]) * 0xC2B2AE3D27D4EB4Full);
-        h *= 0xBF58476D1CE4E5B9ull;
-        return h ^ (h >> 31);
-    }
-
-    std::vector<uint64_t> m_slots;
-    size_t m_mask = 0;
-};
+    return deleted;
+}
 
 } // namespace
 
@@ -140,22 +159,55 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     }
 
     mesh = source;
-    coords = positions;
+    reserveTouched(coords, vertexCount);
+    coords.assign(positions.begin(), positions.end());
+    reserveTouched(vertices, vertexCount);
     vertices.resize(vertexCount);
     for (size_t i = 0; i < vertexCount; ++i) {
         vertices[i].init(static_cast<uint32_t>(i));
     }
-    faces.reserve(triangleCount);
+    // Areas of the triangles as read, on all threads; merges and moves are
+    // rare, so only the faces they touch are measured again below.
+    RawVector<float> areas = rawVector<float>(triangleCount);
+    parallelFor(triangleCount, 1 << 16, [&](size_t first, size_t last) {
+        for (size_t t = first; t < last; ++t) {
+            Face f(static_cast<int32_t>(indices[3 * t]), static_cast<int32_t>(indices[3 * t + 1]),
+                   static_cast<int32_t>(indices[3 * t + 2]));
+            f.calArea(coords);
+            areas[t] = f.area;
+        }
+    });
+    reserveTouched(faces, triangleCount);
 
     VertexMerges merges(vertexCount);
+    std::vector<uint8_t> moved;
+    auto markMoved = [&](uint32_t v) {
+        if (moved.empty()) {
+            moved.assign(vertexCount, 0);
+        }
+        moved[v] = 1;
+    };
+    bool changed = false;
     int32_t deleted = 0;
     for (size_t t = 0; t < triangleCount; ++t) {
-        uint32_t a = merges.find(indices[3 * t]);
-        uint32_t b = merges.find(indices[3 * t + 1]);
-        uint32_t c = merges.find(indices[3 * t + 2]);
-        faces.emplace_back(static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c));
+        faces.emplace_back(static_cast<int32_t>(indices[3 * t]), static_cast<int32_t>(indices[3 * t + 1]),
+                           static_cast<int32_t>(indices[3 * t + 2]));
         Face& face = faces.back();
-        face.calArea(coords);
+        face.area = areas[t];
+        if (changed) {
+            bool stale = false;
+            for (int32_t& v : face.vertexIds) {
+                uint32_t root = merges.find(static_cast<uint32_t>(v));
+                stale = stale || root != static_cast<uint32_t>(v) || (!moved.empty() && moved[root]);
+                v = static_cast<int32_t>(root);
+            }
+            if (stale) {
+                face.calArea(coords);
+            }
+        }
+        const uint32_t a = static_cast<uint32_t>(face.vertexIds[0]);
+        const uint32_t b = static_cast<uint32_t>(face.vertexIds[1]);
+        const uint32_t c = static_cast<uint32_t>(face.vertexIds[2]);
         if (a == b || b == c || a == c) {
             face.flags |= kFaceDeleted;
             ++deleted;
@@ -201,6 +253,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
             } else {
                 merges.merge(a, c);
             }
+            changed = true;
         } else if (cosine > 0.99999) {
             // A needle: the middle corner M moves onto the long edge A-F.
             uint32_t tip;
@@ -224,10 +277,14 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
             float am = (coords[mid] - pa).length();
             float mf = (pf - coords[mid]).length();
             coords[mid] = pa + (pf - pa) * (am / (am + mf));
+            markMoved(mid);
+            changed = true;
             face.flags |= kFaceDeleted;
         } else if (static_cast<double>(shortest) < 1e-6 && cosine < 0.96) {
             // All three corners close together: collapse onto the centroid.
             coords[a] = (p0 + p1 + p2) * 0.33333334f;
+            markMoved(a);
+            changed = true;
             merges.merge(b, a);
             merges.merge(c, a);
             face.vertexIds[1] = face.vertexIds[0];
@@ -236,6 +293,8 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
             ++deleted;
         }
     }
+
+    RawVector<float>().swap(areas);
 
     if (merges.any()) {
         for (Face& face : faces) {
@@ -256,19 +315,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     }
 
     ZR_LOG("init--------begin remove same face \n");
-    size_t live = 0;
-    for (const Face& face : faces) {
-        live += face.isDeleted() ? 0 : 1;
-    }
-    {
-        FaceSetTable seen(live);
-        for (size_t t = 0; t < faces.size(); ++t) {
-            if (!faces[t].isDeleted() && seen.findOrInsert(faces, static_cast<uint32_t>(t)) >= 0) {
-                faces[t].flags |= kFaceDeleted;
-                ++deleted;
-            }
-        }
-    }
+    deleted += deleteDuplicateFaces(faces, vertexCount);
 
     parallelFor(faces.size(), 1 << 16, [this](size_t first, size_t last) {
         for (size_t t = first; t < last; ++t) {

@@ -6,6 +6,8 @@
 #include "BuildRows.h"
 #include "RepairLog.h"
 #include "RepairMesh.h"
+#include "core/DefaultInitAllocator.h"
+#include "core/HugePages.h"
 #include "core/ParallelFor.h"
 
 namespace zrrepair {
@@ -63,145 +65,196 @@ void RepairMesh::createTopology()
 void RepairMesh::createFaceVertexTopology()
 {
     const size_t vertexCount = vertices.size();
-    // Counting sort: every vertex's faces come out in face order.
-    std::vector<uint32_t> counts(vertexCount, 0);
-    for (size_t i = 0; i < faces.size(); ++i) {
+    const size_t faceCount = faces.size();
+    // The distinct corners of a live face; repeated ones count once.
+    auto corners = [this](size_t i, int32_t out[3]) {
+        const Face& f = faces[i];
+        int n = 0;
+        for (int k = 0; k < 3; ++k) {
+            int32_t v = f.vertexIds[k];
+            if ((k > 0 && v == f.vertexIds[0]) || (k > 1 && v == f.vertexIds[1])) {
+                continue;
+            }
+            out[n++] = v;
+        }
+        return n;
+    };
+    for (size_t i = 0; i < faceCount; ++i) {
         Face& f = faces[i];
         if (f.isDeleted()) {
             continue;
         }
         f.id = static_cast<int32_t>(i);
-        for (int k = 0; k < 3; ++k) {
-            int32_t v = f.vertexIds[k];
+        for (int32_t v : f.vertexIds) {
             if (v < 0 || static_cast<size_t>(v) >= vertexCount) {
                 throwFaceCorner(i, v, vertexCount);
             }
-            if ((k > 0 && v == f.vertexIds[0]) || (k > 1 && v == f.vertexIds[1])) {
-                continue;
-            }
-            ++counts[static_cast<size_t>(v)];
         }
     }
-    vertexFaceIds.allocate(counts);
-    std::fill(counts.begin(), counts.end(), 0);
-    for (size_t i = 0; i < faces.size(); ++i) {
-        const Face& f = faces[i];
-        if (f.isDeleted()) {
-            continue;
-        }
-        for (int k = 0; k < 3; ++k) {
-            int32_t v = f.vertexIds[k];
-            if ((k > 0 && v == f.vertexIds[0]) || (k > 1 && v == f.vertexIds[1])) {
-                continue;
+    // Counted and scattered on all threads; each row then sorted, which
+    // gives the face order of a plain pass.
+    auto forEachLiveCorner = [&](auto&& visit) {
+        parallelFor(faceCount, kRowSlice, [&](size_t first, size_t last) {
+            int32_t c[3];
+            for (size_t i = first; i < last; ++i) {
+                if (!faces[i].isDeleted()) {
+                    for (int k = 0, n = corners(i, c); k < n; ++k) {
+                        visit(i, static_cast<size_t>(c[k]));
+                    }
+                }
             }
-            vertexFaceIds.rowData(static_cast<size_t>(v))[counts[static_cast<size_t>(v)]++] =
-                static_cast<uint32_t>(i);
+        });
+    };
+    RawVector<uint32_t> counts = rawVector<uint32_t>(vertexCount);
+    std::fill(counts.begin(), counts.end(), 0u);
+    forEachLiveCorner([&](size_t, size_t v) { __atomic_fetch_add(&counts[v], 1u, __ATOMIC_RELAXED); });
+    vertexFaceIds.allocateForFill(counts);
+    std::fill(counts.begin(), counts.end(), 0u);
+    forEachLiveCorner([&](size_t i, size_t v) {
+        uint32_t slot = __atomic_fetch_add(&counts[v], 1u, __ATOMIC_RELAXED);
+        vertexFaceIds.rowData(v)[slot] = static_cast<uint32_t>(i);
+    });
+    parallelFor(vertexCount, kRowSlice, [&](size_t first, size_t last) {
+        for (size_t v = first; v < last; ++v) {
+            uint32_t* row = vertexFaceIds.rowData(v);
+            std::sort(row, row + counts[v]);
         }
-    }
+    });
 }
 
 void RepairMesh::createFaceEdgeTopology()
 {
     std::vector<Edge>().swap(edges);
     edgeFaceIds.clear();
-    if (faces.size() * 3 > static_cast<size_t>(INT32_MAX)) {
+    const size_t faceCount = faces.size();
+    if (faceCount * 3 > static_cast<size_t>(INT32_MAX)) {
         throw std::length_error("too many faces for the edge table");
     }
+    constexpr uint32_t kEnd = ~0u;
 
     // Every half-edge (face g, slot s), numbered 3g + s, is met at the
-    // smaller vertex of its edge; there the half-edges of one edge are
-    // grouped and each one is given the lowest number of its group, which is
-    // where the edge is first used.
-    parallelFor(vertices.size(), kRowSlice, [this](size_t first, size_t last) {
-        std::vector<std::pair<int32_t, int32_t>> local; // (other end, half-edge)
-        std::vector<size_t> order;
+    // smaller vertex of its edge. There the half-edges of one edge are
+    // grouped: the group's first member, where the edge is first used,
+    // represents it, and the members are chained in face order.
+    RawVector<uint32_t> next = rawVector<uint32_t>(3 * faceCount);
+    RawVector<uint8_t> isFirst = rawVector<uint8_t>(3 * faceCount);
+    std::fill(isFirst.begin(), isFirst.end(), uint8_t(0));
+    parallelFor(vertices.size(), kRowSlice, [&](size_t first, size_t last) {
+        std::vector<std::pair<int32_t, uint32_t>> local; // (other end, half-edge)
         for (size_t m = first; m < last; ++m) {
             const int32_t vm = static_cast<int32_t>(m);
             local.clear();
             for (uint32_t g : vertexFaceIds[m]) {
                 const Face& f = faces[g];
-                for (int s = 0; s < 3; ++s) {
+                for (uint32_t s = 0; s < 3; ++s) {
                     int32_t a = f.vertexIds[s];
                     int32_t b = f.vertexIds[(s + 1) % 3];
                     if (a == vm && b >= vm) {
-                        local.emplace_back(b, static_cast<int32_t>(3 * g + s));
+                        local.emplace_back(b, 3 * g + s);
                     } else if (b == vm && a > vm) {
-                        local.emplace_back(a, static_cast<int32_t>(3 * g + s));
+                        local.emplace_back(a, 3 * g + s);
                     }
                 }
             }
-            if (local.size() <= 16) {
-                for (size_t i = 0; i < local.size(); ++i) {
-                    size_t j = 0;
-                    while (local[j].first != local[i].first) {
-                        ++j;
+            // Half-edges come in face order; a stable grouping by the other
+            // end keeps that order inside each group.
+            auto byOtherEnd = [](const std::pair<int32_t, uint32_t>& x, const std::pair<int32_t, uint32_t>& y) {
+                return x.first < y.first;
+            };
+            if (local.size() <= 32) {
+                for (size_t i = 1; i < local.size(); ++i) {
+                    for (size_t j = i; j > 0 && byOtherEnd(local[j], local[j - 1]); --j) {
+                        std::swap(local[j], local[j - 1]);
                     }
-                    int32_t h = local[i].second;
-                    faces[static_cast<size_t>(h / 3)].edgeIds[h % 3] = local[j].second;
                 }
             } else {
-                std::sort(local.begin(), local.end());
-                for (size_t i = 0, j = 0; i < local.size(); ++i) {
-                    if (local[i].first != local[j].first) {
-                        j = i;
-                    }
-                    int32_t h = local[i].second;
-                    faces[static_cast<size_t>(h / 3)].edgeIds[h % 3] = local[j].second;
-                }
+                std::stable_sort(local.begin(), local.end(), byOtherEnd);
+            }
+            for (size_t i = 0; i < local.size(); ++i) {
+                bool opens = i == 0 || local[i].first != local[i - 1].first;
+                bool closes = i + 1 == local.size() || local[i + 1].first != local[i].first;
+                isFirst[local[i].second] = opens ? 1 : 0;
+                next[local[i].second] = closes ? kEnd : local[i + 1].second;
             }
         }
     });
 
-    // In half-edge order a group's first member comes before the others, so
-    // edge ids follow the order of first use.
-    size_t edgeCount = 0;
-    for (size_t g = 0; g < faces.size(); ++g) {
-        if (!faces[g].isDeleted()) {
-            for (int s = 0; s < 3; ++s) {
-                edgeCount += faces[g].edgeIds[s] == static_cast<int32_t>(3 * g + s) ? 1 : 0;
+    // Edge ids follow the order of first use: slices of faces count their
+    // first uses, and each slice numbers its own from its offset.
+    const size_t slices = std::max<size_t>(1, std::min<size_t>(64 * maxThreads(), faceCount / 4096));
+    std::vector<size_t> sliceBase(slices + 1, 0);
+    parallelFor(slices, 1, [&](size_t first, size_t last) {
+        for (size_t sl = first; sl < last; ++sl) {
+            size_t n = 0;
+            for (size_t g = faceCount * sl / slices; g < faceCount * (sl + 1) / slices; ++g) {
+                if (!faces[g].isDeleted()) {
+                    n += isFirst[3 * g] + isFirst[3 * g + 1] + isFirst[3 * g + 2];
+                }
+            }
+            sliceBase[sl + 1] = n;
+        }
+    });
+    for (size_t sl = 0; sl < slices; ++sl) {
+        sliceBase[sl + 1] += sliceBase[sl];
+    }
+    const size_t edgeCount = sliceBase[slices];
+    reserveTouched(edges, edgeCount);
+    edges.resize(edgeCount, Edge(0, 0));
+    RawVector<uint32_t> counts = rawVector<uint32_t>(edgeCount);
+    parallelFor(slices, 1, [&](size_t first, size_t last) {
+        for (size_t sl = first; sl < last; ++sl) {
+            int32_t id = static_cast<int32_t>(sliceBase[sl]);
+            for (size_t g = faceCount * sl / slices; g < faceCount * (sl + 1) / slices; ++g) {
+                const Face& f = faces[g];
+                if (f.isDeleted()) {
+                    continue;
+                }
+                for (uint32_t s = 0; s < 3; ++s) {
+                    uint32_t h = static_cast<uint32_t>(3 * g + s);
+                    if (!isFirst[h]) {
+                        continue;
+                    }
+                    edges[static_cast<size_t>(id)] = Edge(f.vertexIds[s], f.vertexIds[(s + 1) % 3], id);
+                    // Faces come in order, so a face twice on one edge would
+                    // be two members in a row.
+                    uint32_t faceCountOnEdge = 0;
+                    uint32_t lastFace = kEnd;
+                    for (uint32_t m = h; m != kEnd; m = next[m]) {
+                        faces[m / 3].edgeIds[m % 3] = id;
+                        faceCountOnEdge += m / 3 != lastFace ? 1 : 0;
+                        lastFace = m / 3;
+                    }
+                    counts[static_cast<size_t>(id)] = faceCountOnEdge;
+                    ++id;
+                }
             }
         }
-    }
-    edges.reserve(edgeCount);
-    std::vector<uint32_t> counts;
-    counts.reserve(edgeCount);
-    for (size_t g = 0; g < faces.size(); ++g) {
-        Face& f = faces[g];
-        if (f.isDeleted()) {
-            continue;
-        }
-        for (int s = 0; s < 3; ++s) {
-            int32_t half = static_cast<int32_t>(3 * g + s);
-            int32_t rep = f.edgeIds[s];
-            int32_t id;
-            if (rep == half) {
-                id = static_cast<int32_t>(edges.size());
-                edges.emplace_back(f.vertexIds[s], f.vertexIds[(s + 1) % 3], id);
-                counts.push_back(0);
-            } else {
-                id = faces[static_cast<size_t>(rep / 3)].edgeIds[rep % 3];
-            }
-            f.edgeIds[s] = id;
-            ++counts[static_cast<size_t>(id)];
-        }
-    }
-
-    edgeFaceIds.allocate(counts);
-    std::fill(counts.begin(), counts.end(), 0);
-    for (size_t g = 0; g < faces.size(); ++g) {
-        const Face& f = faces[g];
-        if (f.isDeleted()) {
-            continue;
-        }
-        for (int s = 0; s < 3; ++s) {
-            size_t e = static_cast<size_t>(f.edgeIds[s]);
-            uint32_t* row = edgeFaceIds.rowData(e);
-            // Faces come in order, so a repeat would be the last one written.
-            if (counts[e] == 0 || row[counts[e] - 1] != g) {
-                row[counts[e]++] = static_cast<uint32_t>(g);
+    });
+    edgeFaceIds.allocateForFill(counts);
+    RawVector<uint32_t>().swap(counts);
+    parallelFor(slices, 1, [&](size_t first, size_t last) {
+        for (size_t sl = first; sl < last; ++sl) {
+            for (size_t g = faceCount * sl / slices; g < faceCount * (sl + 1) / slices; ++g) {
+                if (faces[g].isDeleted()) {
+                    continue;
+                }
+                for (uint32_t s = 0; s < 3; ++s) {
+                    uint32_t h = static_cast<uint32_t>(3 * g + s);
+                    if (!isFirst[h]) {
+                        continue;
+                    }
+                    uint32_t* row = edgeFaceIds.rowData(static_cast<size_t>(faces[g].edgeIds[s]));
+                    uint32_t lastFace = kEnd;
+                    for (uint32_t m = h; m != kEnd; m = next[m]) {
+                        if (m / 3 != lastFace) {
+                            *row++ = m / 3;
+                            lastFace = m / 3;
+                        }
+                    }
+                }
             }
         }
-    }
+    });
 }
 
 void RepairMesh::createFace2FaceTopology()
@@ -227,17 +280,29 @@ void RepairMesh::createVertexToEdge()
     for (size_t a = 0; a < vertices.size(); ++a) {
         vertices[a].id = static_cast<int32_t>(a);
     }
-    buildRows(vertexEdgeIds, vertices.size(), [this](size_t a, std::vector<int32_t>& list) {
+    const size_t faceCount = faces.size();
+    const size_t edgeCount = edges.size();
+    buildRows(vertexEdgeIds, vertices.size(), [&](size_t a, std::vector<int32_t>& list) {
         const int32_t va = static_cast<int32_t>(a);
         for (uint32_t fi : vertexFaceIds[a]) {
-            const Face& f = faces.at(fi);
+            if (fi >= faceCount) {
+                throw std::out_of_range("face " + std::to_string(fi) + " of " + std::to_string(faceCount));
+            }
+            const Face& f = faces[fi];
             if (f.isDeleted()) {
                 continue;
             }
-            for (int32_t e : f.edgeIds) {
-                if (edges.at(static_cast<size_t>(e)).hasVertex(va)) {
-                    list.push_back(e);
+            // Edge k joins corners k and k + 1: the face alone tells which
+            // of its edges end at the vertex.
+            for (int k = 0; k < 3; ++k) {
+                if (f.vertexIds[k] != va && f.vertexIds[(k + 1) % 3] != va) {
+                    continue;
                 }
+                int32_t e = f.edgeIds[k];
+                if (e < 0 || static_cast<size_t>(e) >= edgeCount) {
+                    throw std::out_of_range("edge " + std::to_string(e) + " of " + std::to_string(edgeCount));
+                }
+                list.push_back(e);
             }
         }
         uniqueInOrder(list);

@@ -21,7 +21,7 @@ std::vector<T> row(const IdLists<T>& lists, size_t r)
 TEST(IdLists, PackedRowsGrowShrinkAndMoveAside)
 {
     IdLists<uint32_t> lists;
-    lists.allocate({2, 0, 3});
+    lists.allocate(std::vector<uint32_t>{2, 0, 3});
     ASSERT_EQ(lists.rowCount(), 3u);
     EXPECT_TRUE(lists[0].empty());
     lists.append(0, 7);

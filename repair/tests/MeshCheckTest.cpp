@@ -62,6 +62,24 @@ void expectSameRecords(const meshCheck_t& a, const meshCheck_t& b)
     EXPECT_EQ(a.faceCount, b.faceCount);
 }
 
+// The corner table the check left in the mesh agrees, face by face, with
+// the edge lists of the working mesh.
+void expectCornerTable(zrmesh::Mesh& mesh, RepairModel& model)
+{
+    for (int f = 0; f < static_cast<int>(mesh.faceCount()); ++f) {
+        for (int k = 0; k < 3; ++k) {
+            int32_t stored = -1;
+            std::vector<uint32_t> storedAdj;
+            int vertex = -1;
+            std::vector<uint32_t> adj;
+            ASSERT_TRUE(mesh.getVertexAdjVertexs(f, k, stored, storedAdj));
+            ASSERT_TRUE(model.getVertexAdjVertexs(f, k, vertex, adj));
+            EXPECT_EQ(stored, vertex) << f << " " << k;
+            EXPECT_EQ(storedAdj, adj) << f << " " << k;
+        }
+    }
+}
+
 // A cube with a little of every fault the check sees: a second shell, a
 // flipped face inside a flat side, a duplicate face and a lone triangle.
 std::shared_ptr<zrmesh::Mesh> makeFaultyScene()
@@ -126,18 +144,26 @@ TEST(MeshCheck, CornerAdjacencyIsHandedToTheMesh)
     ASSERT_TRUE(model.getVertexAdjVertexs(0, 0, vertex, adj));
     EXPECT_EQ(vertex, 0);
     EXPECT_EQ(adj, (std::vector<uint32_t>{0, 1, 2, 4}));
-    for (int f = 0; f < 12; ++f) {
-        for (int k = 0; k < 3; ++k) {
-            int32_t stored = -1;
-            std::vector<uint32_t> storedAdj;
-            ASSERT_TRUE(mesh->getVertexAdjVertexs(f, k, stored, storedAdj));
-            ASSERT_TRUE(model.getVertexAdjVertexs(f, k, vertex, adj));
-            EXPECT_EQ(stored, vertex);
-            EXPECT_EQ(storedAdj, adj);
-        }
-    }
+    expectCornerTable(*mesh, model);
     EXPECT_FALSE(model.getVertexAdjVertexs(12, 0, vertex, adj));
     EXPECT_FALSE(model.getVertexAdjVertexs(0, 3, vertex, adj));
+
+    // Every corner of a bigger mesh, a deleted face and a lone triangle's
+    // vertex without edges among them, agrees with the edge lists.
+    auto box = zrtest::makeGridBox(3);
+    box->m_indices.insert(box->m_indices.end(), {box->m_indices[3], box->m_indices[4], box->m_indices[5]});
+    box->m_vertices.push_back(Vector3(50, 50, 50));
+    box->m_indices.insert(box->m_indices.end(), {box->m_indices[0], box->m_indices[1],
+                                                 static_cast<uint32_t>(box->m_vertices.size() - 1)});
+    box->generateNormal();
+    box->initFacesFlags();
+    box->setFaceBitFlag(109, zrmesh::FaceBitBad, true);
+    checkMesh(box, model);
+    ASSERT_EQ(box->m_vertexAdjVertexs.size(), 110u);
+    expectCornerTable(*box, model);
+    // The far vertex of the flagged face has no live edge at all.
+    model.getVertexAdjVertexs(109, 2, vertex, adj);
+    EXPECT_TRUE(adj.empty());
 }
 
 TEST(MeshCheck, ShellsAreSortedLargestFirst)
@@ -260,10 +286,7 @@ TEST(MeshCheck, SmallInsideOutShellIsFlippedNotDeleted)
 {
     // A tetrahedron of volume 1/6 turned inside out, beside a cube.
     auto mesh = zrtest::makeCube(10.0f);
-    auto tetra = zrtest::makeTetrahedron(1.0f, Vector3(20, 0, 0));
-    for (size_t f = 0; f < 4; ++f) {
-        zrtest::flipTriangle(*tetra, f);
-    }
+    auto tetra = zrtest::makeInsideOutTetrahedron(1.0f, Vector3(20, 0, 0));
     zrtest::appendMesh(*mesh, *tetra);
     RepairModel model;
     CheckRun run = checkMesh(mesh, model);
@@ -274,10 +297,7 @@ TEST(MeshCheck, SmallInsideOutShellIsFlippedNotDeleted)
 
     // A tiny one is noise either way, and not also flipped.
     auto tiny = zrtest::makeCube(10.0f);
-    auto speck = zrtest::makeTetrahedron(0.1f, Vector3(20, 0, 0));
-    for (size_t f = 0; f < 4; ++f) {
-        zrtest::flipTriangle(*speck, f);
-    }
+    auto speck = zrtest::makeInsideOutTetrahedron(0.1f, Vector3(20, 0, 0));
     zrtest::appendMesh(*tiny, *speck);
     run = checkMesh(tiny, model);
     ASSERT_EQ(run.record.shells.size(), 2u);

@@ -65,6 +65,17 @@ inline std::shared_ptr<zrmesh::Mesh> makeTetrahedron(float size = 1.0f, Vector3 
                     {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}});
 }
 
+// The tetrahedron with every face turned: closed, of volume -size^3 / 6.
+inline std::shared_ptr<zrmesh::Mesh> makeInsideOutTetrahedron(float size, Vector3 lo)
+{
+    auto mesh = makeTetrahedron(size, lo);
+    for (size_t f = 0; f < 4; ++f) {
+        std::swap(mesh->m_indices[3 * f + 1], mesh->m_indices[3 * f + 2]);
+    }
+    mesh->generateNormal();
+    return mesh;
+}
+
 // A closed, welded box whose six sides are each split into n x n squares of
 // two triangles, outward-facing. The face of square (i, j) of side s, half h,
 // has index 2 * (s * n * n + i * n + j) + h.

@@ -138,10 +138,7 @@ TEST(RepairModelAuto, RepairLoopAsTheModelManagerRunsIt)
 {
     // A cube, a small inside-out tetrahedron and a lone triangle.
     auto original = zrtest::makeCube(10.0f);
-    auto tetra = zrtest::makeTetrahedron(1.0f, Vector3(20, 0, 0));
-    for (size_t f = 0; f < 4; ++f) {
-        zrtest::flipTriangle(*tetra, f);
-    }
+    auto tetra = zrtest::makeInsideOutTetrahedron(1.0f, Vector3(20, 0, 0));
     zrtest::appendMesh(*original, *tetra);
     zrtest::appendMesh(*original, *zrtest::makeMesh({{0, 30, 0}, {1, 30, 0}, {0, 31, 0}}, {{0, 1, 2}}));
     auto copy = std::make_shared<zrmesh::Mesh>(*original);

@@ -273,6 +273,23 @@ TEST(RepairMeshInit, MergeChainsAreFollowedToTheirEnd)
     }
 }
 
+TEST(RepairMeshInit, MergesThatWouldCloseACycleEndOnOneVertex)
+{
+    // 0, 1 and 2 coincide. The slivers merge 1 into 0 and 0 into 2; the
+    // third, on 1 and 2, would merge 2 back into 0 if 1 were looked up only
+    // once. All of them end on vertex 2, and the third sliver is deleted.
+    std::vector<Vector3> v = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    auto mesh = zrtest::makeMesh(v, {{0, 1, 3}, {2, 0, 4}, {1, 2, 5}, {0, 3, 4}, {1, 4, 5}, {2, 5, 3}});
+    RepairMesh rm;
+    EXPECT_EQ(initQuietly(rm, mesh), 3);
+    for (size_t f = 0; f < 3; ++f) {
+        EXPECT_TRUE(rm.faces[f].isDeleted()) << f;
+    }
+    EXPECT_EQ(corners(rm.faces[3]), (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_EQ(corners(rm.faces[4]), (std::vector<int32_t>{2, 4, 5}));
+    EXPECT_EQ(corners(rm.faces[5]), (std::vector<int32_t>{2, 5, 3}));
+}
+
 TEST(RepairMeshInit, NeedleCornerMovesOntoTheLongEdge)
 {
     // P1 lies 30 % of the way from P2 to P0, 1e-8 off the line; face 1 lies

@@ -129,6 +129,8 @@ TEST(RepairModelAuto, EmptyMeshWritesNothing)
     EXPECT_TRUE(empty->m_indices.empty());
     // Without any mesh as well.
     RepairModel none;
+    none.setMeshPtr(nullptr, true);
+    EXPECT_EQ(none.getMeshPtr(), nullptr);
     meshCheck_t r;
     EXPECT_FALSE(quietly([&] { return none.checkModel(r, 0, nullptr, nullptr); }));
     EXPECT_FALSE(none.updateRepairMeshData());
@@ -192,6 +194,7 @@ TEST(RepairModelAuto, FinalWriteRenumbersVerticesByShell)
     mesh->m_indices.insert(mesh->m_indices.end(), {0, 2, 1});
     mesh->generateNormal();
     mesh->initFacesFlags();
+    mesh->m_holeFaces = {3, 40};
     RepairModel model;
     quietly([&] {
         model.setMeshPtr(mesh, true);
@@ -209,4 +212,8 @@ TEST(RepairModelAuto, FinalWriteRenumbersVerticesByShell)
     EXPECT_EQ(mesh->m_faceShellIds[47], 0);
     EXPECT_EQ(mesh->m_faceShellIds[48], 1);
     EXPECT_NEAR(mesh->calcVolume(), 1001.0f, 1e-2f);
+    // Face numbers changed: what was known by the old ones is dropped.
+    EXPECT_TRUE(mesh->m_holeFaces.empty());
+    EXPECT_FALSE(mesh->m_hasVertexAdj);
+    EXPECT_TRUE(mesh->m_vertexAdjVertexs.empty());
 }

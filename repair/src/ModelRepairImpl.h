@@ -105,7 +105,8 @@ private:
 
     void buildCrossFaces();
     void markRegionSteps();
-    std::vector<uint8_t> faceStates() const;
+    // Clears the faces' visited bits and returns their flood states.
+    std::vector<uint8_t> startFaceFlood();
     // A shell whose every edge has exactly two faces, both its own.
     bool isWatertight(const zrmesh::shell_t& shell) const;
 

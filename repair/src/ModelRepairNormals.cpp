@@ -31,12 +31,11 @@ int32_t ModelRepairImpl::checkNormal()
 {
     std::vector<Face>& faces = repairMesh.faces;
     antiNormals.clear();
-    repairMesh.clearFaceVisitFlag();
     if (m_cross.size() != 3 * faces.size()) {
         buildCrossFaces();
     }
     markRegionSteps();
-    std::vector<uint8_t> state = faceStates();
+    std::vector<uint8_t> state = startFaceFlood();
     std::vector<int32_t> labels(faces.size(), 0);
     std::vector<antiNormal_t> regions;
     std::vector<uint32_t> stack;

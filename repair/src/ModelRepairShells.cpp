@@ -13,12 +13,13 @@ namespace zrrepair {
 using zrmesh::Vector3;
 using zrmesh::shell_t;
 
-std::vector<uint8_t> ModelRepairImpl::faceStates() const
+std::vector<uint8_t> ModelRepairImpl::startFaceFlood()
 {
-    const std::vector<Face>& faces = repairMesh.faces;
+    std::vector<Face>& faces = repairMesh.faces;
     std::vector<uint8_t> state(faces.size());
     parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
+            faces[i].flags &= ~static_cast<uint32_t>(kFaceVisited);
             state[i] = faces[i].isDeleted() ? kStateDeleted : 0;
         }
     });
@@ -64,11 +65,15 @@ void ModelRepairImpl::buildCrossFaces()
 void ModelRepairImpl::checkShells()
 {
     std::vector<Face>& faces = repairMesh.faces;
-    repairMesh.clearFaceVisitFlag();
-    repairMesh.clearEdgeVisitFlag();
+    std::vector<Edge>& edges = repairMesh.edges;
+    parallelFor(edges.size(), kRowSlice, [&](size_t first, size_t last) {
+        for (size_t e = first; e < last; ++e) {
+            edges[e].flags &= ~static_cast<uint32_t>(kEdgeVisited);
+        }
+    });
     shells.clear();
     buildCrossFaces();
-    std::vector<uint8_t> state = faceStates();
+    std::vector<uint8_t> state = startFaceFlood();
     for (size_t i = 0; i < faces.size(); ++i) {
         if (state[i] & (kStateDeleted | kStateInShell)) {
             continue;
@@ -88,10 +93,12 @@ void ModelRepairImpl::checkShells()
         shell.isNoise = false;
         shells.push_back(std::move(shell));
     }
-    for (size_t i = 0; i < faces.size(); ++i) {
-        faces[i].flags = (faces[i].flags & ~static_cast<uint32_t>(kFaceInShell)) |
-                         ((state[i] & kStateInShell) ? kFaceInShell : 0u);
-    }
+    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            faces[i].flags = (faces[i].flags & ~static_cast<uint32_t>(kFaceInShell)) |
+                             ((state[i] & kStateInShell) ? kFaceInShell : 0u);
+        }
+    });
     calShellVolums();
 
     std::stable_sort(shells.begin(), shells.end(), [](const shell_t& a, const shell_t& b) {
@@ -120,13 +127,14 @@ void ModelRepairImpl::checkShells()
         }
     });
     setFaceShellId();
-    // Left as the search leaves them: faces of a shell visited, edges not.
-    for (Face& f : faces) {
-        f.flags &= ~static_cast<uint32_t>(kFaceVisited);
-        if (f.flags & kFaceInShell) {
-            f.flags = (f.flags & ~static_cast<uint32_t>(kFaceInShell)) | kFaceVisited;
+    // Left as the search leaves them: faces of a shell visited, the rest and
+    // all edges not.
+    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            uint32_t flags = faces[i].flags & ~static_cast<uint32_t>(kFaceVisited | kFaceInShell);
+            faces[i].flags = flags | ((faces[i].flags & kFaceInShell) ? kFaceVisited : 0u);
         }
-    }
+    });
     ZR_LOG(" get %d shell---- count=%d --- %d  \n", static_cast<int>(shells.size()), static_cast<int>(inShells),
            static_cast<int>(faces.size()));
 }

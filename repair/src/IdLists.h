@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/DefaultInitAllocator.h"
-#include "core/HugePages.h"
+#include "core/Prefault.h"
 
 namespace zrrepair {
 
@@ -115,7 +115,6 @@ public:
     void allocateForFill(const Counts& counts)
     {
         clear();
-        reserveHuge(m_offsets, counts.size() + 1);
         m_offsets.resize(counts.size() + 1);
         uint64_t total = 0;
         for (size_t i = 0; i < counts.size(); ++i) {
@@ -126,7 +125,6 @@ public:
             }
         }
         m_offsets[counts.size()] = static_cast<uint32_t>(total);
-        reserveHuge(m_data, static_cast<size_t>(total));
         m_data.resize(static_cast<size_t>(total));
     }
 

@@ -104,6 +104,9 @@ private:
     static constexpr uint8_t kStateInShell = 0x4;
 
     void buildCrossFaces();
+    // The fold test for the edge in slot k of f and slot kg of g, corners
+    // known to name positions.
+    bool isFoldedOnto(const Face& f, int k, const Face& g, int kg) const;
     void markRegionSteps();
     // Clears the faces' visited bits and returns their flood states.
     std::vector<uint8_t> startFaceFlood();

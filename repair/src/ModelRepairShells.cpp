@@ -1,11 +1,12 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "BuildRows.h"
 #include "ModelRepairImpl.h"
 #include "RepairLog.h"
-#include "core/HugePages.h"
+#include "core/Prefault.h"
 #include "core/ParallelFor.h"
 
 namespace zrrepair {
@@ -50,10 +51,11 @@ void ModelRepairImpl::buildCrossFaces()
                 }
                 uint32_t gi = onEdge[0] == fi ? onEdge[1] : onEdge[0];
                 const Face& g = faces[gi];
+                int kg = g.edgeSlot(e);
                 uint32_t step = kShellCross;
-                if (g.getOppositeVertex(e) == f.vertexIds[(k + 2) % 3]) {
+                if (kg >= 0 && g.vertexIds[(kg + 2) % 3] == f.vertexIds[(k + 2) % 3]) {
                     step = kShellSameFace;
-                } else if (isTwoAdjFaceOverlay(e, f, g)) {
+                } else if (kg >= 0 && isFoldedOnto(f, k, g, kg)) {
                     step = kShellOverlay;
                 }
                 out = gi | step;
@@ -266,21 +268,35 @@ void ModelRepairImpl::calShellVolums()
 
 bool ModelRepairImpl::isTwoAdjFaceOverlay(int32_t edge, const Face& f, const Face& g) const
 {
+    int k = f.edgeSlot(edge);
+    int kg = g.edgeSlot(edge);
+    if (k < 0 || kg < 0) {
+        return false;
+    }
+    const size_t n = repairMesh.coords.size();
+    for (const Face* face : {&f, &g}) {
+        for (int32_t v : face->vertexIds) {
+            if (v < 0 || static_cast<size_t>(v) >= n) {
+                throw std::out_of_range("vertex " + std::to_string(v) + " of " + std::to_string(n));
+            }
+        }
+    }
+    return isFoldedOnto(f, k, g, kg);
+}
+
+bool ModelRepairImpl::isFoldedOnto(const Face& f, int k, const Face& g, int kg) const
+{
     if (std::fabs(static_cast<double>(f.normal.dotProduct(g.normal))) <= 0.99) {
         return false;
     }
     const Coords& coords = repairMesh.coords;
-    int k = f.edgeSlot(edge);
-    if (k < 0) {
-        return false;
-    }
-    // The edge's ends, smaller id first, straight from the face.
+    // The edge's ends, smaller id first.
     int32_t a = f.vertexIds[k];
     int32_t b = f.vertexIds[(k + 1) % 3];
-    Vector3 pa = coords.at(static_cast<size_t>(std::min(a, b)));
-    Vector3 ab = coords.at(static_cast<size_t>(std::max(a, b))) - pa;
-    Vector3 sideF = (f.getOppositePnt(coords, edge) - pa).crossProduct(ab);
-    Vector3 sideG = (g.getOppositePnt(coords, edge) - pa).crossProduct(ab);
+    const Vector3& pa = coords[static_cast<size_t>(std::min(a, b))];
+    Vector3 ab = coords[static_cast<size_t>(std::max(a, b))] - pa;
+    Vector3 sideF = (coords[static_cast<size_t>(f.vertexIds[(k + 2) % 3])] - pa).crossProduct(ab);
+    Vector3 sideG = (coords[static_cast<size_t>(g.vertexIds[(kg + 2) % 3])] - pa).crossProduct(ab);
     return sideF.dotProduct(sideG) > 0.0f;
 }
 

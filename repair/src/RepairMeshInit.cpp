@@ -7,7 +7,7 @@
 #include "RepairMesh.h"
 #include "Util.h"
 #include "core/DefaultInitAllocator.h"
-#include "core/HugePages.h"
+#include "core/Prefault.h"
 #include "core/ParallelFor.h"
 
 namespace zrrepair {

@@ -7,7 +7,7 @@
 #include "RepairLog.h"
 #include "RepairMesh.h"
 #include "core/DefaultInitAllocator.h"
-#include "core/HugePages.h"
+#include "core/Prefault.h"
 #include "core/ParallelFor.h"
 
 namespace zrrepair {
@@ -79,6 +79,8 @@ void RepairMesh::createFaceVertexTopology()
         }
         return n;
     };
+    // Every later pass reads positions by corner without a check.
+    const size_t bound = std::min(vertexCount, coords.size());
     for (size_t i = 0; i < faceCount; ++i) {
         Face& f = faces[i];
         if (f.isDeleted()) {
@@ -86,8 +88,8 @@ void RepairMesh::createFaceVertexTopology()
         }
         f.id = static_cast<int32_t>(i);
         for (int32_t v : f.vertexIds) {
-            if (v < 0 || static_cast<size_t>(v) >= vertexCount) {
-                throwFaceCorner(i, v, vertexCount);
+            if (v < 0 || static_cast<size_t>(v) >= bound) {
+                throwFaceCorner(i, v, bound);
             }
         }
     }

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/HugePages.h"
+#include "core/Prefault.h"
 
 namespace zrrepair {
 
@@ -42,12 +42,11 @@ public:
 template <typename T>
 using RawVector = std::vector<T, DefaultInitAllocator<T>>;
 
-// n unwritten values on huge pages where the kernel gives them.
+// n unwritten values.
 template <typename T>
 RawVector<T> rawVector(size_t n)
 {
     RawVector<T> v;
-    reserveHuge(v, n);
     v.resize(n);
     return v;
 }

@@ -90,8 +90,15 @@ void ModelRepairImpl::createTopology()
     if (!mesh) {
         return;
     }
-    mesh->initVertexAdjVertexs();
-    const size_t triangles = std::min(mesh->m_indices.size() / 3, repairMesh.faces.size());
+    const size_t meshTriangles = mesh->m_indices.size() / 3;
+    const size_t triangles = std::min(meshTriangles, repairMesh.faces.size());
+    // A table of the right size from the last check is overwritten entry by
+    // entry, which ends the same as emptying it first but keeps its lists'
+    // memory: a repair runs up to four checks of one mesh.
+    if (!mesh->m_hasVertexAdj || mesh->m_vertexAdjVertexs.size() != meshTriangles || triangles != meshTriangles) {
+        mesh->initVertexAdjVertexs();
+    }
+    mesh->m_hasVertexAdj = false;
     if (triangles == 0) {
         return;
     }

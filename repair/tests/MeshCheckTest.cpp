@@ -280,6 +280,8 @@ TEST(MeshCheck, InsideOutModelIsReversedAndRepaired)
     EXPECT_FALSE(run.faulty);
     EXPECT_NEAR(run.record.shells[0].volume, 1000.0f, 1e-2f);
     EXPECT_NEAR(mesh->calcVolume(), 1000.0f, 1e-2f);
+    // The corner table of the second check follows the flipped faces.
+    expectCornerTable(*mesh, model);
 }
 
 TEST(MeshCheck, SmallInsideOutShellIsFlippedNotDeleted)
@@ -348,6 +350,7 @@ TEST(MeshCheck, RepeatedChecksGiveEqualRecords)
     RepairModel model;
     CheckRun first = checkMesh(makeFaultyScene(), model);
     CheckRun second = check(model);
+    expectCornerTable(*model.getMeshPtr(), model);
     // The scene really has every kind of fault the record holds.
     EXPECT_EQ(first.record.shells.size(), 3u);
     EXPECT_FALSE(first.record.antiNormals.empty());

@@ -180,6 +180,12 @@ void BM_FullCheck(benchmark::State& state)
         state.counters["shells"] = static_cast<double>(record.shells.size());
         state.counters["extra_MB"] = static_cast<double>(peak - before) / 1024.0;
         state.counters["corner_table_MB"] = cornerTableMB(*copy);
+        // A repair checks the same mesh again after each pass.
+        quiet(true);
+        auto t = std::chrono::steady_clock::now();
+        model->checkModel(record, 0, nullptr, nullptr);
+        state.counters["second_check_s"] = seconds(t);
+        quiet(false);
         model.reset();
         copy.reset();
         state.ResumeTiming();

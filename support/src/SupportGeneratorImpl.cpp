@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "Singleton.h"
+#include "SupportMesh.h"
+
 namespace support {
 
 namespace {
@@ -68,11 +71,11 @@ SupportStructurePtr SupportGeneratorImpl::generateSinglePillarSupport_2(const Mo
     return nullptr;
 }
 
-std::vector<MeshTypeInfo> SupportGeneratorImpl::getSupportMesh(SupportType, const SupportData&,
-                                                               const SupportStructureParam&, float)
+std::vector<MeshTypeInfo> SupportGeneratorImpl::getSupportMesh(SupportType, const SupportData& data,
+                                                               const SupportStructureParam& param, float raftHeight)
 {
-    // The unit-mesh builder is not built yet.
-    return {};
+    return getTreeMeshInfo(Singleton<SupportMesh>::instance(), data, param, zrmesh::Vector3::negativeUnitZ,
+                           raftHeight);
 }
 
 void SupportGeneratorImpl::makeInteriorShell(const ModelInfo&,
@@ -84,6 +87,9 @@ void SupportGeneratorImpl::makeInteriorShell(const ModelInfo&,
     out.second = zrmesh::Matrix4::identity;
 }
 
-void SupportGeneratorImpl::clearup() {}
+void SupportGeneratorImpl::clearup()
+{
+    if (Singleton<SupportMesh>::s_instance) Singleton<SupportMesh>::s_instance->destory();
+}
 
 } // namespace support

@@ -26,6 +26,8 @@ namespace zrmesh {
 //     vertex; the others take their first's vertex. In parallel by runs.
 //  4. Every corner, in parallel, takes its entry's vertex.
 
+static_assert(CornerWelder::runLength <= 0xFFFF, "a run's entry numbers share a tag with 16 bits of hash");
+
 namespace {
 
 // The top 32 bits of a key's hash: the partition comes from its high bits,
@@ -47,8 +49,9 @@ struct Bits {
     }
 };
 
-// A corner with a number: in a run its key hash, in a partition its place
-// in the load's entry list.
+// A corner with a tag: in a run's own list its key hash; once filed by
+// partition, the low 16 bits of that hash above its number in the run;
+// after its partition's pass, the list place of its key's first entry.
 struct Entry {
     Vector3 corner;
     uint32_t tag;
@@ -145,8 +148,8 @@ bool CornerWelder::weld(size_t n, const Fetch& fetch, std::vector<Vector3>& vert
     auto partOf = [bits](uint32_t hash) { return bits == 0 ? size_t(0) : size_t(hash >> (32 - bits)); };
 
     // 1. out[i] = the number of corner i's entry in its run. A run's entries
-    //    sit in its own stretch of `entries`, filed by partition (tagged with
-    //    their number in the run); place[k] tells where entry k was filed.
+    //    sit in its own stretch of `entries`, filed by partition; place[k]
+    //    tells where entry k was filed.
     auto entries = rawArray<Entry>(n);
     auto place = rawArray<uint16_t>(n);
     std::vector<uint32_t> entryCount(runs);
@@ -194,7 +197,9 @@ bool CornerWelder::weld(size_t n, const Fetch& fetch, std::vector<Vector3>& vert
         uint16_t* placeOf = place.get() + begin;
         for (uint32_t k = 0; k < count; ++k) {
             uint16_t slot = at[partOf(list[k].tag)]++;
-            filed[slot] = Entry{list[k].corner, k};
+            // The partition holds the hash's high bits; the low 16 stay for
+            // its table, beside the entry's number in the run.
+            filed[slot] = Entry{list[k].corner, (list[k].tag << 16) | k};
             placeOf[k] = slot;
         }
 
@@ -219,14 +224,25 @@ bool CornerWelder::weld(size_t n, const Fetch& fetch, std::vector<Vector3>& vert
     }
     const size_t total = runBase[runs];
 
+    // Each partition's shares, run after run: share (p, r) is
+    // [shareStart[p * runs + r], shareStart[(p + 1) * runs + r]).
+    std::vector<uint16_t> shareStart((parts + 1) * runs);
+    for (size_t r = 0; r < runs; ++r) {
+        for (size_t p = 0; p <= parts; ++p) {
+            shareStart[p * runs + r] = partBegin[r * (parts + 1) + p];
+        }
+    }
+    partBegin = std::vector<uint16_t>();
+
     // 2. An entry's tag becomes the list place of its key's first entry.
     std::vector<std::unique_ptr<FirstTable<SameKey>>> partTables(workers);
     std::vector<std::vector<Entry>> heldBy(workers);
-    parallelTasks(parts, workers, [&](size_t p, unsigned w) {
+    auto weldPartition = [&](size_t p, unsigned w) {
+        const uint16_t* begins = shareStart.data() + p * runs;
+        const uint16_t* ends = begins + runs;
         size_t count = 0;
         for (size_t r = 0; r < runs; ++r) {
-            const uint16_t* starts = partBegin.data() + r * (parts + 1);
-            count += starts[p + 1] - starts[p];
+            count += ends[r] - begins[r];
         }
         auto& table = partTables[w];
         if (!table || !table->fits(count)) {
@@ -238,18 +254,24 @@ bool CornerWelder::weld(size_t n, const Fetch& fetch, std::vector<Vector3>& vert
         held.clear();
         held.reserve(count);
         for (size_t r = 0; r < runs; ++r) {
-            const uint16_t* starts = partBegin.data() + r * (parts + 1);
             Entry* filed = entries.get() + r * runLength;
-            for (size_t slot = starts[p]; slot < starts[p + 1]; ++slot) {
+            for (size_t slot = begins[r]; slot < ends[r]; ++slot) {
                 Entry& e = filed[slot];
                 uint32_t number = static_cast<uint32_t>(held.size());
-                uint32_t listPlace = static_cast<uint32_t>(runBase[r] + e.tag);
+                uint32_t listPlace = static_cast<uint32_t>(runBase[r] + (e.tag & 0xFFFF));
                 held.push_back(Entry{e.corner, listPlace});
-                uint32_t first = table->first(e.corner, keyHash(e.corner), number, held.data());
+                uint32_t first = table->first(e.corner, e.tag >> 16, number, held.data());
                 e.tag = held[first].tag;
             }
         }
         table->clear();
+    };
+    // Neighbouring partitions write to the same cache lines of a run, so
+    // each worker takes a stretch of them rather than one at a time.
+    parallelRanges(parts, workers, [&](size_t firstPart, size_t endPart, unsigned w) {
+        for (size_t p = firstPart; p < endPart; ++p) {
+            weldPartition(p, w);
+        }
     });
     partTables.clear();
 

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -63,11 +65,65 @@ template <typename Body>
 void parallelTasks(size_t count, unsigned workers, Body body)
 {
     std::atomic<size_t> next{0};
+    workers = static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(workers, count)));
     parallelRanges(workers, workers, [&](size_t, size_t, unsigned worker) {
         for (size_t task = next++; task < count; task = next++) {
             body(task, worker);
         }
     });
 }
+
+// Runs one job on another thread while the caller goes on; wait() joins it
+// and throws what the job threw. Without a thread to be had, the job runs
+// in wait().
+class BackgroundJob {
+public:
+    template <typename Job>
+    explicit BackgroundJob(Job job) : m_job(std::move(job))
+    {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (...) {
+            // Left to wait().
+        }
+    }
+    ~BackgroundJob()
+    {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    BackgroundJob(const BackgroundJob&) = delete;
+    BackgroundJob& operator=(const BackgroundJob&) = delete;
+
+    void wait()
+    {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        } else if (m_job) {
+            run();
+        }
+        if (m_error) {
+            std::exception_ptr error = m_error;
+            m_error = nullptr;
+            std::rethrow_exception(error);
+        }
+    }
+
+private:
+    void run()
+    {
+        try {
+            m_job();
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+        m_job = nullptr;
+    }
+
+    std::function<void()> m_job;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
 
 } // namespace zrmesh

@@ -1,16 +1,18 @@
 #include "zrmesh/STLParser.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
+#include "BlockWrite.h"
 #include "LineReader.h"
+#include "NumberText.h"
 #include "ProgressTicker.h"
 #include "TextScan.h"
 #include "CornerWelder.h"
 #include "ParallelFor.h"
+#include "PlacedMeshes.h"
 #include "base/FaceNormals.h"
 #include "zrmesh/MeshUtils.h"
 #include "zrmesh/SaveFile.h"
@@ -35,47 +37,53 @@ size_t countFaces(const PlacedMeshList& meshes)
     return faces;
 }
 
-// Writes bytes to the stream in large blocks; false once a write failed.
-class BlockWriter {
-public:
-    explicit BlockWriter(std::fstream& stream) : m_stream(stream) { m_buffer.reserve(blockBytes + 4096); }
-
-    void append(const void* data, size_t len)
-    {
-        const char* bytes = static_cast<const char*>(data);
-        m_buffer.insert(m_buffer.end(), bytes, bytes + len);
-    }
-    void append(const char* text) { append(text, std::strlen(text)); }
-    // Prints a float as the shortest text that reads back the same float, in
-    // the "C" locale whatever the user's.
-    void appendNumber(float value)
-    {
-        char text[32];
-        auto res = std::to_chars(text, text + sizeof text, value);
-        append(text, static_cast<size_t>(res.ptr - text));
-    }
-    bool ready() { return m_buffer.size() < blockBytes || flush(); }
-    bool flush()
-    {
-        if (!m_buffer.empty()) {
-            m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
-            m_buffer.clear();
-        }
-        return static_cast<bool>(m_stream);
-    }
-
-private:
-    static constexpr size_t blockBytes = size_t(1) << 20;
-    std::fstream& m_stream;
-    std::vector<char> m_buffer;
-};
-
-// Hands every written triangle (its corners after the matrix, in the order
-// the file gets them, and its normal) to put; false when put fails or a
-// face names a vertex that does not exist.
-template <typename Put>
-bool forEachWrittenTriangle(const PlacedMeshList& meshes, ProgressTicker& ticker, Put put)
+void appendTriple(std::string& out, const Vector3& v)
 {
+    appendFloat(out, v.x);
+    out += ' ';
+    appendFloat(out, v.y);
+    out += ' ';
+    appendFloat(out, v.z);
+    out += '\n';
+}
+
+void appendAsciiFacet(std::string& out, const Vector3& q0, const Vector3& q1, const Vector3& q2, const Vector3& n)
+{
+    out += "  facet normal ";
+    appendTriple(out, n);
+    out += "    outer loop\n";
+    for (const Vector3* q : {&q0, &q1, &q2}) {
+        out += "      vertex ";
+        appendTriple(out, *q);
+    }
+    out += "    endloop\n";
+    out += "  endfacet\n";
+}
+
+void appendBinaryFacet(std::string& out, const Vector3& q0, const Vector3& q1, const Vector3& q2, const Vector3& n)
+{
+    char record[recordSize] = {};
+    std::memcpy(record, &n, 12);
+    std::memcpy(record + 12, &q0, 12);
+    std::memcpy(record + 24, &q1, 12);
+    std::memcpy(record + 36, &q2, 12);
+    out.append(record, recordSize);
+}
+
+bool writeBytes(std::fstream& stream, const std::string& bytes)
+{
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(stream);
+}
+
+// Writes every triangle of the list, its corners through its pair's matrix,
+// as append formats it. Blocks of triangles are formatted by several
+// workers and written in order; progress is told here, per triangle. False
+// when a write fails or a face names a vertex that does not exist.
+template <typename Append>
+bool writeTriangles(std::fstream& stream, const PlacedMeshList& meshes, ProgressTicker& ticker, Append append)
+{
+    constexpr size_t blockFaces = 4096;
     std::vector<Vector3> placed;
     for (const PlacedMesh& pair : meshes) {
         if (!pair.first) {
@@ -83,29 +91,25 @@ bool forEachWrittenTriangle(const PlacedMeshList& meshes, ProgressTicker& ticker
         }
         const Mesh& mesh = *pair.first;
         STLParser::transformVertex(placed, mesh.m_vertices, pair.second);
-        // A mirroring matrix turns faces inside out: swap two corners back.
-        bool mirrored = pair.second.determinant() < 0.0f;
-        size_t faces = mesh.m_indices.size() / 3;
-        const uint32_t* idx = mesh.m_indices.data();
-        for (size_t f = 0; f < faces; ++f) {
-            uint32_t a = idx[3 * f];
-            uint32_t b = idx[3 * f + 1];
-            uint32_t c = idx[3 * f + 2];
-            if (mirrored) {
-                std::swap(b, c);
+        const WrittenFaces faces(mesh, pair.second);
+        auto format = [&](std::string& out, size_t begin, size_t end) {
+            for (size_t f = begin; f < end; ++f) {
+                uint32_t a, c1, c2;
+                faces.corners(f, a, c1, c2);
+                if (a >= placed.size() || c1 >= placed.size() || c2 >= placed.size()) {
+                    return false;
+                }
+                const Vector3& q0 = placed[a];
+                const Vector3& q1 = placed[c1];
+                const Vector3& q2 = placed[c2];
+                Vector3 normal = (q1 - q0).crossProduct(q2 - q1);
+                normal.normalise();
+                append(out, q0, q1, q2, normal);
             }
-            if (a >= placed.size() || b >= placed.size() || c >= placed.size()) {
-                return false;
-            }
-            const Vector3& q0 = placed[a];
-            const Vector3& q1 = placed[b];
-            const Vector3& q2 = placed[c];
-            Vector3 normal = (q1 - q0).crossProduct(q2 - q1);
-            normal.normalise();
-            if (!put(q0, q1, q2, normal)) {
-                return false;
-            }
-            ticker.advance();
+            return true;
+        };
+        if (!writeBlocks(stream, faces.size(), blockFaces, format, [&] { ticker.advance(); })) {
+            return false;
         }
     }
     return true;
@@ -383,7 +387,11 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
         }
     };
     mesh.m_indices.resize(3 * triangles);
-    if (!CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress)) {
+    // Fresh memory is slow to take: the normals' is taken meanwhile.
+    BackgroundJob normals([&mesh, triangles] { mesh.m_normals.resize(triangles); });
+    bool welded = CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress);
+    normals.wait();
+    if (!welded) {
         // The file shrank or went away while it was read.
         mesh.clear();
         return -1;
@@ -435,10 +443,7 @@ int STLParser::saveMesh(const std::string& path, const PlacedMeshList& meshes, b
 
 void STLParser::transformVertex(std::vector<Vector3>& out, const std::vector<Vector3>& in, const Matrix4& mat)
 {
-    out.resize(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        out[i] = mat * in[i];
-    }
+    placeVertices(out, in, mat);
 }
 
 int STLParser::writeBinaryMesh(const PlacedMeshList& meshes, ProgressCallback callback)
@@ -450,26 +455,14 @@ int STLParser::writeBinaryMesh(const PlacedMeshList& meshes, ProgressCallback ca
     if (faces > UINT32_MAX) {
         return -1;
     }
-    char header[headerSize] = {};
+    std::string head(headerSize, '\0');
     std::string title = "quillmarsh stl export: %1" + MeshUtils::getTimeString();
-    std::memcpy(header, title.data(), std::min(title.size(), headerSize));
+    head.replace(0, std::min(title.size(), headerSize), title, 0, std::min(title.size(), headerSize));
     uint32_t count = static_cast<uint32_t>(faces);
+    head.append(reinterpret_cast<const char*>(&count), sizeof count);
 
-    BlockWriter out(m_fileStream);
-    out.append(header, headerSize);
-    out.append(&count, sizeof count);
     ProgressTicker ticker = writeTicker(callback, m_user, faces);
-    bool ok = forEachWrittenTriangle(meshes, ticker,
-                                     [&](const Vector3& q0, const Vector3& q1, const Vector3& q2, const Vector3& n) {
-                                         const uint16_t attribute = 0;
-                                         out.append(&n, sizeof n);
-                                         out.append(&q0, sizeof q0);
-                                         out.append(&q1, sizeof q1);
-                                         out.append(&q2, sizeof q2);
-                                         out.append(&attribute, sizeof attribute);
-                                         return out.ready();
-                                     });
-    if (!ok || !out.flush()) {
+    if (!writeBytes(m_fileStream, head) || !writeTriangles(m_fileStream, meshes, ticker, appendBinaryFacet)) {
         return -1;
     }
     ticker.finish();
@@ -481,35 +474,10 @@ int STLParser::writeAsciiMesh(const PlacedMeshList& meshes, ProgressCallback cal
     if (meshes.empty() || !m_fileStream.is_open()) {
         return -1;
     }
-    BlockWriter out(m_fileStream);
-    auto appendTriple = [&out](const Vector3& v) {
-        out.appendNumber(v.x);
-        out.append(" ", 1);
-        out.appendNumber(v.y);
-        out.append(" ", 1);
-        out.appendNumber(v.z);
-        out.append("\n", 1);
-    };
-    out.append("solid Quillmarsh_EXPORT_STL\n");
     ProgressTicker ticker = writeTicker(callback, m_user, countFaces(meshes));
-    bool ok = forEachWrittenTriangle(meshes, ticker,
-                                     [&](const Vector3& q0, const Vector3& q1, const Vector3& q2, const Vector3& n) {
-                                         out.append("  facet normal ");
-                                         appendTriple(n);
-                                         out.append("    outer loop\n");
-                                         for (const Vector3* q : {&q0, &q1, &q2}) {
-                                             out.append("      vertex ");
-                                             appendTriple(*q);
-                                         }
-                                         out.append("    endloop\n");
-                                         out.append("  endfacet\n");
-                                         return out.ready();
-                                     });
-    if (!ok) {
-        return -1;
-    }
-    out.append("endsolid Quillmarsh_EXPORT_STL\n");
-    if (!out.flush()) {
+    if (!writeBytes(m_fileStream, "solid Quillmarsh_EXPORT_STL\n") ||
+        !writeTriangles(m_fileStream, meshes, ticker, appendAsciiFacet) ||
+        !writeBytes(m_fileStream, "endsolid Quillmarsh_EXPORT_STL\n")) {
         return -1;
     }
     ticker.finish();

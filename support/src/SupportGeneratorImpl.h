@@ -57,6 +57,9 @@ public:
 private:
     // True while the slice store holds no layers.
     static bool sliceStoreEmpty();
+    // A step below one unit (0.0001 mm), or none at all, prints why and is
+    // refused.
+    static bool stepRefused(const char* what, float mm);
 };
 
 } // namespace support

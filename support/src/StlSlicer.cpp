@@ -38,70 +38,47 @@ IntPoint crossing(const Point3i& u, const Point3i& w, int height)
                     u.y + (static_cast<int64_t>(w.y) - u.y) * rise / dz);
 }
 
-// The facets each layer cuts, in facet order: a sweep over the facets' height
-// ranges instead of testing every facet for every plane.
-class LayerFacets {
-public:
+// The layers a facet crosses: some vertex below the plane and some not.
+struct LayerRange {
+    int32_t first = 0;
+    int32_t last = -1;
+};
+
+// Layers are cut in bands of this many.
+constexpr size_t kBand = 32;
+
+// Where each facet of a mesh is cut, and per chunk of facets the facets
+// that reach each band of layers, in facet order.
+struct MeshSweep {
+    std::vector<LayerRange> ranges;
+    std::vector<std::vector<std::vector<uint32_t>>> bandFacets;
+
     // Plane i lies at base + i * step.
-    LayerFacets(const TriMesh& mesh, int64_t base, int64_t step, size_t layers)
+    MeshSweep(const TriMesh& mesh, int64_t base, int64_t step, size_t layers, size_t chunks)
+        : ranges(mesh.facets.size()),
+          bandFacets(chunks, std::vector<std::vector<uint32_t>>((layers + kBand - 1) / kBand))
     {
         const size_t facetCount = mesh.facets.size();
-        m_offsets.assign(layers + 1, 0);
-        if (facetCount == 0 || layers == 0) return;
-        const size_t chunks = std::min<size_t>(facetCount, 4 * parallelWorkers());
-        auto chunkBegin = [&](size_t c) { return facetCount * c / chunks; };
-        auto range = [&](size_t f, int64_t& first, int64_t& last) {
-            const TriFacet& facet = mesh.facets[f];
-            if (!mesh.isValidFacet(facet)) return false;
-            int32_t lo = mesh.vertices[facet.indices[0]].z;
-            int32_t hi = lo;
-            for (int k = 1; k < 3; ++k) {
-                int32_t z = mesh.vertices[facet.indices[k]].z;
-                lo = std::min(lo, z);
-                hi = std::max(hi, z);
-            }
-            // Cut where some vertex is below the plane and some not.
-            first = std::max<int64_t>(0, floorDiv(lo - base, step) + 1);
-            last = std::min<int64_t>(static_cast<int64_t>(layers) - 1, floorDiv(hi - base, step));
-            return first <= last;
-        };
-
-        std::vector<size_t> cursor(chunks * layers, 0);
         parallelFor(chunks, [&](size_t c) {
-            size_t* counts = cursor.data() + c * layers;
-            for (size_t f = chunkBegin(c); f < chunkBegin(c + 1); ++f) {
-                int64_t first, last;
-                if (!range(f, first, last)) continue;
-                for (int64_t i = first; i <= last; ++i) ++counts[i];
-            }
-        });
-        size_t total = 0;
-        for (size_t i = 0; i < layers; ++i) {
-            m_offsets[i] = total;
-            for (size_t c = 0; c < chunks; ++c) {
-                size_t n = cursor[c * layers + i];
-                cursor[c * layers + i] = total;
-                total += n;
-            }
-        }
-        m_offsets[layers] = total;
-        m_facets.resize(total);
-        parallelFor(chunks, [&](size_t c) {
-            size_t* next = cursor.data() + c * layers;
-            for (size_t f = chunkBegin(c); f < chunkBegin(c + 1); ++f) {
-                int64_t first, last;
-                if (!range(f, first, last)) continue;
-                for (int64_t i = first; i <= last; ++i) m_facets[next[i]++] = static_cast<uint32_t>(f);
+            for (size_t f = facetCount * c / chunks; f < facetCount * (c + 1) / chunks; ++f) {
+                const TriFacet& facet = mesh.facets[f];
+                if (!mesh.isValidFacet(facet)) continue;
+                int32_t lo = mesh.vertices[facet.indices[0]].z;
+                int32_t hi = lo;
+                for (int k = 1; k < 3; ++k) {
+                    const int32_t z = mesh.vertices[facet.indices[k]].z;
+                    lo = std::min(lo, z);
+                    hi = std::max(hi, z);
+                }
+                const int64_t first = std::max<int64_t>(0, floorDiv(lo - base, step) + 1);
+                const int64_t last = std::min<int64_t>(static_cast<int64_t>(layers) - 1, floorDiv(hi - base, step));
+                if (first > last) continue;
+                ranges[f] = LayerRange{static_cast<int32_t>(first), static_cast<int32_t>(last)};
+                for (int64_t b = first / static_cast<int64_t>(kBand); b <= last / static_cast<int64_t>(kBand); ++b)
+                    bandFacets[c][static_cast<size_t>(b)].push_back(static_cast<uint32_t>(f));
             }
         });
     }
-
-    const uint32_t* facets(size_t layer) const { return m_facets.data() + m_offsets[layer]; }
-    size_t count(size_t layer) const { return m_offsets[layer + 1] - m_offsets[layer]; }
-
-private:
-    std::vector<size_t> m_offsets;
-    std::vector<uint32_t> m_facets;
 };
 
 } // namespace
@@ -135,59 +112,102 @@ void StlSlicer::doSlice(const std::vector<TriMesh>& meshes, float z0, float step
     if (count == 0) return;
 
     const int64_t base = static_cast<int64_t>(Z0) + H;
-    std::vector<LayerFacets> sweeps;
+    // Facets are cut a band of layers at a time, each chunk of facets in
+    // facet order, so the mesh is read front to back instead of once per
+    // layer in scattered places; a chunk's cuts of a layer follow those of
+    // the chunk before it, which keeps every layer in facet order.
+    const size_t chunks = 4 * parallelWorkers();
+    std::vector<MeshSweep> sweeps;
     sweeps.reserve(meshes.size());
-    for (const TriMesh& mesh : meshes) sweeps.emplace_back(mesh, base, S, count);
+    for (const TriMesh& mesh : meshes) sweeps.emplace_back(mesh, base, S, count, chunks);
 
-    parallelFor(
-        count,
-        [&](size_t i) {
-            const int height = static_cast<int>(base + static_cast<int64_t>(i) * S);
-            std::vector<std::vector<Segment>> cuts(meshes.size());
-            for (size_t j = 0; j < meshes.size(); ++j)
-                intersectFacets(meshes[j], height, sweeps[j].facets(i), sweeps[j].count(i), cuts[j]);
-            finishLayer(meshes, cuts, out.layers[i]);
-        },
-        [&](size_t i) {
-            if (!m_callback) return;
-            const int64_t range = static_cast<int64_t>(m_progressEnd) - m_progressStart;
-            m_callback(static_cast<int>(m_progressStart + range * static_cast<int64_t>(i + 1) /
-                                                              static_cast<int64_t>(count)),
-                       m_user);
+    std::vector<std::vector<std::vector<Cut>>> pieces(meshes.size(),
+                                                      std::vector<std::vector<Cut>>(chunks, std::vector<Cut>(kBand)));
+    for (size_t first = 0; first < count; first += kBand) {
+        const size_t last = std::min(count, first + kBand);
+        parallelFor(meshes.size() * chunks, [&](size_t task) {
+            const size_t j = task / chunks;
+            const size_t c = task % chunks;
+            const TriMesh& mesh = meshes[j];
+            std::vector<Cut>& cut = pieces[j][c];
+            for (Cut& layerCut : cut) {
+                layerCut.segments.clear();
+                layerCut.neighbours.clear();
+            }
+            Segment segment;
+            for (uint32_t f : sweeps[j].bandFacets[c][first / kBand]) {
+                const LayerRange r = sweeps[j].ranges[f];
+                const int64_t lo = std::max<int64_t>(r.first, static_cast<int64_t>(first));
+                const int64_t hi = std::min<int64_t>(r.last, static_cast<int64_t>(last) - 1);
+                for (int64_t i = lo; i <= hi; ++i) {
+                    const int height = static_cast<int>(base + i * S);
+                    if (!instrectFace(mesh, static_cast<int32_t>(f), height, segment)) continue;
+                    Cut& layerCut = cut[static_cast<size_t>(i) - first];
+                    layerCut.segments.push_back(segment);
+                    const int32_t* slots = mesh.facets[f].neighbours;
+                    layerCut.neighbours.push_back({slots[0], slots[1], slots[2]});
+                }
+            }
         });
+        parallelFor(
+            last - first,
+            [&](size_t k) {
+                std::vector<Cut> cuts(meshes.size());
+                for (size_t j = 0; j < meshes.size(); ++j) {
+                    size_t total = 0;
+                    for (size_t c = 0; c < chunks; ++c) total += pieces[j][c][k].segments.size();
+                    cuts[j].segments.reserve(total);
+                    cuts[j].neighbours.reserve(total);
+                    for (size_t c = 0; c < chunks; ++c) {
+                        const Cut& piece = pieces[j][c][k];
+                        cuts[j].segments.insert(cuts[j].segments.end(), piece.segments.begin(), piece.segments.end());
+                        cuts[j].neighbours.insert(cuts[j].neighbours.end(), piece.neighbours.begin(),
+                                                  piece.neighbours.end());
+                    }
+                }
+                finishLayer(meshes, cuts, out.layers[first + k]);
+            },
+            [&](size_t k) {
+                if (!m_callback) return;
+                const int64_t range = static_cast<int64_t>(m_progressEnd) - m_progressStart;
+                m_callback(static_cast<int>(m_progressStart + range * static_cast<int64_t>(first + k + 1) /
+                                                                  static_cast<int64_t>(count)),
+                           m_user);
+            });
+    }
 }
 
 void StlSlicer::sliceLayer(const std::vector<TriMesh>& meshes, int height, LayerData& layer) const
 {
-    std::vector<std::vector<Segment>> cuts(meshes.size());
+    std::vector<Cut> cuts(meshes.size());
     for (size_t j = 0; j < meshes.size(); ++j) {
-        Segment segment;
-        for (size_t f = 0; f < meshes[j].facets.size(); ++f)
-            if (instrectFace(meshes[j], static_cast<int32_t>(f), height, segment)) cuts[j].push_back(segment);
+        intersectFacets(meshes[j], height, cuts[j].segments);
+        for (const Segment& segment : cuts[j].segments) {
+            const int32_t* slots = meshes[j].facets[segment.facet].neighbours;
+            cuts[j].neighbours.push_back({slots[0], slots[1], slots[2]});
+        }
     }
     finishLayer(meshes, cuts, layer);
 }
 
-void StlSlicer::finishLayer(const std::vector<TriMesh>& meshes, const std::vector<std::vector<Segment>>& cuts,
-                            LayerData& layer) const
+void StlSlicer::finishLayer(const std::vector<TriMesh>& meshes, const std::vector<Cut>& cuts, LayerData& layer) const
 {
     layer.models.resize(meshes.size());
     for (size_t j = 0; j < meshes.size(); ++j) {
         ModelPaths& entry = layer.models[j];
         entry.id = meshes[j].id;
-        generatePolygons(meshes[j].facets, cuts[j], entry.paths);
+        chainSegments(cuts[j].segments, cuts[j].neighbours, entry.paths);
         Polygon::removeInvalidPath(entry.paths, 3);
         Polygon::union_(entry.paths, entry.paths);
         Polygon::optimizePolygons(entry.paths, m_spanTolerance, m_stepTolerance, 179.9f);
     }
 }
 
-void StlSlicer::intersectFacets(const TriMesh& mesh, int height, const uint32_t* candidates, size_t count,
-                                std::vector<Segment>& segments)
+void StlSlicer::intersectFacets(const TriMesh& mesh, int height, std::vector<Segment>& segments)
 {
     Segment segment;
-    for (size_t k = 0; k < count; ++k)
-        if (instrectFace(mesh, static_cast<int32_t>(candidates[k]), height, segment)) segments.push_back(segment);
+    for (size_t f = 0; f < mesh.facets.size(); ++f)
+        if (instrectFace(mesh, static_cast<int32_t>(f), height, segment)) segments.push_back(segment);
 }
 
 bool StlSlicer::instrectFace(const TriMesh& mesh, int32_t facet, int height, Segment& segment)

@@ -63,13 +63,20 @@ void TriMesh::convertVertices(const zrmesh::Mesh& mesh, const zrmesh::Matrix4& m
 
 void TriMesh::generateAABB()
 {
-    for (const Point3i& p : vertices) {
-        min.x = std::min(min.x, p.x);
-        min.y = std::min(min.y, p.y);
-        min.z = std::min(min.z, p.z);
-        max.x = std::max(max.x, p.x);
-        max.y = std::max(max.y, p.y);
-        max.z = std::max(max.z, p.z);
+    std::vector<std::pair<Point3i, Point3i>> boxes(chunkCount(vertices.size()), {min, max});
+    parallelFor(boxes.size(), [&](size_t c) {
+        Point3i& lo = boxes[c].first;
+        Point3i& hi = boxes[c].second;
+        const size_t end = std::min(vertices.size(), (c + 1) * kChunk);
+        for (size_t i = c * kChunk; i < end; ++i) {
+            const Point3i& p = vertices[i];
+            lo = Point3i(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = Point3i(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+    });
+    for (const auto& box : boxes) {
+        min = Point3i(std::min(min.x, box.first.x), std::min(min.y, box.first.y), std::min(min.z, box.first.z));
+        max = Point3i(std::max(max.x, box.second.x), std::max(max.y, box.second.y), std::max(max.z, box.second.z));
     }
 }
 
@@ -77,67 +84,110 @@ void TriMesh::generateAABB()
 // (edges 2->0, 0->1, 1->2 of each facet), an edge a->b pairing with the
 // earliest still waiting edge b->a of another facet and each facet filling
 // its neighbour slots in the order its pairings happened. Instead of one
-// global edge map the half-edges are bucketed by their smaller vertex, so
-// the buckets can be paired in parallel.
+// global edge map the half-edges are bucketed by their smaller vertex (a
+// parallel two-level counting sort that keeps the visiting order), so the
+// edges of each vertex pair up on their own.
 void TriMesh::generateAdjacents()
 {
     const size_t halfEdges = facets.size() * 3;
     const size_t vertexCount = vertices.size();
-    if (halfEdges == 0) return;
+    if (halfEdges == 0 || vertexCount == 0) return;
+    // Half-edge numbers travel in 31 bits: beyond 700 million facets the
+    // facets stay unlinked and the layers are joined from open chains.
+    if (halfEdges > 0x7FFFFFFFu) return;
 
-    auto from = [this](size_t t) { return facets[t / 3].indices[(t % 3 + 2) % 3]; };
-    auto to = [this](size_t t) { return facets[t / 3].indices[t % 3]; };
+    auto from = [this](size_t t) { return static_cast<uint32_t>(facets[t / 3].indices[(t % 3 + 2) % 3]); };
+    auto to = [this](size_t t) { return static_cast<uint32_t>(facets[t / 3].indices[t % 3]); };
+    auto lowVertex = [&](size_t t) { return std::min(from(t), to(t)); };
 
-    std::vector<uint32_t> start(vertexCount + 1, 0);
-    for (size_t f = 0; f < facets.size(); ++f) {
-        if (!isValidFacet(facets[f])) continue;
-        for (size_t k = 0; k < 3; ++k) {
-            size_t t = 3 * f + k;
-            ++start[std::min(from(t), to(t)) + 1];
+    // Level one: half-edges into blocks of vertices, in visiting order.
+    const size_t blockSize = 8192;
+    const size_t blocks = (vertexCount + blockSize - 1) / blockSize;
+    const size_t chunks = std::min<size_t>(facets.size(), 4 * parallelWorkers());
+    auto chunkBegin = [&](size_t c) { return facets.size() * c / chunks; };
+    std::vector<size_t> cursor(chunks * blocks, 0);
+    parallelFor(chunks, [&](size_t c) {
+        size_t* counts = cursor.data() + c * blocks;
+        for (size_t f = chunkBegin(c); f < chunkBegin(c + 1); ++f) {
+            if (!isValidFacet(facets[f])) continue;
+            for (size_t k = 0; k < 3; ++k) ++counts[lowVertex(3 * f + k) / blockSize];
+        }
+    });
+    std::vector<size_t> blockStart(blocks + 1, 0);
+    size_t total = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+        blockStart[b] = total;
+        for (size_t c = 0; c < chunks; ++c) {
+            const size_t n = cursor[c * blocks + b];
+            cursor[c * blocks + b] = total;
+            total += n;
         }
     }
-    for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
-    std::vector<uint32_t> order(start[vertexCount]);
-    {
-        std::vector<uint32_t> cursor(start.begin(), start.end() - 1);
-        for (size_t f = 0; f < facets.size(); ++f) {
+    blockStart[blocks] = total;
+    std::vector<uint32_t> byBlock(total);
+    parallelFor(chunks, [&](size_t c) {
+        size_t* next = cursor.data() + c * blocks;
+        for (size_t f = chunkBegin(c); f < chunkBegin(c + 1); ++f) {
             if (!isValidFacet(facets[f])) continue;
             for (size_t k = 0; k < 3; ++k) {
-                size_t t = 3 * f + k;
-                order[cursor[std::min(from(t), to(t))]++] = static_cast<uint32_t>(t);
+                const size_t t = 3 * f + k;
+                byBlock[next[lowVertex(t) / blockSize]++] = static_cast<uint32_t>(t);
             }
         }
-    }
+    });
 
+    // Level two, per block: half-edges per vertex as (other vertex, visit,
+    // direction), sorted, and paired edge by edge.
     std::vector<int32_t> partner(halfEdges, -1);
-    parallelFor(chunkCount(vertexCount), [&](size_t c) {
-        const size_t end = std::min(vertexCount, (c + 1) * kChunk);
-        std::vector<uint32_t> waiting;
-        for (size_t v = c * kChunk; v < end; ++v) {
-            uint32_t* first = order.data() + start[v];
-            uint32_t* last = order.data() + start[v + 1];
-            auto other = [&](uint32_t t) { return std::max(from(t), to(t)); };
-            // Same edge together, each edge's half-edges in visiting order.
-            std::sort(first, last, [&](uint32_t a, uint32_t b) {
-                int32_t oa = other(a);
-                int32_t ob = other(b);
-                return oa < ob || (oa == ob && a < b);
-            });
-            for (uint32_t* group = first; group != last;) {
-                uint32_t* groupEnd = group + 1;
-                while (groupEnd != last && other(*groupEnd) == other(*group)) ++groupEnd;
+    parallelFor(blocks, [&](size_t b) {
+        const size_t first = blockStart[b];
+        const size_t last = blockStart[b + 1];
+        const size_t v0 = b * blockSize;
+        const size_t span = std::min(blockSize, vertexCount - v0);
+        std::vector<uint32_t> start(span + 1, 0);
+        for (size_t e = first; e < last; ++e) ++start[lowVertex(byBlock[e]) - v0 + 1];
+        for (size_t v = 0; v < span; ++v) start[v + 1] += start[v];
+        std::vector<uint64_t> keys(last - first);
+        {
+            std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+            for (size_t e = first; e < last; ++e) {
+                const uint32_t t = byBlock[e];
+                const uint32_t a = from(t);
+                const uint32_t c = to(t);
+                const uint32_t low = std::min(a, c);
+                // Direction bit: 0 when the edge leaves the lower vertex.
+                keys[fill[low - v0]++] = (static_cast<uint64_t>(std::max(a, c)) << 32) |
+                                         (static_cast<uint64_t>(t) << 1) | (a == low ? 0u : 1u);
+            }
+        }
+        std::vector<uint64_t> waiting;
+        for (size_t v = 0; v < span; ++v) {
+            uint64_t* begin = keys.data() + start[v];
+            uint64_t* end = keys.data() + start[v + 1];
+            // Buckets hold a handful of edges: an insertion sort.
+            for (uint64_t* a = begin + 1; a < end; ++a)
+                for (uint64_t* b = a; b > begin && b[0] < b[-1]; --b) std::swap(b[0], b[-1]);
+            for (uint64_t* group = begin; group != end;) {
+                const uint64_t other = *group >> 32;
+                uint64_t* groupEnd = group + 1;
+                while (groupEnd != end && (*groupEnd >> 32) == other) ++groupEnd;
+                // An edge from a vertex to itself is its own reverse.
+                const bool loop = other == v0 + v;
                 waiting.clear();
-                for (uint32_t* h = group; h != groupEnd; ++h) {
-                    const uint32_t t = *h;
-                    auto match = std::find_if(waiting.begin(), waiting.end(), [&](uint32_t w) {
-                        return from(w) == to(t) && to(w) == from(t) && w / 3 != t / 3;
+                for (uint64_t* h = group; h != groupEnd; ++h) {
+                    const uint32_t t = static_cast<uint32_t>(*h) >> 1;
+                    const uint32_t dir = static_cast<uint32_t>(*h) & 1u;
+                    auto match = std::find_if(waiting.begin(), waiting.end(), [&](uint64_t w) {
+                        const uint32_t wt = static_cast<uint32_t>(w) >> 1;
+                        return (loop || (static_cast<uint32_t>(w) & 1u) != dir) && wt / 3 != t / 3;
                     });
                     if (match == waiting.end()) {
-                        waiting.push_back(t);
+                        waiting.push_back(*h);
                         continue;
                     }
-                    partner[t] = static_cast<int32_t>(*match);
-                    partner[*match] = static_cast<int32_t>(t);
+                    const uint32_t wt = static_cast<uint32_t>(*match) >> 1;
+                    partner[t] = static_cast<int32_t>(wt);
+                    partner[wt] = static_cast<int32_t>(t);
                     waiting.erase(match);
                 }
                 group = groupEnd;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "SliceFixtures.h"
+#include "support/PolyOrderFix.h"
 #include "support/StlSlicer.h"
 
 using ClipperLib::IntPoint;
@@ -39,7 +42,101 @@ void twoChains(ClipperLib::cInt gap, bool secondBackward, std::vector<Segment>& 
     }
 }
 
+// The joining as a plain scan: for each seed the chains after it are tried
+// in order, and after every join the scan starts over.
+void joinByScan(const std::vector<Segment>& segments, Chains& chains, Paths& out)
+{
+    StlSlicer slicer(250, 50);
+    auto startOf = [&](size_t c) { return segments[chains[c].front()].start; };
+    auto endOf = [&](size_t c) { return segments[chains[c].back()].end; };
+    const size_t n = chains.size();
+    for (int pass = 0; pass < 2; ++pass) {
+        auto meets = [pass](const IntPoint& a, const IntPoint& b) {
+            if (pass == 0) return a == b;
+            const uint64_t dx = uint64_t(a.X - b.X), dy = uint64_t(a.Y - b.Y);
+            return dx * dx + dy * dy <= 249999u;
+        };
+        std::vector<bool> marked(n, false);
+        for (size_t i = 0; i < n; ++i) {
+            if (chains[i].empty() || marked[i]) continue;
+            marked[i] = true;
+            std::deque<int32_t> seq{int32_t(i + 1)};
+            IntPoint head = startOf(i), tail = endOf(i);
+            if (meets(head, tail)) {
+                slicer.makePolygon(segments, chains, seq, out);
+                continue;
+            }
+            for (size_t f = i + 1; f < n;) {
+                if (chains[f].empty() || marked[f]) {
+                    ++f;
+                    continue;
+                }
+                const int32_t k = int32_t(f + 1);
+                if (meets(head, endOf(f))) {
+                    seq.push_front(k);
+                    head = startOf(f);
+                } else if (meets(head, startOf(f))) {
+                    seq.push_front(-k);
+                    head = endOf(f);
+                } else if (meets(tail, startOf(f))) {
+                    seq.push_back(k);
+                    tail = endOf(f);
+                } else if (meets(tail, endOf(f))) {
+                    seq.push_back(-k);
+                    tail = startOf(f);
+                } else {
+                    ++f;
+                    continue;
+                }
+                marked[f] = true;
+                if (meets(head, tail)) {
+                    slicer.makePolygon(segments, chains, seq, out);
+                    break;
+                }
+                f = i + 1;
+            }
+        }
+    }
+}
+
 } // namespace
+
+TEST(SliceChain, JoiningMatchesThePlainScan)
+{
+    // Chain ends on a coarse grid with jitter, so that many meet exactly,
+    // many come near and rules compete; the orientation repair is left out
+    // by comparing before it (the paths are appended in the same order).
+    std::mt19937 rng(11);
+    size_t outlines = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::uniform_int_distribution<int> cell(0, 5 + round % 7);
+        std::uniform_int_distribution<int> jitter(-300, 300);
+        auto point = [&](bool exact) {
+            return IntPoint(cell(rng) * 2000 + (exact ? 0 : jitter(rng)), cell(rng) * 2000 + (exact ? 0 : jitter(rng)));
+        };
+        std::vector<Segment> segments;
+        Chains chains;
+        const int count = 2 + round % 40;
+        for (int c = 0; c < count; ++c) {
+            const bool exact = rng() % 2 == 0;
+            IntPoint a = point(exact), mid = point(false), b = point(exact);
+            chains.push_back({int32_t(segments.size()), int32_t(segments.size() + 1)});
+            segments.push_back(seg(int32_t(segments.size()), a, mid));
+            segments.push_back(seg(int32_t(segments.size()), mid, b));
+        }
+        Chains expectedChains = chains;
+        Paths expected;
+        joinByScan(segments, expectedChains, expected);
+        Paths got;
+        StlSlicer(250, 50).connectUnclosedPaths(segments, chains, got);
+        EXPECT_EQ(chains, expectedChains) << "round " << round;
+        ASSERT_EQ(got.size(), expected.size()) << "round " << round;
+        if (!expected.empty()) PolyOrderFix().fixPointOrder(expected);
+        EXPECT_EQ(got, expected) << "round " << round;
+        outlines += expected.size();
+    }
+    EXPECT_GT(outlines, 50u);
+}
 
 TEST(SliceChain, OpenChainsCloseWithinTheGapLimitOnly)
 {
@@ -129,9 +226,7 @@ TEST(SliceChain, ClosedMeshChainsCloseByThemselves)
     TriMesh joined = triMesh(plate);
 
     std::vector<Segment> segments;
-    std::vector<uint32_t> all(joined.facets.size());
-    for (size_t f = 0; f < all.size(); ++f) all[f] = static_cast<uint32_t>(f);
-    StlSlicer::intersectFacets(joined, 10000, all.data(), all.size(), segments);
+    StlSlicer::intersectFacets(joined, 10000, segments);
     ASSERT_EQ(segments.size(), 16u);
     Paths out;
     StlSlicer(250, 50).generatePolygons(joined.facets, segments, out);

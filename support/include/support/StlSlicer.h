@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,8 @@ public:
         ClipperLib::IntPoint start;
         ClipperLib::IntPoint end;
     };
+    // The neighbour slots of a segment's facet.
+    using Neighbours = std::array<int32_t, 3>;
 
     StlSlicer(int spanTolerance, int stepTolerance);
 
@@ -31,23 +34,23 @@ public:
 
     // z0 is the bottom of the first layer and step the layer thickness, in
     // mm; layer i is cut at z0 + (i + 1/2) * step. The step must round to at
-    // least one unit. Layers are cut in parallel; progress is reported per
-    // layer in order from the calling thread.
+    // least one unit. The facets are cut in bands of layers, streaming them
+    // in facet order, and the layers chained in parallel; progress is
+    // reported per layer in order from the calling thread.
     void doSlice(const std::vector<TriMesh>& meshes, float z0, float step, SliceData& out) const;
 
     // One layer at a plane height in units, testing every facet.
     void sliceLayer(const std::vector<TriMesh>& meshes, int height, LayerData& layer) const;
 
-    // Appends the segments of the listed facets (in increasing order) that
-    // cross the plane, so the list stays sorted by facet.
-    static void intersectFacets(const TriMesh& mesh, int height, const uint32_t* candidates, size_t count,
-                                std::vector<Segment>& segments);
+    // Appends the segments of the facets that cross the plane, in facet
+    // order.
+    static void intersectFacets(const TriMesh& mesh, int height, std::vector<Segment>& segments);
     // False when the facet lies wholly below or wholly above the plane; a
     // vertex on the plane counts as above.
     static bool instrectFace(const TriMesh& mesh, int32_t facet, int height, Segment& segment);
 
-    // Chains the segments of one mesh in one layer (sorted by facet, one per
-    // facet) and appends the closed outlines to out.
+    // Chains the segments of one mesh in one layer and appends the closed
+    // outlines to out.
     void generatePolygons(const std::vector<TriFacet>& facets, const std::vector<Segment>& segments,
                           Paths& out) const;
     // The outline of a closed chain, simplified and appended; false when it
@@ -63,8 +66,17 @@ public:
                      const std::deque<int32_t>& sequence, Paths& out) const;
 
 private:
-    void finishLayer(const std::vector<TriMesh>& meshes, const std::vector<std::vector<Segment>>& cuts,
-                     LayerData& layer) const;
+    // One mesh's cut of one layer, with the neighbour slots of each
+    // segment's facet copied while the facet was at hand.
+    struct Cut {
+        std::vector<Segment> segments;
+        std::vector<Neighbours> neighbours;
+    };
+
+    void chainSegments(const std::vector<Segment>& segments, const std::vector<Neighbours>& neighbours,
+                       Paths& out) const;
+    // Chains, unites and simplifies the cuts of every mesh into the layer.
+    void finishLayer(const std::vector<TriMesh>& meshes, const std::vector<Cut>& cuts, LayerData& layer) const;
 
     int32_t m_spanTolerance;
     int32_t m_stepTolerance;

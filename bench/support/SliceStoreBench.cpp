@@ -42,7 +42,8 @@ std::shared_ptr<zrmesh::Mesh> makeArch()
             const float a = 2.0f * pi * float(j) / float(kAround);
             const float teeth = 1.5f * std::sin(40.0f * t) * std::max(0.0f, std::sin(a));
             const float width = 5.0f + 0.5f * std::sin(7.0f * t);
-            v.push_back(c + side * (width * std::cos(a)) + zrmesh::Vector3(0, 0, 15.0f + (13.0f + teeth) * std::sin(a)));
+            const float z = 15.0f + (13.0f + teeth) * std::sin(a);
+            v.push_back(c + side * (width * std::cos(a)) + zrmesh::Vector3(0, 0, z));
         }
     }
     auto at = [](int i, int j) { return uint32_t(i * kAround + (j % kAround)); };

@@ -175,8 +175,8 @@ bool ModelSliceData::isPointInPolygon(const IntPoint& p, int layer, float grow, 
         return false;
     }
     if (static_cast<size_t>(layer) >= sliceData.layers.size() || sliceData.layers[layer].models.empty()) return false;
-    std::shared_ptr<const GrownLayer> grown = grownLayer(layer, toDelta(std::round(static_cast<double>(grow) * 10000.0)));
-    return hitInModels(*grown, p, modelId);
+    const int growth = toDelta(std::round(static_cast<double>(grow) * 10000.0));
+    return hitInModels(*grownLayer(layer, growth), p, modelId);
 }
 
 std::shared_ptr<const ModelSliceData::GrownLayer> ModelSliceData::grownLayer(int layer, int growth) const

@@ -106,12 +106,13 @@ void StlSlicer::doSlice(const std::vector<TriMesh>& meshes, float z0, float step
     int32_t top = std::numeric_limits<int32_t>::min();
     for (const TriMesh& mesh : meshes) top = std::max(top, mesh.max.z);
 
-    const int64_t counted = (static_cast<int64_t>(H) - Z0 + top) / S;
-    const size_t count = counted > 0 ? static_cast<size_t>(std::min<int64_t>(counted, 2147483647)) : 0;
+    const int64_t base = static_cast<int64_t>(Z0) + H;
+    // Plane heights stay within the int32 range of the vertices.
+    const int64_t counted = std::min((static_cast<int64_t>(H) - Z0 + top) / S, (2147483647 - base) / S + 1);
+    const size_t count = counted > 0 ? static_cast<size_t>(counted) : 0;
     out.layers.resize(count);
     if (count == 0) return;
 
-    const int64_t base = static_cast<int64_t>(Z0) + H;
     // Facets are cut a band of layers at a time, each chunk of facets in
     // facet order, so the mesh is read front to back instead of once per
     // layer in scattered places; a chunk's cuts of a layer follow those of

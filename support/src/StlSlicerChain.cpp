@@ -56,8 +56,8 @@ private:
 
     size_t slotOf(int32_t facet) const
     {
-        return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(facet)) * 0x9E3779B97F4A7C15ull) >> 32) &
-               m_mask;
+        const uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(facet)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 32) & m_mask;
     }
 
     size_t m_mask = 0;

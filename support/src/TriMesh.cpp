@@ -209,7 +209,8 @@ void TriMesh::generateAdjacents()
             }
             // At most three: an insertion sort.
             for (int a = 1; a < count; ++a)
-                for (int b = a; b > 0 && events[b].first < events[b - 1].first; --b) std::swap(events[b], events[b - 1]);
+                for (int b = a; b > 0 && events[b].first < events[b - 1].first; --b)
+                    std::swap(events[b], events[b - 1]);
             for (int k = 0; k < count; ++k) facets[f].neighbours[k] = events[k].second;
         }
     });

@@ -9,12 +9,13 @@
 
 #include "TestMeshes.h"
 #include "support/Polygon.h"
+#include "support/SupportParam.h"
 #include "support/TriMesh.h"
 
 namespace fixtures {
 
-inline support::TriMesh triMesh(std::shared_ptr<zrmesh::Mesh> mesh, const zrmesh::Matrix4& m = zrmesh::Matrix4::identity,
-                                int id = 0)
+inline support::TriMesh triMesh(std::shared_ptr<zrmesh::Mesh> mesh,
+                                const zrmesh::Matrix4& m = zrmesh::Matrix4::identity, int id = 0)
 {
     return support::TriMesh(std::make_pair(std::move(mesh), m), id);
 }
@@ -37,5 +38,17 @@ inline std::shared_ptr<zrmesh::Mesh> withoutFace(const zrmesh::Mesh& mesh, size_
 }
 
 inline double areaMM2(const support::Paths& paths) { return support::Polygon::area(paths) / 1e8; }
+
+// A pillar request with the given layer height.
+inline support::SupportParam request(float layerHeight = 0.1f)
+{
+    support::SupportParam p;
+    p.type = support::SUPPORT_TYPE_PILLAR;
+    p.layerHeight = layerHeight;
+    return p;
+}
+
+// Progress callback collecting the percentages in a std::vector<int>.
+inline void recordProgress(int percent, void* user) { static_cast<std::vector<int>*>(user)->push_back(percent); }
 
 } // namespace fixtures

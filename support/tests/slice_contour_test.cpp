@@ -96,9 +96,8 @@ TEST(SliceContour, HigherContourModelGrowsTheLayersBehindTheMeshes)
 TEST(SliceContour, ProgressGivesTheMeshesNineTenths)
 {
     std::vector<int> seen;
-    auto record = [](int percent, void* user) { static_cast<std::vector<int>*>(user)->push_back(percent); };
     Slicer slicer(250, 50);
-    slicer.setProgressCallback(record, &seen, 0, 100);
+    slicer.setProgressCallback(fixtures::recordProgress, &seen, 0, 100);
     SliceData out;
     slicer.doSlice({triMesh(makeBox(Vector3(0, 0, 0), Vector3(1, 1, 1)))}, {placed(stack(5))}, 0.0f, 0.1f, out);
     ASSERT_EQ(seen.size(), 11u);

@@ -78,7 +78,8 @@ TEST(SliceMesh, CubeGivesOneCounterClockwiseSquarePerLayer)
         EXPECT_EQ(single.models[0].paths, layer.models[0].paths) << "layer " << i;
     }
     Path corners = out.layers[42].models[0].paths[0];
-    std::sort(corners.begin(), corners.end(), [](const IntPoint& a, const IntPoint& b) { return support::operator<(a, b); });
+    std::sort(corners.begin(), corners.end(),
+              [](const IntPoint& a, const IntPoint& b) { return support::operator<(a, b); });
     EXPECT_EQ(corners, (Path{{0, 0}, {0, 100000}, {100000, 0}, {100000, 100000}}));
 }
 
@@ -166,7 +167,8 @@ TEST(SliceMesh, SweepMatchesTestingEveryFacet)
         LayerData single;
         slicer.sliceLayer(meshes, static_cast<int>(500 + 1000 * i), single);
         ASSERT_EQ(single.models.size(), 4u);
-        for (size_t j = 0; j < 4; ++j) EXPECT_EQ(single.models[j].paths, out.layers[i].models[j].paths) << i << " " << j;
+        for (size_t j = 0; j < 4; ++j)
+            EXPECT_EQ(single.models[j].paths, out.layers[i].models[j].paths) << i << " " << j;
         if (out.layers[i].models[1].paths.size() == 2) ++withHoles;
     }
     EXPECT_GT(withHoles, 10u);
@@ -178,9 +180,8 @@ TEST(SliceMesh, SweepMatchesTestingEveryFacet)
 TEST(SliceMesh, ProgressRunsOverTheRangeInLayerOrder)
 {
     std::vector<int> seen;
-    auto record = [](int percent, void* user) { static_cast<std::vector<int>*>(user)->push_back(percent); };
     StlSlicer slicer(250, 50);
-    slicer.setProgressCallback(record, &seen, 10, 30);
+    slicer.setProgressCallback(fixtures::recordProgress, &seen, 10, 30);
     SliceData out;
     slicer.doSlice({triMesh(cube10())}, 0.0f, 1.0f, out);
     EXPECT_EQ(seen, (std::vector<int>{12, 14, 16, 18, 20, 22, 24, 26, 28, 30}));

@@ -6,6 +6,7 @@
 #include "support/SupportGenerator.h"
 
 using fixtures::makeBox;
+using fixtures::request;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 using zrmesh::Matrix4;
@@ -14,15 +15,6 @@ using namespace support;
 
 namespace {
 
-void record(int percent, void* user) { static_cast<std::vector<int>*>(user)->push_back(percent); }
-
-SupportParam request(float layerHeight = 0.1f)
-{
-    SupportParam p;
-    p.type = SUPPORT_TYPE_PILLAR;
-    p.layerHeight = layerHeight;
-    return p;
-}
 
 ModelInfo cubeModel()
 {
@@ -46,7 +38,7 @@ protected:
 TEST_F(StoreFacade, PreparationSlicesOnceAndManualAddsMayFollow)
 {
     std::vector<int> seen;
-    gen.prepareForSupport(cubeModel(), request(), record, &seen);
+    gen.prepareForSupport(cubeModel(), request(), fixtures::recordProgress, &seen);
     ASSERT_EQ(store().sliceData.layers.size(), 100u);
     ASSERT_EQ(seen.size(), 200u);
     EXPECT_EQ(seen[0], 0);
@@ -58,7 +50,7 @@ TEST_F(StoreFacade, PreparationSlicesOnceAndManualAddsMayFollow)
 
     // The same request again: only the finished optimisation is reported.
     seen.clear();
-    gen.prepareForSupport(cubeModel(), request(), record, &seen);
+    gen.prepareForSupport(cubeModel(), request(), fixtures::recordProgress, &seen);
     EXPECT_EQ(seen, std::vector<int>{100});
 
     CaptureStdout();
@@ -71,14 +63,15 @@ TEST_F(StoreFacade, StepsBelowOneUnitAreRefused)
     for (float height : {0.0f, 0.00004f, -0.1f}) {
         std::vector<int> seen;
         CaptureStdout();
-        gen.prepareForSupport(cubeModel(), request(height), record, &seen);
+        gen.prepareForSupport(cubeModel(), request(height), fixtures::recordProgress, &seen);
         EXPECT_NE(GetCapturedStdout().find("gives no slice step"), std::string::npos) << height;
         EXPECT_TRUE(seen.empty());
         EXPECT_TRUE(store().sliceData.layers.empty());
 
         std::vector<std::vector<SupportStructurePtr>> result(2);
         CaptureStdout();
-        EXPECT_EQ(gen.generateSupport(result, {0}, cubeModel(), request(height), {}, record, &seen), -1);
+        EXPECT_EQ(gen.generateSupport(result, {0}, cubeModel(), request(height), {}, fixtures::recordProgress, &seen),
+                  -1);
         EXPECT_NE(GetCapturedStdout().find("gives no slice step"), std::string::npos);
         EXPECT_EQ(result.size(), 2u);
     }

@@ -8,6 +8,7 @@
 
 using ClipperLib::IntPoint;
 using fixtures::makeBox;
+using fixtures::request;
 using fixtures::translation;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -19,15 +20,6 @@ namespace {
 
 void countCalls(int, void* user) { ++*static_cast<int*>(user); }
 
-void record(int percent, void* user) { static_cast<std::vector<int>*>(user)->push_back(percent); }
-
-SupportParam request(float layerHeight = 0.1f)
-{
-    SupportParam p;
-    p.type = SUPPORT_TYPE_PILLAR;
-    p.layerHeight = layerHeight;
-    return p;
-}
 
 ModelInfo models(std::vector<std::pair<std::shared_ptr<zrmesh::Mesh>, Matrix4>> placed)
 {
@@ -66,8 +58,8 @@ TEST(StoreSlice, SlicesOnlyWhenModelsPlacementOrLayerHeightChange)
         {"layer height within 0.001", info, 0.1009f, false},
         {"layer height beyond 0.001", info, 0.102f, true},
         {"one matrix element", models({{a, Matrix4::identity}, {b, translation(20, 0, 0.0001f)}}), 0.1f, true},
-        {"a copy of a mesh", models({{a, Matrix4::identity}, {std::make_shared<zrmesh::Mesh>(*b), translation(20, 0, 0)}}),
-         0.1f, true},
+        {"a copy of a mesh",
+         models({{a, Matrix4::identity}, {std::make_shared<zrmesh::Mesh>(*b), translation(20, 0, 0)}}), 0.1f, true},
         {"one model fewer", models({{a, Matrix4::identity}}), 0.1f, true},
         {"boxes do not count", [&] {
              ModelInfo moved = info;
@@ -97,7 +89,7 @@ TEST(StoreSlice, OffsetsAndBaseLayersOfTheDefaultShape)
     EXPECT_EQ(store.baseLayers, 1);
     store.sliceModel(models({{cube(), Matrix4::identity}}), request(), nullptr, nullptr, 0, 98);
     std::vector<int> seen;
-    store.optimizeData(request(), record, &seen, 99, 100);
+    store.optimizeData(request(), fixtures::recordProgress, &seen, 99, 100);
     EXPECT_EQ(store.postOffset, 13000);
     EXPECT_EQ(store.baseOffset, 18000);
     // (0.05 + 0.4) / 0.1 = 4.5, truncated.
@@ -119,7 +111,7 @@ TEST(StoreSlice, OffsetsAndBaseLayersOfTheDefaultShape)
     // Same sizes, nothing resliced: the whole range at once, no work.
     seen.clear();
     store.layerPolygons[7].clear();
-    store.optimizeData(request(), record, &seen, 99, 100);
+    store.optimizeData(request(), fixtures::recordProgress, &seen, 99, 100);
     EXPECT_EQ(seen, std::vector<int>{100});
     EXPECT_TRUE(store.layerPolygons[7].empty());
     // A new post size rebuilds.

@@ -111,7 +111,9 @@ void BM_PrepareForSupport(benchmark::State& state)
 {
     support::SupportGenerator gen;
     for (auto _ : state) {
+        state.PauseTiming();
         gen.clearup();
+        state.ResumeTiming();
         gen.prepareForSupport(arch(), request(), nullptr, nullptr);
     }
     gen.clearup();

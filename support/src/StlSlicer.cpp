@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "ParallelFor.h"
 #include "support/Polygon.h"
@@ -39,9 +40,10 @@ IntPoint crossing(const Point3i& u, const Point3i& w, int height)
 }
 
 // The layers a facet crosses: some vertex below the plane and some not.
+// Trivial, so that a list of them is not cleared on one thread.
 struct LayerRange {
-    int32_t first = 0;
-    int32_t last = -1;
+    int32_t first;
+    int32_t last;
 };
 
 // Layers are cut in bands of this many.
@@ -50,18 +52,20 @@ constexpr size_t kBand = 32;
 // Where each facet of a mesh is cut, and per chunk of facets the facets
 // that reach each band of layers, in facet order.
 struct MeshSweep {
-    std::vector<LayerRange> ranges;
+    // One per facet, each written by the sweep.
+    std::unique_ptr<LayerRange[]> ranges;
     std::vector<std::vector<std::vector<uint32_t>>> bandFacets;
 
     // Plane i lies at base + i * step.
     MeshSweep(const TriMesh& mesh, int64_t base, int64_t step, size_t layers, size_t chunks)
-        : ranges(mesh.facets.size()),
+        : ranges(new LayerRange[mesh.facets.size()]),
           bandFacets(chunks, std::vector<std::vector<uint32_t>>((layers + kBand - 1) / kBand))
     {
         const size_t facetCount = mesh.facets.size();
         parallelFor(chunks, [&](size_t c) {
             for (size_t f = facetCount * c / chunks; f < facetCount * (c + 1) / chunks; ++f) {
                 const TriFacet& facet = mesh.facets[f];
+                ranges[f] = LayerRange{0, -1};
                 if (!mesh.isValidFacet(facet)) continue;
                 int32_t lo = mesh.vertices[facet.indices[0]].z;
                 int32_t hi = lo;

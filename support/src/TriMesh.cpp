@@ -124,7 +124,9 @@ void TriMesh::generateAdjacents()
         }
     }
     blockStart[blocks] = total;
-    std::vector<uint32_t> byBlock(total);
+    // Filled in full below: left uninitialised rather than cleared on one
+    // thread.
+    std::unique_ptr<uint32_t[]> byBlock(new uint32_t[total]);
     parallelFor(chunks, [&](size_t c) {
         size_t* next = cursor.data() + c * blocks;
         for (size_t f = chunkBegin(c); f < chunkBegin(c + 1); ++f) {
@@ -138,7 +140,10 @@ void TriMesh::generateAdjacents()
 
     // Level two, per block: half-edges per vertex as (other vertex, visit,
     // direction), sorted, and paired edge by edge.
-    std::vector<int32_t> partner(halfEdges, -1);
+    std::unique_ptr<int32_t[]> partner(new int32_t[halfEdges]);
+    parallelFor(chunkCount(halfEdges), [&](size_t c) {
+        std::fill(partner.get() + c * kChunk, partner.get() + std::min(halfEdges, (c + 1) * kChunk), -1);
+    });
     parallelFor(blocks, [&](size_t b) {
         const size_t first = blockStart[b];
         const size_t last = blockStart[b + 1];
@@ -160,36 +165,45 @@ void TriMesh::generateAdjacents()
                                          (static_cast<uint64_t>(t) << 1) | (a == low ? 0u : 1u);
             }
         }
+        // Pairs a run of half-edges in visiting order: each takes the
+        // earliest waiting reverse edge of another facet.
         std::vector<uint64_t> waiting;
+        auto pairRun = [&](const uint64_t* begin, const uint64_t* end, uint64_t low) {
+            waiting.clear();
+            for (const uint64_t* h = begin; h != end; ++h) {
+                const uint64_t other = *h >> 32;
+                const uint32_t t = static_cast<uint32_t>(*h) >> 1;
+                const uint32_t dir = static_cast<uint32_t>(*h) & 1u;
+                // An edge from a vertex to itself is its own reverse.
+                const bool loop = other == low;
+                auto match = std::find_if(waiting.begin(), waiting.end(), [&](uint64_t w) {
+                    return (w >> 32) == other && (loop || (static_cast<uint32_t>(w) & 1u) != dir) &&
+                           (static_cast<uint32_t>(w) >> 1) / 3 != t / 3;
+                });
+                if (match == waiting.end()) {
+                    waiting.push_back(*h);
+                    continue;
+                }
+                const uint32_t wt = static_cast<uint32_t>(*match) >> 1;
+                partner[t] = static_cast<int32_t>(wt);
+                partner[wt] = static_cast<int32_t>(t);
+                waiting.erase(match);
+            }
+        };
         for (size_t v = 0; v < span; ++v) {
             uint64_t* begin = keys.data() + start[v];
             uint64_t* end = keys.data() + start[v + 1];
-            // Buckets hold a handful of edges: an insertion sort.
-            for (uint64_t* a = begin + 1; a < end; ++a)
-                for (uint64_t* b = a; b > begin && b[0] < b[-1]; --b) std::swap(b[0], b[-1]);
+            // A vertex's half-edges are in visiting order already; only a
+            // crowded vertex is sorted by edge first, to keep the runs short.
+            if (end - begin <= 32) {
+                pairRun(begin, end, v0 + v);
+                continue;
+            }
+            std::sort(begin, end);
             for (uint64_t* group = begin; group != end;) {
-                const uint64_t other = *group >> 32;
                 uint64_t* groupEnd = group + 1;
-                while (groupEnd != end && (*groupEnd >> 32) == other) ++groupEnd;
-                // An edge from a vertex to itself is its own reverse.
-                const bool loop = other == v0 + v;
-                waiting.clear();
-                for (uint64_t* h = group; h != groupEnd; ++h) {
-                    const uint32_t t = static_cast<uint32_t>(*h) >> 1;
-                    const uint32_t dir = static_cast<uint32_t>(*h) & 1u;
-                    auto match = std::find_if(waiting.begin(), waiting.end(), [&](uint64_t w) {
-                        const uint32_t wt = static_cast<uint32_t>(w) >> 1;
-                        return (loop || (static_cast<uint32_t>(w) & 1u) != dir) && wt / 3 != t / 3;
-                    });
-                    if (match == waiting.end()) {
-                        waiting.push_back(*h);
-                        continue;
-                    }
-                    const uint32_t wt = static_cast<uint32_t>(*match) >> 1;
-                    partner[t] = static_cast<int32_t>(wt);
-                    partner[wt] = static_cast<int32_t>(t);
-                    waiting.erase(match);
-                }
+                while (groupEnd != end && (*groupEnd >> 32) == (*group >> 32)) ++groupEnd;
+                pairRun(group, groupEnd, v0 + v);
                 group = groupEnd;
             }
         }

@@ -211,7 +211,19 @@ TEST(TriMeshBuild, NeighboursFollowTheEdgeVisitingOrder)
                         {0, 1, 2, 1, 0, 3, 1, 0, 4, 0, 2, 5, 0, 1, 2, 1, 1, 5, 5, 1, 2});
     auto flipped = fixtures::withoutFace(*makeBox(Vector3(0, 0, 0), Vector3(1, 1, 1)), 0);
     std::swap(flipped->m_indices[4], flipped->m_indices[5]);
-    for (auto mesh : {fan, flipped, cube10(), zrmesh::Simple3DObject::makeTorus(3, 1, 12, 16),
+    // A crowded hub: 40 fan triangles round vertex 0, some twice, some
+    // flipped.
+    std::vector<Vector3> ring{{0, 0, 0}};
+    std::vector<uint32_t> spokes;
+    for (uint32_t k = 0; k < 40; ++k) {
+        ring.emplace_back(std::cos(k * 0.157f), std::sin(k * 0.157f), 0.0f);
+        const uint32_t a = 1 + k, b = 1 + (k + 1) % 40;
+        spokes.insert(spokes.end(), {0, a, b});
+        if (k % 7 == 0) spokes.insert(spokes.end(), {0, a, b});
+        if (k % 5 == 0) spokes.insert(spokes.end(), {0, b, a});
+    }
+    auto hub = makeMesh(ring, spokes);
+    for (auto mesh : {fan, flipped, hub, cube10(), zrmesh::Simple3DObject::makeTorus(3, 1, 12, 16),
                       zrmesh::Simple3DObject::makeSphere(2, 16, 8)}) {
         TriMesh t = triMesh(mesh);
         auto expected = referenceNeighbours(*mesh);

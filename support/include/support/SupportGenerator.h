@@ -28,7 +28,8 @@ public:
     ~SupportGenerator();
 
     // Slices the models into the slice store for the manual adds that follow;
-    // nothing is done when they and their matrices are the ones sliced last.
+    // they are sliced again only when the models (by identity), their
+    // matrices or the layer height changed.
     // A layer height below 0.0001 mm prints a message and changes nothing.
     void prepareForSupport(const ModelInfo& models, const SupportParam& param, ProgressCallback callback, void* user);
 

@@ -1,5 +1,7 @@
 #include "base/FaceNormals.h"
 
+#include "ParallelFor.h"
+
 namespace zrmesh {
 
 void computeFaceNormals(const std::vector<Vector3>& vertices, const std::vector<uint32_t>& indices,
@@ -10,12 +12,16 @@ void computeFaceNormals(const std::vector<Vector3>& vertices, const std::vector<
     const uint32_t* idx = indices.data();
     const Vector3* v = vertices.data();
     Vector3* out = normals.data();
-    for (size_t f = 0; f < faces; ++f) {
-        const Vector3& a = v[idx[3 * f]];
-        Vector3 n = (v[idx[3 * f + 1]] - a).crossProduct(v[idx[3 * f + 2]] - a);
-        n.normalise();
-        out[f] = n;
-    }
+    // Each face on its own: large meshes share the work out.
+    unsigned workers = faces < 100000 ? 1 : workerCount();
+    parallelRanges(faces, workers, [=](size_t begin, size_t end, unsigned) {
+        for (size_t f = begin; f < end; ++f) {
+            const Vector3& a = v[idx[3 * f]];
+            Vector3 n = (v[idx[3 * f + 1]] - a).crossProduct(v[idx[3 * f + 2]] - a);
+            n.normalise();
+            out[f] = n;
+        }
+    });
 }
 
 } // namespace zrmesh

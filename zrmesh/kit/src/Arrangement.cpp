@@ -1,0 +1,389 @@
+#include "Arrangement.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <functional>
+#include <unordered_map>
+
+#include "RayCast.h"
+#include "Solid.h"
+
+namespace ivkit {
+
+namespace {
+
+struct PointHash {
+    size_t operator()(const Vec3& p) const
+    {
+        std::hash<double> h;
+        size_t seed = h(p[0]);
+        seed ^= h(p[1]) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+        seed ^= h(p[2]) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+        return seed;
+    }
+};
+
+bool outsideOf(const Solid& solid, const Vec3& p)
+{
+    if (solid.box.outside(p)) {
+        return true;
+    }
+    for (const Box& b : solid.shellBox) {
+        if (!b.outside(p)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A point inside the triangle. A coordinate shared by all three corners is
+// kept exactly, so that a face in an axis plane yields a point on it.
+Vec3 innerPoint(const Vec3& a, const Vec3& b, const Vec3& c)
+{
+    Vec3 p;
+    for (int i = 0; i < 3; ++i) {
+        p[i] = (a[i] == b[i] && b[i] == c[i]) ? a[i] : (a[i] + b[i] + c[i]) / 3.0;
+    }
+    return p;
+}
+
+struct ModeRule {
+    bool farA;
+    bool farB;
+    bool reverseB;
+    bool keepA[4];
+    bool keepB[4];
+};
+
+// Which pieces each mode keeps, indexed by Side (outside, inside, on the
+// same way, on the opposite way). Where the surfaces lie on each other,
+// one copy of the shared surface survives, or none.
+bool ruleFor(ivbool3d::boolean_mode mode, ModeRule& rule)
+{
+    switch (mode) {
+    case ivbool3d::BOOLEAN_UNION:
+        rule = ModeRule{true, true, false, {true, false, true, false}, {true, false, false, false}};
+        return true;
+    case ivbool3d::BOOLEAN_INTERSECTION:
+        rule = ModeRule{false, false, false, {false, true, true, false}, {false, true, false, false}};
+        return true;
+    case ivbool3d::BOOLEAN_DIFFERENCE:
+        rule = ModeRule{true, false, true, {true, false, false, true}, {false, true, false, false}};
+        return true;
+    case ivbool3d::BOOLEAN_TRIM:
+        rule = ModeRule{true, false, false, {true, false, false, true}, {false, false, false, false}};
+        return true;
+    }
+    return false;
+}
+
+// Hands out result vertex numbers on first use.
+class ResultPoints {
+public:
+    explicit ResultPoints(std::vector<ivbool3d::Point3f>& out) : m_out(out) {}
+
+    uint32_t get(std::vector<uint32_t>& slots, uint32_t i, const Vec3& p)
+    {
+        if (slots[i] == kNone) {
+            slots[i] = static_cast<uint32_t>(m_out.size());
+            m_out.push_back(ivbool3d::Point3f{static_cast<float>(p[0]), static_cast<float>(p[1]),
+                                              static_cast<float>(p[2])});
+        }
+        return slots[i];
+    }
+
+private:
+    std::vector<ivbool3d::Point3f>& m_out;
+};
+
+} // namespace
+
+Arrangement::Status Arrangement::build(const Solid& a, const Solid& b)
+{
+    m_a = Part();
+    m_b = Part();
+    m_a.solid = &a;
+    m_b.solid = &b;
+    cutPatch(m_a, b);
+    cutPatch(m_b, a);
+    bool touching = false;
+    switch (corefine(m_a.patch, m_b.patch, touching)) {
+    case CorefineStatus::Ok:
+        break;
+    case CorefineStatus::SelfIntersecting:
+        return Status::SelfIntersecting;
+    case CorefineStatus::Failed:
+        return Status::Failed;
+    }
+    if (!classify(m_a, m_b) || !classify(m_b, m_a)) {
+        return Status::Failed;
+    }
+    matchCurves();
+    m_overlap = std::any_of(m_a.componentSide.begin(), m_a.componentSide.end(),
+                            [](Side s) { return s == Side::Inside || s == Side::OnSame; }) ||
+                std::any_of(m_b.componentSide.begin(), m_b.componentSide.end(),
+                            [](Side s) { return s == Side::Inside; });
+    return Status::Ok;
+}
+
+void Arrangement::cutPatch(Part& part, const Solid& other)
+{
+    const Solid& s = *part.solid;
+    const auto faces = static_cast<uint32_t>(s.faceCount());
+    std::vector<uint8_t> near(faces, 0);
+    for (uint32_t f = 0; f < faces; ++f) {
+        Box fb;
+        for (int k = 0; k < 3; ++k) {
+            fb.add(s.points[s.tris[3 * f + k]]);
+        }
+        if (!fb.meets(other.box)) {
+            continue;
+        }
+        for (const Box& shell : other.shellBox) {
+            if (fb.meets(shell)) {
+                near[f] = 1;
+                break;
+            }
+        }
+    }
+    // A vertex whose near faces form two or more separate fans would appear
+    // twice in the patch, where the fans would seem to touch: take in all of
+    // its faces until every vertex has one fan.
+    std::vector<uint8_t> gaps(s.points.size(), 0);
+    std::vector<uint32_t> touched;
+    for (bool grown = true; grown;) {
+        grown = false;
+        touched.clear();
+        for (uint32_t c = 0; c < s.tris.size(); ++c) {
+            if (near[c / 3] && !near[s.neighbourFace(c)]) {
+                uint32_t v = s.tris[c];
+                if (gaps[v] == 0) {
+                    touched.push_back(v);
+                }
+                gaps[v] = static_cast<uint8_t>(std::min(gaps[v] + 1, 2));
+            }
+        }
+        for (uint32_t v : touched) {
+            if (gaps[v] >= 2) {
+                for (uint32_t i = s.cornerStart[v]; i < s.cornerStart[v + 1]; ++i) {
+                    uint32_t f = s.cornersOf[i] / 3;
+                    grown = grown || !near[f];
+                    near[f] = 1;
+                }
+            }
+            gaps[v] = 0;
+        }
+    }
+    // Faces go into the patch piece by piece, each next to one before it.
+    std::vector<uint32_t> local(s.points.size(), kNone);
+    std::vector<uint8_t> placed(faces, 0);
+    std::deque<uint32_t> queue;
+    for (uint32_t start = 0; start < faces; ++start) {
+        if (!near[start]) {
+            part.farTris.insert(part.farTris.end(), s.tris.begin() + 3 * start, s.tris.begin() + 3 * start + 3);
+            continue;
+        }
+        if (placed[start]) {
+            continue;
+        }
+        placed[start] = 1;
+        queue.push_back(start);
+        while (!queue.empty()) {
+            uint32_t f = queue.front();
+            queue.pop_front();
+            for (int k = 0; k < 3; ++k) {
+                uint32_t v = s.tris[3 * f + k];
+                if (local[v] == kNone) {
+                    local[v] = static_cast<uint32_t>(part.patch.points.size());
+                    part.patch.points.push_back(s.points[v]);
+                    part.patchOrigin.push_back(v);
+                }
+                part.patch.tris.push_back(local[v]);
+                uint32_t g = s.neighbourFace(3 * f + k);
+                if (near[g] && !placed[g]) {
+                    placed[g] = 1;
+                    queue.push_back(g);
+                }
+            }
+        }
+    }
+}
+
+bool Arrangement::classify(Part& part, const Part& other)
+{
+    const Patch& patch = part.patch;
+    const uint32_t count = patch.componentCount;
+    part.componentSide.assign(count, Side::Outside);
+    std::vector<uint8_t> decided(count, 0);
+    const size_t faces = patch.tris.size() / 3;
+    for (size_t f = 0; f < faces; ++f) {
+        uint32_t comp = patch.faceComponent[f];
+        for (int k = 0; k < 3 && !decided[comp]; ++k) {
+            decided[comp] = outsideOf(*other.solid, patch.points[patch.tris[3 * f + k]]) ? 1 : 0;
+        }
+    }
+    // The rest is asked by rays, from the largest faces of each piece first.
+    constexpr int kTries = 4;
+    std::vector<std::array<uint32_t, kTries>> candidates(count);
+    std::vector<std::array<double, kTries>> areas(count);
+    for (uint32_t c = 0; c < count; ++c) {
+        candidates[c].fill(kNone);
+        areas[c].fill(0.0);
+    }
+    for (size_t f = 0; f < faces; ++f) {
+        uint32_t comp = patch.faceComponent[f];
+        if (decided[comp]) {
+            continue;
+        }
+        FaceAxis fa = faceAxis(patch.points[patch.tris[3 * f]], patch.points[patch.tris[3 * f + 1]],
+                               patch.points[patch.tris[3 * f + 2]]);
+        if (fa.sign == 0) {
+            continue;
+        }
+        for (int slot = 0; slot < kTries; ++slot) {
+            if (candidates[comp][slot] == kNone || fa.area2 > areas[comp][slot]) {
+                for (int j = kTries - 1; j > slot; --j) {
+                    candidates[comp][j] = candidates[comp][j - 1];
+                    areas[comp][j] = areas[comp][j - 1];
+                }
+                candidates[comp][slot] = static_cast<uint32_t>(f);
+                areas[comp][slot] = fa.area2;
+                break;
+            }
+        }
+    }
+    TriangleSet sets[2];
+    sets[0].points = other.solid->points.data();
+    sets[0].tris = other.farTris.data();
+    sets[0].count = other.farTris.size() / 3;
+    sets[1].points = other.patch.points.data();
+    sets[1].tris = other.patch.tris.data();
+    sets[1].count = other.patch.tris.size() / 3;
+    for (int round = 0; round < kTries; ++round) {
+        std::vector<RayQuery> queries;
+        std::vector<uint32_t> queryComp;
+        for (uint32_t c = 0; c < count; ++c) {
+            uint32_t f = candidates[c][round];
+            if (decided[c] || f == kNone) {
+                continue;
+            }
+            const Vec3* corner[3] = {&patch.points[patch.tris[3 * f]], &patch.points[patch.tris[3 * f + 1]],
+                                     &patch.points[patch.tris[3 * f + 2]]};
+            RayQuery q;
+            q.origin = innerPoint(*corner[0], *corner[1], *corner[2]);
+            q.axis = faceAxis(*corner[0], *corner[1], *corner[2]).axis;
+            for (int k = 0; k < 3; ++k) {
+                q.face[k] = corner[k];
+            }
+            queries.push_back(q);
+            queryComp.push_back(c);
+        }
+        if (queries.empty()) {
+            break;
+        }
+        castRays(sets, 2, queries.data(), queries.size());
+        for (size_t i = 0; i < queries.size(); ++i) {
+            const RayQuery& q = queries[i];
+            Side& side = part.componentSide[queryComp[i]];
+            if (q.on != 0) {
+                side = q.on > 0 ? Side::OnSame : Side::OnOpposite;
+            } else if (!q.ambiguous) {
+                side = (q.crossings % 2 == 1) ? Side::Inside : Side::Outside;
+            } else {
+                continue;
+            }
+            decided[queryComp[i]] = 1;
+        }
+    }
+    return std::all_of(decided.begin(), decided.end(), [](uint8_t d) { return d != 0; });
+}
+
+void Arrangement::matchCurves()
+{
+    std::unordered_map<Vec3, uint32_t, PointHash> onCurveA;
+    for (uint32_t i = 0; i < m_a.patch.points.size(); ++i) {
+        if (m_a.patch.onCurve[i]) {
+            onCurveA.emplace(m_a.patch.points[i], i);
+        }
+    }
+    m_bToA.assign(m_b.patch.points.size(), kNone);
+    for (uint32_t i = 0; i < m_b.patch.points.size(); ++i) {
+        if (m_b.patch.onCurve[i]) {
+            auto it = onCurveA.find(m_b.patch.points[i]);
+            if (it != onCurveA.end()) {
+                m_bToA[i] = it->second;
+            }
+        }
+    }
+}
+
+bool Arrangement::result(ivbool3d::boolean_mode mode, std::vector<ivbool3d::Point3f>& points,
+                         std::vector<uint32_t>& tris) const
+{
+    points.clear();
+    tris.clear();
+    ModeRule rule{};
+    if (!ruleFor(mode, rule)) {
+        return false;
+    }
+    if ((mode == ivbool3d::BOOLEAN_INTERSECTION || mode == ivbool3d::BOOLEAN_TRIM) && !m_overlap) {
+        return false;
+    }
+    ResultPoints out(points);
+    const Solid& sa = *m_a.solid;
+    const Solid& sb = *m_b.solid;
+    std::vector<uint32_t> idA(sa.points.size(), kNone);
+    std::vector<uint32_t> idB(sb.points.size(), kNone);
+    std::vector<uint32_t> idPatchA(m_a.patch.points.size(), kNone);
+    std::vector<uint32_t> idPatchB(m_b.patch.points.size(), kNone);
+
+    // A patch vertex the patch started with is the solid's own vertex, so the
+    // patch joins the far faces seamlessly.
+    auto patchVertex = [&](const Part& part, std::vector<uint32_t>& solidIds, std::vector<uint32_t>& patchIds,
+                           uint32_t v) {
+        if (v < part.patchOrigin.size()) {
+            uint32_t sv = part.patchOrigin[v];
+            return out.get(solidIds, sv, part.solid->points[sv]);
+        }
+        return out.get(patchIds, v, part.patch.points[v]);
+    };
+    auto emitFar = [&](const Part& part, std::vector<uint32_t>& solidIds) {
+        for (uint32_t v : part.farTris) {
+            tris.push_back(out.get(solidIds, v, part.solid->points[v]));
+        }
+    };
+
+    if (rule.farA) {
+        emitFar(m_a, idA);
+    }
+    const Patch& pa = m_a.patch;
+    for (size_t f = 0; f < pa.tris.size() / 3; ++f) {
+        if (rule.keepA[static_cast<int>(m_a.componentSide[pa.faceComponent[f]])]) {
+            for (int k = 0; k < 3; ++k) {
+                tris.push_back(patchVertex(m_a, idA, idPatchA, pa.tris[3 * f + k]));
+            }
+        }
+    }
+    if (rule.farB) {
+        emitFar(m_b, idB);
+    }
+    const Patch& pb = m_b.patch;
+    for (size_t f = 0; f < pb.tris.size() / 3; ++f) {
+        if (!rule.keepB[static_cast<int>(m_b.componentSide[pb.faceComponent[f]])]) {
+            continue;
+        }
+        uint32_t corner[3];
+        for (int k = 0; k < 3; ++k) {
+            uint32_t v = pb.tris[3 * f + k];
+            corner[k] = m_bToA[v] != kNone ? patchVertex(m_a, idA, idPatchA, m_bToA[v])
+                                            : patchVertex(m_b, idB, idPatchB, v);
+        }
+        tris.push_back(corner[0]);
+        tris.push_back(rule.reverseB ? corner[2] : corner[1]);
+        tris.push_back(rule.reverseB ? corner[1] : corner[2]);
+    }
+    return !tris.empty();
+}
+
+} // namespace ivkit

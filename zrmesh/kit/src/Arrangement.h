@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Corefine.h"
+#include "KitTypes.h"
+#include "zrmesh/ivbool3d.h"
+
+namespace ivkit {
+
+class Solid;
+
+// Two operands laid against each other. Only the faces near the other
+// operand (their box meets the box of one of its shells) are corefined and
+// sorted into inside, outside and on; every other face lies outside the
+// other operand and is carried into the results unchanged. Built once per
+// pair of operands; every mode then only picks pieces.
+class Arrangement {
+public:
+    enum class Status { Ok, SelfIntersecting, Failed };
+
+    // Both solids must outlive the arrangement.
+    Status build(const Solid& a, const Solid& b);
+
+    // The result of one mode as points and triangles. False when it would
+    // have no face, and for the intersection and the trim when the volumes
+    // do not overlap.
+    bool result(ivbool3d::boolean_mode mode, std::vector<ivbool3d::Point3f>& points,
+                std::vector<uint32_t>& tris) const;
+
+private:
+    struct Part {
+        const Solid* solid = nullptr;
+        // Faces not in the patch, as indices into the solid's points.
+        std::vector<uint32_t> farTris;
+        Patch patch;
+        // Patch vertex -> solid vertex, for the vertices the patch started with.
+        std::vector<uint32_t> patchOrigin;
+        std::vector<Side> componentSide;
+    };
+
+    static void cutPatch(Part& part, const Solid& other);
+    static bool classify(Part& part, const Part& other);
+    void matchCurves();
+
+    Part m_a;
+    Part m_b;
+    // Per point of b's patch on an intersection curve: a's patch point at
+    // the same place, so the results are stitched there.
+    std::vector<uint32_t> m_bToA;
+    bool m_overlap = false;
+};
+
+} // namespace ivkit

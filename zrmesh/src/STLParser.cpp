@@ -1,0 +1,487 @@
+#include "zrmesh/STLParser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "BlockWrite.h"
+#include "LineReader.h"
+#include "NumberText.h"
+#include "ProgressTicker.h"
+#include "TextScan.h"
+#include "CornerWelder.h"
+#include "ParallelFor.h"
+#include "PlacedMeshes.h"
+#include "base/FaceNormals.h"
+#include "zrmesh/MeshUtils.h"
+#include "zrmesh/SaveFile.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "binary STL records are read and written in place");
+
+namespace zrmesh {
+
+namespace {
+
+constexpr size_t recordSize = 50;
+constexpr size_t headerSize = 80;
+
+size_t countFaces(const PlacedMeshList& meshes)
+{
+    size_t faces = 0;
+    for (const PlacedMesh& placed : meshes) {
+        if (placed.first) {
+            faces += placed.first->m_indices.size() / 3;
+        }
+    }
+    return faces;
+}
+
+void appendTriple(std::string& out, const Vector3& v)
+{
+    appendFloat(out, v.x);
+    out += ' ';
+    appendFloat(out, v.y);
+    out += ' ';
+    appendFloat(out, v.z);
+    out += '\n';
+}
+
+void appendAsciiFacet(std::string& out, const Vector3& q0, const Vector3& q1, const Vector3& q2, const Vector3& n)
+{
+    out += "  facet normal ";
+    appendTriple(out, n);
+    out += "    outer loop\n";
+    for (const Vector3* q : {&q0, &q1, &q2}) {
+        out += "      vertex ";
+        appendTriple(out, *q);
+    }
+    out += "    endloop\n";
+    out += "  endfacet\n";
+}
+
+void appendBinaryFacet(std::string& out, const Vector3& q0, const Vector3& q1, const Vector3& q2, const Vector3& n)
+{
+    char record[recordSize] = {};
+    std::memcpy(record, &n, 12);
+    std::memcpy(record + 12, &q0, 12);
+    std::memcpy(record + 24, &q1, 12);
+    std::memcpy(record + 36, &q2, 12);
+    out.append(record, recordSize);
+}
+
+bool writeBytes(std::fstream& stream, const std::string& bytes)
+{
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(stream);
+}
+
+// Writes every triangle of the list, its corners through its pair's matrix,
+// as append formats it. Blocks of triangles are formatted by several
+// workers and written in order; progress is told here, per triangle. False
+// when a write fails or a face names a vertex that does not exist.
+template <typename Append>
+bool writeTriangles(std::fstream& stream, const PlacedMeshList& meshes, ProgressTicker& ticker, Append append)
+{
+    constexpr size_t blockFaces = 4096;
+    std::vector<Vector3> placed;
+    for (const PlacedMesh& pair : meshes) {
+        if (!pair.first) {
+            continue;
+        }
+        const Mesh& mesh = *pair.first;
+        STLParser::transformVertex(placed, mesh.m_vertices, pair.second);
+        const WrittenFaces faces(mesh, pair.second);
+        auto format = [&](std::string& out, size_t begin, size_t end) {
+            for (size_t f = begin; f < end; ++f) {
+                uint32_t a, c1, c2;
+                faces.corners(f, a, c1, c2);
+                if (a >= placed.size() || c1 >= placed.size() || c2 >= placed.size()) {
+                    return false;
+                }
+                const Vector3& q0 = placed[a];
+                const Vector3& q1 = placed[c1];
+                const Vector3& q2 = placed[c2];
+                Vector3 normal = (q1 - q0).crossProduct(q2 - q1);
+                normal.normalise();
+                append(out, q0, q1, q2, normal);
+            }
+            return true;
+        };
+        if (!writeBlocks(stream, faces.size(), blockFaces, format, [&] { ticker.advance(); })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ProgressTicker writeTicker(ProgressCallback callback, void* user, size_t faces)
+{
+    // The step is divided in single precision, then summed in double.
+    double step = faces > 0 ? static_cast<double>(100.0f / static_cast<float>(faces)) : 0.0;
+    return ProgressTicker(callback, user, step);
+}
+
+} // namespace
+
+STLParser::STLParser(void* user) : m_user(user) {}
+
+STLParser::~STLParser()
+{
+    closeStream();
+}
+
+LineReader& STLParser::lineReader()
+{
+    if (!m_lineReader) {
+        m_lineReader = std::make_unique<LineReader>(m_fileStream);
+    }
+    return *m_lineReader;
+}
+
+bool STLParser::isSTLFile(const std::string& path) const
+{
+    if (path.size() >= 4 && MeshUtils::toUpper(path.substr(path.size() - 4)) == ".STL") {
+        return true;
+    }
+    std::printf("File (%s) Is Not STL!\n", path.c_str());
+    return false;
+}
+
+bool STLParser::openStream(const std::string& path, bool binary, bool write)
+{
+    m_lineReader.reset();
+    m_path = path;
+    return MeshUtils::openFileStream(m_fileStream, path, binary, write);
+}
+
+void STLParser::closeStream()
+{
+    m_lineReader.reset();
+    if (m_fileStream.is_open()) {
+        m_fileStream.close();
+    }
+}
+
+int STLParser::loadMesh(Mesh& mesh, const std::string& path, ProgressCallback callback)
+{
+    std::printf("Begin LoadMesh\n");
+    // A name without .stl reads nothing, which is a failed load.
+    if (!isSTLFile(path)) {
+        return -1;
+    }
+    int result = -1;
+    try {
+        bool binary = isBinary(path);
+        openStream(path, binary, false);
+        result = binary ? loadBinaryMesh(mesh, callback) : loadAsciiMesh(mesh, callback);
+    } catch (const std::exception&) {
+        // Out of memory on a huge file: a failed load, never a crash.
+        mesh.clear();
+        result = -1;
+    }
+    closeStream();
+    std::printf("Vertex Count: %lu\n", static_cast<unsigned long>(mesh.m_vertices.size()));
+    std::printf("Triangle Count: %lu\n", static_cast<unsigned long>(mesh.m_normals.size()));
+    return result;
+}
+
+bool STLParser::isBinary(const std::string& path)
+{
+    if (!openStream(path, false, false)) {
+        closeStream();
+        return true;
+    }
+    std::string first = readLine();
+    std::string second = readLine();
+    closeStream();
+    return !(startsWithUpper(first, "SOLID") && startsWithUpper(second, "FACET"));
+}
+
+std::string STLParser::readLine()
+{
+    LineReader& reader = lineReader();
+    std::string_view line;
+    for (;;) {
+        LineReader::Status status = reader.next(line);
+        if (status == LineReader::Status::End || status == LineReader::Status::Error) {
+            return std::string();
+        }
+        if (status == LineReader::Status::LastLine) {
+            return std::string(line);
+        }
+        if (line.empty()) {
+            return std::string();
+        }
+        std::string_view trimmed = trimSpaces(line);
+        if (!trimmed.empty()) {
+            return std::string(trimmed);
+        }
+    }
+}
+
+size_t STLParser::getAsciiFacetNumber()
+{
+    LineReader& reader = lineReader();
+    reader.rewind();
+    size_t count = 0;
+    std::string_view line;
+    for (;;) {
+        LineReader::Status status = reader.next(line);
+        if (status == LineReader::Status::End || status == LineReader::Status::Error) {
+            break;
+        }
+        if (startsWithUpper(trimSpaces(line), "FACET")) {
+            ++count;
+        }
+        if (status == LineReader::Status::LastLine) {
+            break;
+        }
+    }
+    reader.rewind();
+    return count;
+}
+
+int STLParser::insertVertex(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices, WeldMap& map,
+                            const Vector3& corner)
+{
+    auto inserted = map.emplace(_Vertex3(corner), static_cast<uint32_t>(map.size()));
+    if (inserted.second) {
+        vertices.push_back(corner);
+    }
+    indices.push_back(inserted.first->second);
+    return 0;
+}
+
+void STLParser::generateNormals(std::vector<Vector3>& normals, const std::vector<Vector3>& vertices,
+                                const std::vector<uint32_t>& indices)
+{
+    computeFaceNormals(vertices, indices, normals);
+}
+
+namespace {
+
+std::streamoff fileSize(std::fstream& stream)
+{
+    stream.clear();
+    stream.seekg(0, std::ios::end);
+    std::streamoff size = stream.tellg();
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    return size;
+}
+
+} // namespace
+
+int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
+{
+    if (!m_fileStream.is_open()) {
+        return -1;
+    }
+    mesh.clear();
+    std::streamoff size = fileSize(m_fileStream);
+    size_t facets = getAsciiFacetNumber();
+    if (facets == 0 || size <= 0) {
+        return -1;
+    }
+    // A vertex line takes at least 13 bytes: never set aside more than the
+    // file can fill.
+    std::vector<Vector3> corners;
+    corners.reserve(std::min(3 * facets, static_cast<size_t>(size) / 13 + 3));
+    ProgressTicker ticker(callback, m_user, 100.0 / (3.0 * static_cast<double>(facets)));
+
+    LineReader& reader = lineReader();
+    std::string_view line;
+    for (;;) {
+        LineReader::Status status = reader.next(line);
+        if (status == LineReader::Status::Error) {
+            return -1;
+        }
+        if (status == LineReader::Status::End) {
+            break;
+        }
+        if (status != LineReader::Status::TooLong) {
+            std::string_view words[4];
+            if (scanWords(line, words, 4) == 4) {
+                if (equalsUpper(words[0], "VERTEX")) {
+                    corners.emplace_back(parseFloatPrefix(words[1]), parseFloatPrefix(words[2]),
+                                         parseFloatPrefix(words[3]));
+                    ticker.advance();
+                } else if (equalsUpper(words[0], "ENDSOLID")) {
+                    break;
+                }
+            }
+        }
+        if (status == LineReader::Status::LastLine) {
+            break;
+        }
+    }
+    // Every three vertex lines make a triangle; a last, incomplete one is
+    // dropped so that the index count stays a multiple of 3.
+    corners.resize(corners.size() - corners.size() % 3);
+    if (corners.empty() || corners.size() >= UINT32_MAX) {
+        return -1;
+    }
+    return finishLoad(mesh, corners, ticker);
+}
+
+int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
+{
+    if (!m_fileStream.is_open()) {
+        return -1;
+    }
+    mesh.clear();
+    std::streamoff size = fileSize(m_fileStream);
+    // Too short for a header and a count.
+    if (size < static_cast<std::streamoff>(headerSize + 4)) {
+        return -1;
+    }
+    m_fileStream.seekg(static_cast<std::streamoff>(headerSize), std::ios::beg);
+    int32_t count = 0;
+    if (!m_fileStream.read(reinterpret_cast<char*>(&count), sizeof count)) {
+        count = 0;
+    }
+    uint64_t available = static_cast<uint64_t>(size - 84) / recordSize;
+    uint64_t triangles = available;
+    if (count != 0 && available >= static_cast<uint64_t>(static_cast<int64_t>(count))) {
+        triangles = static_cast<uint64_t>(count);
+    } else {
+        std::printf("triangle size too large(%i), modify it to %i\n", count, static_cast<int>(available));
+    }
+    // Nothing to read, or more corners than 32-bit indices can number.
+    if (triangles == 0 || triangles >= UINT32_MAX / 3) {
+        return -1;
+    }
+
+    // The records are read and welded in runs by several workers, each
+    // reading its runs through a stream of its own; progress is told on
+    // this thread, per record, as the runs come in.
+    const std::string path = m_path;
+    unsigned workers = workerCount();
+    std::vector<std::unique_ptr<std::ifstream>> readers(workers);
+    std::vector<std::vector<char>> blocks(workers);
+    auto fetch = [&](size_t first, size_t len, Vector3* into, unsigned worker) {
+        std::unique_ptr<std::ifstream>& in = readers[worker];
+        if (!in) {
+            in = std::make_unique<std::ifstream>(path, std::ios::binary);
+        }
+        // Runs hold whole records.
+        size_t records = len / 3;
+        std::vector<char>& block = blocks[worker];
+        block.resize(records * recordSize);
+        in->seekg(static_cast<std::streamoff>(headerSize + 4 + first / 3 * recordSize), std::ios::beg);
+        in->read(block.data(), static_cast<std::streamsize>(block.size()));
+        if (!*in || static_cast<size_t>(in->gcount()) != block.size()) {
+            return false;
+        }
+        for (size_t k = 0; k < records; ++k) {
+            std::memcpy(into + 3 * k, block.data() + k * recordSize + 12, 3 * sizeof(Vector3));
+        }
+        return true;
+    };
+    ProgressTicker ticker(callback, m_user, 100.0 / static_cast<double>(triangles));
+    uint64_t told = 0;
+    auto progress = [&](size_t corners) {
+        for (; told < corners / 3; ++told) {
+            ticker.advance();
+        }
+    };
+    mesh.m_indices.resize(3 * triangles);
+    // Fresh memory is slow to take: the normals' is taken meanwhile.
+    BackgroundJob normals([&mesh, triangles] { mesh.m_normals.resize(triangles); });
+    bool welded = CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress);
+    normals.wait();
+    if (!welded) {
+        // The file shrank or went away while it was read.
+        mesh.clear();
+        return -1;
+    }
+    return finishMesh(mesh, ticker);
+}
+
+int STLParser::finishLoad(Mesh& mesh, std::vector<Vector3>& corners, ProgressTicker& ticker)
+{
+    mesh.m_indices.resize(corners.size());
+    CornerWelder::weld(corners.data(), corners.size(), mesh.m_vertices, mesh.m_indices.data(), workerCount());
+    std::vector<Vector3>().swap(corners);
+    return finishMesh(mesh, ticker);
+}
+
+int STLParser::finishMesh(Mesh& mesh, ProgressTicker& ticker)
+{
+    mesh.m_vertices.shrink_to_fit();
+    generateNormals(mesh.m_normals, mesh.m_vertices, mesh.m_indices);
+    ticker.finish();
+    return 0;
+}
+
+int STLParser::saveMesh(const std::string& path, const PlacedMeshList& meshes, bool binary,
+                        ProgressCallback callback)
+{
+    if (meshes.empty()) {
+        return 0;
+    }
+    // Nothing written under a name that is no STL is no success either.
+    if (!isSTLFile(path)) {
+        return -1;
+    }
+    int result = -1;
+    try {
+        SaveFile file(path);
+        file.open(m_fileStream, binary);
+        result = binary ? writeBinaryMesh(meshes, callback) : writeAsciiMesh(meshes, callback);
+        if (result == 0 && !file.commit(m_fileStream)) {
+            result = -1;
+        }
+        closeStream();
+    } catch (const std::exception&) {
+        closeStream();
+        result = -1;
+    }
+    return result;
+}
+
+void STLParser::transformVertex(std::vector<Vector3>& out, const std::vector<Vector3>& in, const Matrix4& mat)
+{
+    placeVertices(out, in, mat);
+}
+
+int STLParser::writeBinaryMesh(const PlacedMeshList& meshes, ProgressCallback callback)
+{
+    if (meshes.empty() || !m_fileStream.is_open()) {
+        return -1;
+    }
+    size_t faces = countFaces(meshes);
+    if (faces > UINT32_MAX) {
+        return -1;
+    }
+    std::string head(headerSize, '\0');
+    std::string title = "quillmarsh stl export: %1" + MeshUtils::getTimeString();
+    head.replace(0, std::min(title.size(), headerSize), title, 0, std::min(title.size(), headerSize));
+    uint32_t count = static_cast<uint32_t>(faces);
+    head.append(reinterpret_cast<const char*>(&count), sizeof count);
+
+    ProgressTicker ticker = writeTicker(callback, m_user, faces);
+    if (!writeBytes(m_fileStream, head) || !writeTriangles(m_fileStream, meshes, ticker, appendBinaryFacet)) {
+        return -1;
+    }
+    ticker.finish();
+    return 0;
+}
+
+int STLParser::writeAsciiMesh(const PlacedMeshList& meshes, ProgressCallback callback)
+{
+    if (meshes.empty() || !m_fileStream.is_open()) {
+        return -1;
+    }
+    ProgressTicker ticker = writeTicker(callback, m_user, countFaces(meshes));
+    if (!writeBytes(m_fileStream, "solid Quillmarsh_EXPORT_STL\n") ||
+        !writeTriangles(m_fileStream, meshes, ticker, appendAsciiFacet) ||
+        !writeBytes(m_fileStream, "endsolid Quillmarsh_EXPORT_STL\n")) {
+        return -1;
+    }
+    ticker.finish();
+    return 0;
+}
+
+} // namespace zrmesh

@@ -14,6 +14,7 @@
 #include "test_dir.h"
 #include "zrslicer/disk_file.h"
 #include "zrslicer/export_svg.h"
+#include "zrslicer/parallel_for.h"
 
 namespace zrslicer {
 namespace {
@@ -304,6 +305,29 @@ TEST(SvgExport, OneElementPerLine) {
   EXPECT_EQ(lines, 1 + 1 + 5 + 2 + 6 + 4 + 1);
   EXPECT_EQ(text.back(), '\n');
   EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(SvgExport, SameFileWhateverTheThreadCount) {
+  // More layers than one block of formatting work, each a little different.
+  slice_data_t data;
+  for (int i = 0; i < 3; ++i) data.raftLayers.push_back(layer(100, {volume(volume_type_t::raft, {part({centred(40000)})})}));
+  for (int i = 0; i < 600; ++i)
+    data.layers.push_back(model_layer(50, {circle(i, -i, 5000 + 7 * i, 24 + i % 13), square(20000, 0, 1000 + i)}));
+  auto withoutTime = [](std::string text) {
+    const std::size_t at = text.find("slicetime=\"") + 11;
+    return text.erase(at, text.find('"', at) - at);
+  };
+  setParallelWorkers(1);
+  const std::string one = withoutTime(svg_of(data));
+  setParallelWorkers(7);
+  const std::string seven = withoutTime(svg_of(data));
+  setParallelWorkers(0);
+  EXPECT_EQ(one, seven);
+  const QDomDocument doc = parse_svg(one);
+  const std::vector<QDomElement> groups = children(doc.documentElement(), "g");
+  ASSERT_EQ(groups.size(), 604u);
+  for (std::size_t i = 1; i < groups.size(); ++i) EXPECT_EQ(groups[i].attribute("id").toStdString(), "layer-" + std::to_string(i - 1));
+  EXPECT_EQ(children(groups[603], "path").size(), 2u);
 }
 
 }  // namespace

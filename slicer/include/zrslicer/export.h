@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "zrslicer/export_base.h"
 #include "zrslicer/opt_data.h"
 
 namespace zrslicer {
 
+class ExportBase;
 struct slice_data_t;
 
 // Writes the one output of the run: SVG, else wts, else wtz. Only the

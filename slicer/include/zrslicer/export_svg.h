@@ -34,6 +34,8 @@ class ExportSvg : public ExportBase {
   void export_end();
 
  private:
+  // Safe to call from several threads at once.
+  void append_layer(std::string& text, const layer_data_t& layer, int index) const;
   void append_part(std::string& text, const Polygons& part) const;
 
   std::ostream m_out;

@@ -3,12 +3,22 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
+#include <vector>
+
 #include "export/xml_format.h"
+#include "zrslicer/parallel_for.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/progress_mgr.h"
 #include "zrslicer/slice_data.h"
 
 namespace zrslicer {
+
+namespace {
+
+constexpr std::size_t k_layerBlock = 256;
+
+}  // namespace
 
 ExportSvg::ExportSvg(const opt_data_t& options) : m_out(nullptr), m_options(options) {
   m_options.svg->open(IVirtualFile::mode_write);
@@ -27,17 +37,24 @@ void ExportSvg::do_export(slice_data_t& data) {
   const std::size_t count = raft + valid;
   export_start(data, static_cast<int>(count));
 
-  const char* stage = craft_text(craft_type_t::exportOutput);
-  auto report = [&](std::size_t done) {
-    ProgressMgr::update(craft_type_t::exportOutput, stage, float(done) / float(count));
+  auto layerAt = [&](std::size_t i) -> const layer_data_t& {
+    return i < raft ? data.raftLayers[i] : data.layers[i - raft];
   };
-  for (std::size_t i = 0; i < raft; ++i) {
-    export_layer(data.raftLayers[i], static_cast<int>(i));
-    report(i + 1);
-  }
-  for (std::size_t j = 0; j < valid; ++j) {
-    export_layer(data.layers[j], static_cast<int>(raft + j));
-    report(raft + j + 1);
+  const char* stage = craft_text(craft_type_t::exportOutput);
+  // Groups are formatted on worker threads and written here in export
+  // order; blocks bound the text held at a time.
+  std::vector<std::string> texts(std::min(count, k_layerBlock));
+  for (std::size_t first = 0; first < count; first += k_layerBlock) {
+    parallelFor(
+        std::min(k_layerBlock, count - first),
+        [&](std::size_t k) {
+          texts[k].clear();
+          append_layer(texts[k], layerAt(first + k), static_cast<int>(first + k));
+        },
+        [&](std::size_t done) {
+          export_str(texts[done - 1]);
+          ProgressMgr::update(craft_type_t::exportOutput, stage, float(first + done) / float(count));
+        });
   }
   export_end();
 }
@@ -72,15 +89,17 @@ void ExportSvg::export_start(const slice_data_t& data, int layerCount) {
 }
 
 void ExportSvg::export_layer(const layer_data_t& layer, int index) {
+  m_text.clear();
+  append_layer(m_text, layer, index);
+  export_str(m_text);
+}
+
+void ExportSvg::append_layer(std::string& text, const layer_data_t& layer, int index) const {
   const std::size_t i = static_cast<std::size_t>(index);
-  std::string& t = m_text;
-  t.clear();
-  xml_format(t, "<g id=\"layer-%d\" area=\"%g\" perimeter=\"%g\">\n",
+  xml_format(text, "<g id=\"layer-%d\" area=\"%g\" perimeter=\"%g\">\n",
              {index, i < m_area.size() ? m_area[i] : 0.f, i < m_perimeter.size() ? m_perimeter[i] : 0.f});
-  for (const Polygons& part : Polygon::split(get_layer_polys(layer))) append_part(t, part);
-  t += "</g>\n";
-  // One write per layer: the file layer passes every write straight on.
-  export_str(t);
+  for (const Polygons& part : Polygon::split(get_layer_polys(layer))) append_part(text, part);
+  text += "</g>\n";
 }
 
 void ExportSvg::export_part(const Polygons& part) {
@@ -110,7 +129,11 @@ void ExportSvg::append_part(std::string& text, const Polygons& part) const {
   xml_format(text, "\" style=\"fill:%s\" fill-rule=\"evenodd\"/>\n", {m_color});
 }
 
-void ExportSvg::export_str(const std::string& piece) { m_out.write(piece.data(), static_cast<std::streamsize>(piece.size())); }
+// One write per piece: the file layer passes every write straight on.
+// One write per piece: the file layer passes every write straight on.
+void ExportSvg::export_str(const std::string& piece) {
+  m_out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+}
 
 void ExportSvg::export_end() { export_str("</svg>\n"); }
 

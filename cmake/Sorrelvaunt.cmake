@@ -8,6 +8,8 @@ endforeach()
 
 # Single-precision results must match the stated rounding on every machine.
 add_compile_options(-Wall -Wextra -ffp-contract=off)
+# Boost 1.74 property trees pull in the old bind placeholders and say so on every file.
+add_compile_definitions(BOOST_BIND_GLOBAL_PLACEHOLDERS)
 
 if(SV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

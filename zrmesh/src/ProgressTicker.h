@@ -4,8 +4,9 @@
 
 namespace zrmesh {
 
-// Accumulates a progress value step by step and reports its integer part
-// whenever that grows, never above 100; finish() reports 100.
+// Accumulates a progress value step by step (or takes it as a fraction) and
+// reports its integer part whenever that grows, never above 100; finish()
+// reports 100.
 class ProgressTicker {
 public:
     ProgressTicker(ProgressCallback callback, void* user, double step)
@@ -26,6 +27,25 @@ public:
                 m_next = percent + 1;
                 m_callback(percent, m_user);
             }
+        }
+    }
+
+    // For progress measured directly (bytes through a file): reports
+    // done / total, taken in single precision, when its percentage grows.
+    void reach(double done, double total)
+    {
+        if (!m_callback || total <= 0.0) {
+            return;
+        }
+        int percent = static_cast<int>(static_cast<float>(done) * 100.0f / static_cast<float>(total));
+        if (percent > 100) {
+            percent = 100;
+        }
+        if (percent > m_last) {
+            m_last = percent;
+            m_next = percent + 1;
+            m_value = percent;
+            m_callback(percent, m_user);
         }
     }
 

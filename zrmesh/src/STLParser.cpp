@@ -1,17 +1,18 @@
 #include "zrmesh/STLParser.h"
 
 #include <algorithm>
-#include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
+#include "BlockWrite.h"
 #include "LineReader.h"
+#include "NumberText.h"
 #include "ProgressTicker.h"
 #include "TextScan.h"
 #include "CornerWelder.h"
 #include "ParallelFor.h"
+#include "PlacedMeshes.h"
 #include "base/FaceNormals.h"
 #include "zrmesh/MeshUtils.h"
 #include "zrmesh/SaveFile.h"
@@ -36,22 +37,13 @@ size_t countFaces(const PlacedMeshList& meshes)
     return faces;
 }
 
-// Appends a float as the shortest text that reads back the same float, in
-// the "C" locale whatever the user's.
-void appendNumber(std::string& out, float value)
-{
-    char text[32];
-    auto res = std::to_chars(text, text + sizeof text, value);
-    out.append(text, static_cast<size_t>(res.ptr - text));
-}
-
 void appendTriple(std::string& out, const Vector3& v)
 {
-    appendNumber(out, v.x);
+    appendFloat(out, v.x);
     out += ' ';
-    appendNumber(out, v.y);
+    appendFloat(out, v.y);
     out += ' ';
-    appendNumber(out, v.z);
+    appendFloat(out, v.z);
     out += '\n';
 }
 
@@ -92,8 +84,6 @@ template <typename Append>
 bool writeTriangles(std::fstream& stream, const PlacedMeshList& meshes, ProgressTicker& ticker, Append append)
 {
     constexpr size_t blockFaces = 4096;
-    const unsigned workers = workerCount();
-    std::vector<std::string> blocks(workers);
     std::vector<Vector3> placed;
     for (const PlacedMesh& pair : meshes) {
         if (!pair.first) {
@@ -101,49 +91,25 @@ bool writeTriangles(std::fstream& stream, const PlacedMeshList& meshes, Progress
         }
         const Mesh& mesh = *pair.first;
         STLParser::transformVertex(placed, mesh.m_vertices, pair.second);
-        // A mirroring matrix turns faces inside out: swap two corners back.
-        const bool mirrored = pair.second.determinant() < 0.0f;
-        const size_t faces = mesh.m_indices.size() / 3;
-        const uint32_t* idx = mesh.m_indices.data();
-        for (size_t wave = 0; wave < faces; wave += workers * blockFaces) {
-            size_t count = std::min<size_t>((faces - wave + blockFaces - 1) / blockFaces, workers);
-            std::atomic<bool> broken{false};
-            parallelTasks(count, workers, [&](size_t b, unsigned) {
-                std::string& out = blocks[b];
-                out.clear();
-                size_t begin = wave + b * blockFaces;
-                size_t end = std::min(faces, begin + blockFaces);
-                for (size_t f = begin; f < end; ++f) {
-                    uint32_t a = idx[3 * f];
-                    uint32_t c1 = idx[3 * f + 1];
-                    uint32_t c2 = idx[3 * f + 2];
-                    if (mirrored) {
-                        std::swap(c1, c2);
-                    }
-                    if (a >= placed.size() || c1 >= placed.size() || c2 >= placed.size()) {
-                        broken = true;
-                        return;
-                    }
-                    const Vector3& q0 = placed[a];
-                    const Vector3& q1 = placed[c1];
-                    const Vector3& q2 = placed[c2];
-                    Vector3 normal = (q1 - q0).crossProduct(q2 - q1);
-                    normal.normalise();
-                    append(out, q0, q1, q2, normal);
-                }
-            });
-            if (broken) {
-                return false;
-            }
-            for (size_t b = 0; b < count; ++b) {
-                if (!writeBytes(stream, blocks[b])) {
+        const WrittenFaces faces(mesh, pair.second);
+        auto format = [&](std::string& out, size_t begin, size_t end) {
+            for (size_t f = begin; f < end; ++f) {
+                uint32_t a, c1, c2;
+                faces.corners(f, a, c1, c2);
+                if (a >= placed.size() || c1 >= placed.size() || c2 >= placed.size()) {
                     return false;
                 }
-                size_t end = std::min(faces, wave + (b + 1) * blockFaces);
-                for (size_t f = wave + b * blockFaces; f < end; ++f) {
-                    ticker.advance();
-                }
+                const Vector3& q0 = placed[a];
+                const Vector3& q1 = placed[c1];
+                const Vector3& q2 = placed[c2];
+                Vector3 normal = (q1 - q0).crossProduct(q2 - q1);
+                normal.normalise();
+                append(out, q0, q1, q2, normal);
             }
+            return true;
+        };
+        if (!writeBlocks(stream, faces.size(), blockFaces, format, [&] { ticker.advance(); })) {
+            return false;
         }
     }
     return true;
@@ -477,13 +443,7 @@ int STLParser::saveMesh(const std::string& path, const PlacedMeshList& meshes, b
 
 void STLParser::transformVertex(std::vector<Vector3>& out, const std::vector<Vector3>& in, const Matrix4& mat)
 {
-    out.resize(in.size());
-    unsigned workers = in.size() < 100000 ? 1 : workerCount();
-    parallelRanges(in.size(), workers, [&](size_t begin, size_t end, unsigned) {
-        for (size_t i = begin; i < end; ++i) {
-            out[i] = mat * in[i];
-        }
-    });
+    placeVertices(out, in, mat);
 }
 
 int STLParser::writeBinaryMesh(const PlacedMeshList& meshes, ProgressCallback callback)

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <clocale>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <locale>
 #include <random>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "CornerWelder.h"
+#include "MeshFileTests.h"
 #include "StlFiles.h"
 #include "TempDir.h"
 #include "TestMeshes.h"
@@ -471,17 +469,14 @@ TEST(STLParser, FullDiskLeavesTheEarlierFile)
     writeFile(target, "the earlier model");
     auto big = zrtest::makeFineCube(40, 10.0f, Vector3());
 
-    // A file size limit fails writes the way a full disk does.
-    struct rlimit previous;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    int binary = save(target, {{big, Matrix4::identity}}, true);
-    int ascii = save(target, {{big, Matrix4::identity}}, false);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    int binary = 0;
+    int ascii = 0;
+    {
+        // A file size limit fails writes the way a full disk does.
+        zrtest::FileSizeLimit limit(4096);
+        binary = save(target, {{big, Matrix4::identity}}, true);
+        ascii = save(target, {{big, Matrix4::identity}}, false);
+    }
 
     EXPECT_EQ(binary, -1);
     EXPECT_EQ(ascii, -1);
@@ -489,32 +484,9 @@ TEST(STLParser, FullDiskLeavesTheEarlierFile)
     EXPECT_EQ(zrtest::listFolder(dir.path()), "model.stl\n");
 }
 
-namespace {
-
-struct ProgressLog {
-    std::vector<int> values;
-    void* user = nullptr;
-};
-
-void recordProgress(int percent, void* user)
-{
-    static_cast<ProgressLog*>(user)->values.push_back(percent);
-}
-
-void expectProgress(const ProgressLog& log)
-{
-    ASSERT_FALSE(log.values.empty());
-    EXPECT_EQ(log.values.back(), 100);
-    for (size_t i = 1; i + 1 < log.values.size(); ++i) {
-        EXPECT_LT(log.values[i - 1], log.values[i]);
-    }
-    for (int v : log.values) {
-        EXPECT_GE(v, 1);
-        EXPECT_LE(v, 100);
-    }
-}
-
-} // namespace
+using zrtest::expectProgress;
+using zrtest::ProgressLog;
+using zrtest::recordProgress;
 
 TEST(STLParser, ProgressGrowsToOneHundred)
 {

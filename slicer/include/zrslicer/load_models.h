@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "zrslicer/opt_data.h"
+#include "zrslicer/slc_data.h"
+#include "zrslicer/tri_mesh.h"
 
 namespace zrslicer {
 
@@ -13,10 +15,13 @@ namespace zrslicer {
 struct loaded_models_t {
   std::vector<const opt_model_t*> meshModels;
   std::vector<const opt_model_t*> slcModels;
+  std::vector<TriMesh> meshes;
+  std::vector<SlcData> slcs;
 };
 
 // The load stage: reads every model file by its format (zrm and STL files
-// as meshes, SLC files as layers).
+// as meshes, SLC files as layers). A file that cannot be read ends the run
+// with the reader's error.
 void load_models(const opt_data_t& options, loaded_models_t& models);
 
 }  // namespace zrslicer

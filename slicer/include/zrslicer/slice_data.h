@@ -2,6 +2,7 @@
 // The state of one slicing run: layers, the model volumes cut through them
 // and the connected parts of each volume.
 
+#include "zrslicer/name_data.h"
 #include "zrslicer/opt_data.h"
 #include "zrslicer/polygon_types.h"
 #include "zrslicer/ref_config.h"
@@ -60,6 +61,9 @@ struct slice_data_t {
   ref_config_t ref;                     // empty without a print profile
   std::vector<layer_data_t> layers;     // model layers, bottom to top
   std::vector<layer_data_t> raftLayers;  // below the raft thickness; raft volumes only
+  // One label per model, indexed like the volumes of a model layer (mesh
+  // models first, then SLC models); empty for a model without a label file.
+  std::vector<NameData> names;
 };
 
 // Queries and edits on the state that several stages share.

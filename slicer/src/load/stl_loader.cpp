@@ -1,0 +1,139 @@
+#include "zrslicer/stl_loader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "load/load_stream.h"
+#include "load/unit_convert.h"
+
+namespace zrslicer {
+
+namespace {
+
+constexpr const char* k_failed = "read stl failed!";
+constexpr size_t k_maxLine = 1023;  // a line longer than this is skipped
+constexpr size_t k_headerSize = 84;
+constexpr size_t k_recordSize = 50;
+constexpr size_t k_probeSize = 256;
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// What "%*s %f %f %f" reads: the first word is skipped, three numbers
+// follow, each after optional white space. The numbers are read in the
+// classic locale whatever the process locale is.
+bool scan_vertex_line(const std::string& line, float xyz[3]) {
+  const char* p = line.data();
+  const char* end = p + line.size();
+  while (p < end && is_space(*p)) ++p;
+  if (p == end) return false;
+  while (p < end && !is_space(*p)) ++p;
+  for (int i = 0; i < 3; ++i) {
+    while (p < end && is_space(*p)) ++p;
+    if (p < end && *p == '+') ++p;
+    const auto r = std::from_chars(p, end, xyz[i], std::chars_format::general);
+    if (r.ec != std::errc()) return false;
+    p = r.ptr;
+  }
+  return true;
+}
+
+bool has_vertex_word(const std::string& line) { return line.find("vertex") != std::string::npos; }
+
+Point3i32 to_point(float x, float y, float z) {
+  Point3i32 p;
+  if (!mesh_mm_to_um(x, p.x) || !mesh_mm_to_um(y, p.y) || !mesh_mm_to_um(z, p.z))
+    throw std::runtime_error(k_failed);
+  return p;
+}
+
+}  // namespace
+
+TriMesh StlLoader::load(const std::shared_ptr<IVirtualFile>& file) {
+  return TriMesh(loadPoints(file));
+}
+
+std::vector<Point3i32> StlLoader::loadPoints(const std::shared_ptr<IVirtualFile>& file) {
+  LoadStream in(*file, k_failed);
+  std::vector<Point3i32> points;
+  if (isAscii(in))
+    loadAscii(in, points);
+  else
+    loadBin(in, points);
+  return points;
+}
+
+bool StlLoader::isAscii(LoadStream& in) {
+  in.rewind();
+  unsigned char probe[k_probeSize];
+  const size_t got = in.readSome(probe, sizeof probe);
+  // The exact size of a binary file of its own triangle count settles it
+  // first: small binary files have fewer than 256 bytes, and the header
+  // text of others may start like ASCII.
+  if (got >= k_headerSize) {
+    const uint64_t count = LoadStream::le32(probe + 80);
+    if (k_headerSize + k_recordSize * count == in.size()) return false;
+  }
+  return std::find(probe, probe + got, 0) == probe + got;
+}
+
+size_t StlLoader::countAsciiVertex(LoadStream& in) {
+  in.rewind();
+  size_t count = 0;
+  std::string line;
+  for (;;) {
+    const LoadStream::line_t r = in.readLine(line, k_maxLine);
+    if (r == LoadStream::line_t::end) break;
+    if (r == LoadStream::line_t::ok && has_vertex_word(line)) ++count;
+  }
+  return count;
+}
+
+void StlLoader::loadAscii(LoadStream& in, std::vector<Point3i32>& points) {
+  const size_t count = countAsciiVertex(in);
+  // No triangle at all, or corners that make no whole triangle: the file
+  // is not a mesh (or not ASCII at all).
+  if (count == 0 || count % 3 != 0) in.fail();
+  if (count / 3 > size_t(TriMesh::k_maxFaces)) in.fail();
+  points.resize(count);
+  in.rewind();
+  std::string line;
+  size_t filled = 0;
+  while (filled < count) {
+    const LoadStream::line_t r = in.readLine(line, k_maxLine);
+    if (r == LoadStream::line_t::end) in.fail();
+    if (r != LoadStream::line_t::ok || !has_vertex_word(line)) continue;
+    float xyz[3];
+    if (!scan_vertex_line(line, xyz)) in.fail();
+    points[filled++] = to_point(xyz[0], xyz[1], xyz[2]);
+  }
+}
+
+void StlLoader::loadBin(LoadStream& in, std::vector<Point3i32>& points) {
+  in.rewind();
+  in.skip(80);
+  const uint32_t count = in.u32();
+  in.require(count, k_recordSize);
+  if (count > TriMesh::k_maxFaces) in.fail();
+  points.resize(size_t(count) * 3);
+
+  constexpr size_t k_blockRecords = 4096;
+  std::vector<unsigned char> block(k_blockRecords * k_recordSize);
+  for (size_t done = 0; done < count;) {
+    const size_t n = std::min<size_t>(k_blockRecords, count - done);
+    in.read(block.data(), n * k_recordSize);
+    for (size_t i = 0; i < n; ++i) {
+      // The facet normal (bytes 0-11) and the attribute word are not used.
+      const unsigned char* rec = block.data() + i * k_recordSize + 12;
+      for (int k = 0; k < 3; ++k, rec += 12)
+        points[3 * (done + i) + k] = to_point(LoadStream::leFloat(rec), LoadStream::leFloat(rec + 4),
+                                              LoadStream::leFloat(rec + 8));
+    }
+    done += n;
+  }
+}
+
+}  // namespace zrslicer

@@ -1,0 +1,167 @@
+#include "zrslicer/tri_mesh.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "load/huge_page_allocator.h"
+#include "load/vertex_welder.h"
+
+namespace zrslicer {
+
+namespace {
+
+// The edge from corner k of a face to the next corner.
+inline int32_t edge_end(const tri_face_t& f, int k) { return f.vertex[k == 2 ? 0 : k + 1]; }
+
+// Faces come in any order, so the tables below are hit at random; asking
+// for the lines a few faces ahead keeps several misses in flight.
+constexpr size_t k_ahead = 16;
+
+inline void prefetch(const void* p) { __builtin_prefetch(p); }
+
+template <class T>
+using big_vector = std::vector<T, HugePageAllocator<T>>;
+
+}  // namespace
+
+TriMesh::TriMesh(std::vector<Point3i32>&& points) {
+  convertVertices(points);
+  generateAABB();
+  generateAdjacents();
+}
+
+TriMesh::TriMesh(std::vector<Point3i32>&& vertexList, std::vector<tri_face_t>&& faceList)
+    : vertices(std::move(vertexList)), faces(std::move(faceList)) {
+  generateAABB();
+  generateAdjacents();
+}
+
+void TriMesh::convertVertices(std::vector<Point3i32>& points) {
+  const size_t faceCount = points.size() / 3;
+  if (faceCount > static_cast<size_t>(k_maxFaces))
+    throw std::runtime_error("mesh too large!");
+  faces.assign(faceCount, tri_face_t());
+  vertices.clear();
+
+  const size_t pointCount = faceCount * 3;
+  VertexWelder welder(pointCount);
+  for (size_t i = 0; i < pointCount; ++i) {
+    if (i + k_ahead < pointCount) welder.prefetch(points[i + k_ahead]);
+    faces[i / 3].vertex[i % 3] = welder.index(points[i], vertices);
+  }
+
+  std::vector<Point3i32>().swap(points);
+  vertices.shrink_to_fit();
+}
+
+void TriMesh::generateAABB() {
+  aabb = AABB3i();
+  for (const Point3i32& p : vertices) aabb.merge(p);
+}
+
+void TriMesh::makeAdjacent(std::vector<tri_face_t>& faces, int32_t a, int32_t b) {
+  auto record = [](tri_face_t& face, int32_t other) {
+    int slot = 2;  // taken slots leave the last one to be overwritten
+    if (face.adjacent[0] == k_noAdjacent) slot = 0;
+    else if (face.adjacent[1] == k_noAdjacent) slot = 1;
+    face.adjacent[slot] = other;
+  };
+  record(faces[static_cast<size_t>(a)], b);
+  record(faces[static_cast<size_t>(b)], a);
+}
+
+// Pairing through a multimap keyed by directed edge is the reference
+// behaviour: face by face, edge by edge, an edge meets the earliest waiting
+// face of its reversed edge, or waits itself. Each undirected edge runs that
+// queue on its own, so the edge events are grouped by edge through a vertex
+// incidence table and replayed per edge in processing order; the pairings
+// found are then applied in that same order, which fills every face's slots
+// exactly as the multimap would.
+void TriMesh::generateAdjacents() {
+  const size_t faceCount = faces.size();
+  const size_t vertexCount = vertices.size();
+  if (faceCount > static_cast<size_t>(k_maxFaces)) throw std::runtime_error("mesh too large!");
+  for (tri_face_t& f : faces) {
+    for (int32_t& a : f.adjacent) a = k_noAdjacent;
+    for (int32_t v : f.vertex)
+      if (v < 0 || static_cast<size_t>(v) >= vertexCount)
+        throw std::runtime_error("invalid mesh vertex index!");
+  }
+  if (faceCount == 0) return;
+
+  // Event e is edge e % 3 of face e / 3. The table lists the events of
+  // every vertex as the smaller end of their edge, in event order, each as
+  // (larger end << 32 | e << 1 | runs from the smaller end).
+  const size_t eventCount = faceCount * 3;
+  big_vector<uint32_t> start(vertexCount + 1, 0);
+  for (size_t f = 0; f < faceCount; ++f) {
+    if (f + k_ahead < faceCount)
+      for (int32_t v : faces[f + k_ahead].vertex) prefetch(&start[static_cast<size_t>(v) + 1]);
+    const tri_face_t& face = faces[f];
+    for (int k = 0; k < 3; ++k)
+      ++start[static_cast<size_t>(std::min(face.vertex[k], edge_end(face, k))) + 1];
+  }
+  for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
+  big_vector<uint64_t> table(eventCount);
+  {
+    big_vector<uint32_t> cursor(start.begin(), start.end() - 1);
+    for (size_t f = 0; f < faceCount; ++f) {
+      if (f + k_ahead < faceCount)
+        for (int32_t v : faces[f + k_ahead].vertex) prefetch(&cursor[static_cast<size_t>(v)]);
+      const tri_face_t& face = faces[f];
+      for (int k = 0; k < 3; ++k) {
+        const int32_t a = face.vertex[k];
+        const int32_t b = edge_end(face, k);
+        const uint64_t e = 3 * f + static_cast<size_t>(k);
+        const uint64_t entry = uint64_t(uint32_t(std::max(a, b))) << 32 | e << 1 | (a <= b ? 1 : 0);
+        table[cursor[static_cast<size_t>(std::min(a, b))]++] = entry;
+      }
+    }
+  }
+
+  // partner[e]: the face that event e pairs with, or -1.
+  big_vector<int32_t> partner(eventCount, -1);
+  std::vector<uint32_t> waiting;
+  for (size_t v = 0; v < vertexCount; ++v) {
+    uint64_t* begin = table.data() + start[v];
+    uint64_t* end = table.data() + start[v + 1];
+    if (end - begin < 2) continue;
+    // By larger end, then by event: processing order within each edge.
+    std::sort(begin, end);
+    for (uint64_t* g = begin; g < end;) {
+      const uint32_t other = uint32_t(*g >> 32);
+      uint64_t* h = g + 1;
+      while (h < end && uint32_t(*h >> 32) == other) ++h;
+      if (h - g >= 2) {
+        const bool loop = other == v;  // an edge from a vertex to itself
+        waiting.clear();
+        size_t head = 0;
+        bool waitingForward = false;
+        for (uint64_t* i = g; i < h; ++i) {
+          const auto e = uint32_t((*i & 0xffffffffu) >> 1);
+          const bool forward = (*i & 1) != 0;
+          if (head < waiting.size() && (loop || waitingForward != forward)) {
+            partner[e] = static_cast<int32_t>(waiting[head++] / 3);
+          } else {
+            if (head == waiting.size()) {
+              waiting.clear();
+              head = 0;
+              waitingForward = forward;
+            }
+            waiting.push_back(e);
+          }
+        }
+      }
+      g = h;
+    }
+  }
+
+  for (size_t e = 0; e < eventCount; ++e) {
+    if (e + k_ahead < eventCount && partner[e + k_ahead] >= 0)
+      prefetch(&faces[static_cast<size_t>(partner[e + k_ahead])]);
+    if (partner[e] >= 0) makeAdjacent(faces, static_cast<int32_t>(e / 3), partner[e]);
+  }
+}
+
+}  // namespace zrslicer

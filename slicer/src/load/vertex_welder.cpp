@@ -1,0 +1,67 @@
+#include "load/vertex_welder.h"
+
+#include <stdexcept>
+
+namespace zrslicer {
+
+namespace {
+
+size_t table_size_for(size_t entries) {
+  size_t n = 64;
+  while (n < entries) n <<= 1;
+  return n;
+}
+
+}  // namespace
+
+VertexWelder::VertexWelder(size_t expectedPoints) {
+  // A closed mesh has about one vertex per six corners; a quarter leaves
+  // room without a first growth.
+  m_slots.resize(table_size_for(expectedPoints / 4));
+  m_mask = m_slots.size() - 1;
+}
+
+uint64_t VertexWelder::hash(const Point3i32& p) {
+  uint64_t h = uint64_t(uint32_t(p.x)) * 0x9E3779B97F4A7C15ull;
+  h ^= uint64_t(uint32_t(p.y)) * 0xC2B2AE3D27D4EB4Full;
+  h = (h << 29) | (h >> 35);
+  h ^= uint64_t(uint32_t(p.z)) * 0x165667B19E3779F9ull;
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return h;
+}
+
+int32_t VertexWelder::index(const Point3i32& p, std::vector<Point3i32>& vertices) {
+  size_t i = hash(p) & m_mask;
+  for (;;) {
+    slot_t& s = m_slots[i];
+    if (s.index < 0) break;
+    if (s.point == p) return s.index;
+    i = (i + 1) & m_mask;
+  }
+  if (vertices.size() >= static_cast<size_t>(INT32_MAX))
+    throw std::runtime_error("mesh too large!");
+  const auto id = static_cast<int32_t>(vertices.size());
+  vertices.push_back(p);
+  m_slots[i].point = p;
+  m_slots[i].index = id;
+  // Growing keeps the load below 0.7, where linear probing stays short.
+  if (++m_used * 10 > m_slots.size() * 7) grow();
+  return id;
+}
+
+void VertexWelder::grow() {
+  std::vector<slot_t, HugePageAllocator<slot_t>> old;
+  old.swap(m_slots);
+  m_slots.resize(old.size() * 2);
+  m_mask = m_slots.size() - 1;
+  for (const slot_t& s : old) {
+    if (s.index < 0) continue;
+    size_t i = hash(s.point) & m_mask;
+    while (m_slots[i].index >= 0) i = (i + 1) & m_mask;
+    m_slots[i] = s;
+  }
+}
+
+}  // namespace zrslicer

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "load/huge_page_allocator.h"
+#include "zrslicer/point3i32.h"
+
+namespace zrslicer {
+
+// Exact welding of a triangle soup: an open-addressing hash table from a
+// point to its vertex index, which keeps the point beside the index so a
+// probe touches one cache line.
+class VertexWelder {
+ public:
+  // `expectedPoints` sizes the table; it grows when more vertices arrive.
+  explicit VertexWelder(size_t expectedPoints);
+
+  // Asks for the table line of `p` ahead of its lookup.
+  void prefetch(const Point3i32& p) const { __builtin_prefetch(&m_slots[hash(p) & m_mask]); }
+  // The index of `p` in `vertices`, appending it when it is new.
+  int32_t index(const Point3i32& p, std::vector<Point3i32>& vertices);
+
+ private:
+  struct slot_t {
+    Point3i32 point;
+    int32_t index = -1;  // -1: empty
+  };
+
+  static uint64_t hash(const Point3i32& p);
+  void grow();
+
+  std::vector<slot_t, HugePageAllocator<slot_t>> m_slots;
+  size_t m_mask = 0;
+  size_t m_used = 0;
+};
+
+}  // namespace zrslicer

@@ -1,0 +1,155 @@
+#include "zrslicer/stl_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "load_error.h"
+#include "load_files.h"
+#include "test_dir.h"
+#include "zrslicer/disk_file.h"
+
+using namespace zrslicer;
+
+namespace {
+
+const std::vector<triangle_t> k_cube = box_triangles({-5, -5, 0}, {5, 5, 10});
+
+TriMesh load_bytes(const std::string& bytes) { return StlLoader::load(memory_file(bytes)); }
+
+// Bytes of a binary file's length and layout without any zero byte.
+std::string binary_looking_text(size_t records) {
+  return std::string(80, 's') + "\x01\x01\x01\x01" + std::string(50 * records, 'A');
+}
+
+void expect_cube(const TriMesh& mesh) {
+  ASSERT_EQ(mesh.vertices.size(), 8u);
+  ASSERT_EQ(mesh.faces.size(), 12u);
+  for (const tri_face_t& f : mesh.faces)
+    for (int32_t g : f.adjacent) EXPECT_NE(g, k_noAdjacent);
+  EXPECT_EQ(mesh.aabb.minX, -4999);  // -5 mm: the bias moves it toward zero
+  EXPECT_EQ(mesh.aabb.maxX, 5000);
+  EXPECT_EQ(mesh.aabb.minZ, 0);
+  EXPECT_EQ(mesh.aabb.maxZ, 10000);
+}
+
+}  // namespace
+
+TEST(LoadStl, ReadsWhatTheMeshWriterWritesInBothKinds) {
+  const TriMesh bin = load_bytes(stl_binary(k_cube));
+  const TriMesh ascii = load_bytes(stl_ascii(k_cube));
+  expect_cube(bin);
+  expect_cube(ascii);
+  EXPECT_EQ(bin.vertices, ascii.vertices);
+  for (size_t f = 0; f < 12; ++f)
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(bin.faces[f].vertex[k], ascii.faces[f].vertex[k]);
+      EXPECT_EQ(bin.faces[f].adjacent[k], ascii.faces[f].adjacent[k]);
+    }
+}
+
+TEST(LoadStl, MillimetresBecomeMicrometresWithTheLoaderBias) {
+  const std::vector<std::pair<float, int32_t>> cases = {
+      {0.0004f, 0}, {-0.0004f, 0},    {0.00096f, 1},  {-0.00096f, 0},
+      {1.2345f, 1234}, {-5.f, -4999}, {100.f, 100000}, {0.f, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const TriMesh mesh =
+        load_bytes(stl_binary({triangle_t{{{c.first, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}));
+    EXPECT_EQ(mesh.vertices[0].x, c.second);
+  }
+}
+
+TEST(LoadStl, SmallBinaryFilesAreKnownByTheirSize) {
+  for (size_t n = 0; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<triangle_t> tris;
+    for (size_t i = 0; i < n; ++i)
+      tris.push_back({{{float(i), 0, 0}, {float(i) + 1, 0, 0}, {float(i), 1, 0}}});
+    const std::string bytes = stl_binary(tris);
+    ASSERT_EQ(bytes.size(), 84 + 50 * n);
+    EXPECT_EQ(load_bytes(bytes).faces.size(), n);
+  }
+  // A header that starts like an ASCII file does not matter.
+  std::string solid = stl_binary(k_cube);
+  solid.replace(0, 11, "solid part\n");
+  EXPECT_EQ(load_bytes(solid).faces.size(), 12u);
+}
+
+TEST(LoadStl, BinaryFileWithTrailingBytesReadsItsCount) {
+  const std::string bytes = stl_binary(k_cube) + std::string(10, '\0');
+  EXPECT_EQ(load_bytes(bytes).faces.size(), 12u);
+}
+
+TEST(LoadStl, FilesThatHoldNoMeshFail) {
+  std::string truncated = stl_binary(k_cube);
+  truncated.resize(truncated.size() - 1);
+  std::string overcounted = stl_binary(k_cube);
+  overcounted[80] = char(0xff);
+  overcounted[83] = char(0x7f);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"binary shorter than its header", std::string(40, '\0')},
+      {"binary one byte short of its count", truncated},
+      {"count far beyond the file", overcounted},
+      {"binary layout without zero bytes and a wrong size", binary_looking_text(6)},
+      {"text without vertex lines", "solid a\nendsolid a\n"},
+      {"vertex line without three numbers",
+       "solid a\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 one 0\nendsolid a\n"},
+      {"vertex line with two numbers", "solid a\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1\n"},
+      {"a stray fourth vertex line",
+       "solid a\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\n"},
+      {"a solid name with the word vertex in it",
+       "solid vertex_part\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"},
+      {"a coordinate that is no number", "solid a\nvertex nan 0 0\nvertex 1 0 0\nvertex 0 1 0\n"},
+      {"a coordinate beyond the micrometre range",
+       "solid a\nvertex 3e6 0 0\nvertex 1 0 0\nvertex 0 1 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto file = memory_file(c.bytes);
+    EXPECT_EQ(error_of([&] { StlLoader::load(file); }), "read stl failed!");
+    EXPECT_EQ(file->opens, 1);
+    EXPECT_EQ(file->closes, 1);
+  }
+}
+
+TEST(LoadStl, AsciiLinesAreReadAsTheWriterAndOtherToolsWriteThem) {
+  const std::string longComment = "comment " + std::string(1100, 'x') + " vertex 9 9 9\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"short file", "solid a\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendsolid a\n"},
+      {"no line feed at the end", "solid a\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0"},
+      {"carriage returns", "solid a\r\n vertex 0 0 0\r\n vertex 1 0 0\r\n vertex 0 1 0\r\n"},
+      {"tabs, signs and exponents",
+       "solid a\n\tvertex\t0e0 -0 +0\nvertex 1.0E+0 0 0\nVERTEX 9 9 9\nvertex 0 1 0\n"},
+      {"an over-long line is skipped", "solid a\n" + longComment +
+                                           "vertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TriMesh mesh = load_bytes(c.text);
+    ASSERT_EQ(mesh.faces.size(), 1u);
+    EXPECT_EQ(mesh.vertices[1], (Point3i32{1000, 0, 0}));
+    EXPECT_EQ(mesh.vertices[2], (Point3i32{0, 1000, 0}));
+  }
+}
+
+TEST(LoadStl, MissingFileFailsWithTheFileError) {
+  TestDir dir;
+  const std::string path = dir.file("none.stl");
+  EXPECT_EQ(error_of([&] { StlLoader::load(std::make_shared<DiskFile>(path)); }),
+            "fail to open file " + path);
+}
+
+TEST(LoadStl, ReadsFromDisk) {
+  TestDir dir;
+  const std::string path = dir.write("cube.stl", stl_binary(k_cube));
+  expect_cube(StlLoader::load(std::make_shared<DiskFile>(path)));
+}

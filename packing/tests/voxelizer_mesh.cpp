@@ -282,7 +282,7 @@ TEST(VoxelizeMesh, UnusableInputFailsCleanly)
     auto cube = zrmesh::Simple3DObject::makeCube(2.0f);
     auto item = std::make_shared<PackItem>();
     const AABB box = cube->m_boundingBox;
-    EXPECT_FALSE(Voxelizer::voxelizeMesh(nullptr, Matrix4::identity, box, 1.0f, item, true));
+    EXPECT_FALSE(Voxelizer::voxelizeMesh(std::shared_ptr<zrmesh::Mesh>(), Matrix4::identity, box, 1.0f, item, true));
     EXPECT_FALSE(Voxelizer::voxelizeMesh(cube, Matrix4::identity, box, 1.0f, nullptr, true));
     EXPECT_FALSE(Voxelizer::voxelizeMesh(cube, Matrix4::identity, box, 0.0f, item, true));
     EXPECT_FALSE(Voxelizer::voxelizeMesh(cube, Matrix4::identity, box, -1.0f, item, true));

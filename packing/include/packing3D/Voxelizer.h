@@ -8,6 +8,7 @@
 
 namespace zrmesh {
 class Mesh;
+struct slc_data_t;
 }
 
 namespace packing3D {
@@ -26,6 +27,8 @@ struct voxinfo_t {
 
 // Turns a placed model into the surface cells of an item's grid: each cell
 // whose cube the surface touches is set (fillInner then makes it solid).
+// Contour layers set the cells of their outlines and fill their bottom and
+// top layers.
 // Vertices are carried by the matrix into the world and the box's minimum
 // becomes the grid origin; every grid size is at least one cell. All forms
 // return false for a null mesh or item, an unusable box or voxel size, a
@@ -39,6 +42,18 @@ public:
     // The first mesh, then the second (the model's supports) into the same
     // grid; false when either pass fails.
     static bool voxelizeMesh(const std::shared_ptr<zrmesh::Mesh>& mesh, const zrmesh::Matrix4& matrix,
+                             const std::shared_ptr<zrmesh::Mesh>& second, const zrmesh::Matrix4& secondMatrix,
+                             const zrmesh::AABB& box, float voxelSize, const std::shared_ptr<PackItem>& item,
+                             bool unused = true);
+
+    // Contour layers: every segment at its layer's height, the first and the
+    // last layer filled as solid caps.
+    static bool voxelizeMesh(const std::shared_ptr<zrmesh::slc_data_t>& slc, const zrmesh::Matrix4& matrix,
+                             const zrmesh::AABB& box, float voxelSize, const std::shared_ptr<PackItem>& item,
+                             bool unused = true);
+    // The contours, then the supports' mesh into the same grid; false when
+    // either pass fails.
+    static bool voxelizeMesh(const std::shared_ptr<zrmesh::slc_data_t>& slc, const zrmesh::Matrix4& matrix,
                              const std::shared_ptr<zrmesh::Mesh>& second, const zrmesh::Matrix4& secondMatrix,
                              const zrmesh::AABB& box, float voxelSize, const std::shared_ptr<PackItem>& item,
                              bool unused = true);

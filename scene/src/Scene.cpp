@@ -9,6 +9,7 @@
 #include <GL/glu.h>
 
 #include <zrmesh/Math.h>
+#include <zrmesh/Simple3DObject.h>
 
 #include "Affine.h"
 #include "graph/BaseFrame.h"
@@ -53,6 +54,7 @@ Scene::Scene(Camera* camera)
     glViewport(0, 0, 800, 600);
     printViewport(m_viewport);
     m_pickedFacet.hide();
+    m_sphereMesh.setMesh(zrmesh::Simple3DObject::makeSphere(0.4f, 16, 16));
 }
 
 Scene::~Scene()

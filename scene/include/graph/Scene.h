@@ -13,6 +13,7 @@
 #include "graph/GraphTypes.h"
 #include "graph/Model.h"
 #include "graph/PlatHole.h"
+#include "graph/RenderMesh.h"
 #include "graph/ViewBox.h"
 #include "graph/VisualTriangle.h"
 
@@ -166,6 +167,8 @@ public:
 
     const std::shared_ptr<DrawingPin>& drawingPin() const { return m_drawingPin; }
     const std::shared_ptr<SupportBatch>& supportBatch() const { return m_supportBatch; }
+    // Drawn for each support in sphere mode.
+    const RenderMesh& sphereMesh() const { return m_sphereMesh; }
 
 private:
     // The model leaves selection, hover and picked facet; scene pointer,
@@ -204,6 +207,7 @@ private:
     CutPlane* m_cutPlane = nullptr;
     UpdateType m_pendingUpdate = UPDATE_NONE;
     std::vector<ModelPtr> m_models;
+    RenderMesh m_sphereMesh;
     std::shared_ptr<HoleStructure> m_previewHole;
     std::shared_ptr<FontModel> m_previewLabel;
     std::shared_ptr<Eraser> m_eraser;

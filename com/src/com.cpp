@@ -151,7 +151,7 @@ void Com::log_bytes(const char* tag, const char* data, int len)
 
 void Com::log_msg(const char* tag, const char* message)
 {
-    if (!log_on)
+    if (!log_on || !tag)
         return;
     std::string text = tag;
     text += ": ";
@@ -214,6 +214,13 @@ int Com::buffered_readline(char* line, int size, int& len, int ms, const char* t
             }
             len = 0;
             return r;
+        }
+        if (got == 0) {
+            // A transport that delivered an empty transfer: an empty line.
+            if (size > 0)
+                line[0] = '\0';
+            len = 0;
+            return COM_OK;
         }
         log_bytes(tag, recv_buf.get() + data_len, got);
         data_len += static_cast<unsigned>(got);

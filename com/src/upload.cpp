@@ -79,6 +79,18 @@ int Com::upload_begin(long long size, const std::string& remote_path, int ms, co
     return mismatch();
 }
 
+int Com::upload_start(FileHandle& file, long long& size, const std::string& remote_path,
+                      const std::string& md5, int ms, const char* tag, const char* begin_tag)
+{
+    abort_flag.store(false);
+    int r = check_upload_args(remote_path, md5);
+    if (r != COM_OK)
+        return r;
+    if ((r = upload_open(file, size, tag)) != COM_OK)
+        return r;
+    return upload_begin(size, remote_path, ms, begin_tag);
+}
+
 int Com::upload_end(const std::string& md5, int ack_ms, int ms)
 {
     detail::CommandLine line;
@@ -96,6 +108,26 @@ int Com::upload_end(const std::string& md5, int ack_ms, int ms)
     if ((r = expect_line("Done saving file.", ms)) != COM_OK)
         return r;
     return expect_ok(ms);
+}
+
+int Com::next_block(FileHandle& file, long long size, long long sent, char* block, int& n,
+                    const char* tag)
+{
+    n = 0;
+    if (abort_flag.load()) {
+        log_msg(tag, "be canceled");
+        return COM_CANCELED;
+    }
+    if (sent >= size)
+        return COM_OK;
+    // Exactly the announced size goes out, even when the file has grown.
+    const int want = size - sent < upload_block ? static_cast<int>(size - sent) : upload_block;
+    if (!file.read_data(block, want, n) || n < want) {
+        log_msg(tag, "read file failed");
+        n = 0;
+        return COM_FILE;
+    }
+    return COM_OK;
 }
 
 int Com::upload_result(int data_result, int close_result)

@@ -20,7 +20,7 @@ namespace {
 const char* const tag_v1 = "com_send_file v1.0: ";
 const char* const tag_v2 = "com_send_file v2: ";
 
-constexpr int block_size = 4096;
+constexpr int block_size = Com::upload_block;
 constexpr int header_size = 16;
 constexpr int frame_size = header_size + block_size;
 
@@ -62,15 +62,10 @@ int ComWifi::run_upload(bool v2, const std::string& local_path, const std::strin
                         int ms)
 {
     const char* tag = v2 ? tag_v2 : tag_v1;
-    abort_flag.store(false);
-    int r = check_upload_args(remote_path, md5);
-    if (r != COM_OK)
-        return r;
     FileHandle file(local_path, true, false);
     long long size = 0;
-    if ((r = upload_open(file, size, tag)) != COM_OK)
-        return r;
-    if ((r = upload_begin(size, remote_path, ms, tag)) != COM_OK)
+    int r = upload_start(file, size, remote_path, md5, ms, tag, tag);
+    if (r != COM_OK)
         return r;
     bool at_once = false;
     const int data = v2 ? data_v2(file, size, progress, user, scale, at_once)
@@ -83,26 +78,6 @@ int ComWifi::run_upload(bool v2, const std::string& local_path, const std::strin
         ack_ms += v2 ? 4000 : 3000;
     const int close = upload_end(v2 ? std::string() : md5, ack_ms, ms);
     return upload_result(data, close);
-}
-
-int ComWifi::next_block(FileHandle& file, long long size, long long sent, char* block, int& n,
-                        const char* tag)
-{
-    n = 0;
-    if (abort_flag.load()) {
-        log_msg(tag, "be canceled");
-        return COM_CANCELED;
-    }
-    if (sent >= size)
-        return COM_OK;
-    // Exactly the announced size goes out, even when the file has grown.
-    const int want = size - sent < block_size ? static_cast<int>(size - sent) : block_size;
-    if (!file.read_data(block, want, n) || n < want) {
-        log_msg(tag, "read file failed");
-        n = 0;
-        return COM_FILE;
-    }
-    return COM_OK;
 }
 
 int ComWifi::data_v1(FileHandle& file, long long size, progress_cb progress, void* user,

@@ -197,6 +197,11 @@ TEST_F(DiscoveryTest, ShortRepliesAndPortZeroAreDropped)
         std::vector<com::wifi_dev> devs;
         ASSERT_EQ(discover(devs), 0);
         EXPECT_TRUE(devs.empty()) << variant;
+        // The reply was dropped, so discovery did not wait for the responder;
+        // under load its thread may log the request a little later.
+        const long long deadline = sim::now_ms() + 3000;
+        while (responder.requests().empty() && sim::now_ms() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(responder.requests().empty());
         responder.stop();
     }

@@ -21,6 +21,7 @@
 
 #include <zrmesh/Math.h>
 
+#include "MeshPickTree.h"
 #include "graph/GcodeModel.h"
 #include "graph/MeshModel.h"
 #include "graph/Model.h"
@@ -336,20 +337,18 @@ bool PublicFunc::pointPick(const std::shared_ptr<Mesh>& mesh, const Ray& ray, st
     if (!zrmesh::Math::intersects(ray, mesh->m_boundingBox).first) {
         return false;
     }
-    const std::vector<Vector3>& v = mesh->m_vertices;
-    const std::vector<uint32_t>& ix = mesh->m_indices;
-    const uint32_t faces = static_cast<uint32_t>(mesh->faceCount());
-    for (uint32_t f = 0; f < faces; ++f) {
-        std::pair<bool, float> hit = zrmesh::Math::intersects(ray, v[ix[3 * f]], v[ix[3 * f + 1]], v[ix[3 * f + 2]]);
-        if (!hit.first || !(hit.second > 0.0f)) {
-            continue;
+    std::shared_ptr<const MeshPickTree> tree = MeshPickTree::get(mesh);
+    if (tree) {
+        tree->collect(*mesh, ray, results);
+        // Back into face order, so that the sort below sees what the
+        // face-by-face search gives and orders equal distances alike.
+        std::sort(results.begin(), results.end(),
+                  [](const PickResult& a, const PickResult& b) { return a.facet < b.facet; });
+    } else {
+        uint32_t faces = static_cast<uint32_t>(mesh->faceCount());
+        for (uint32_t f = 0; f < faces; ++f) {
+            pickFace(*mesh, ray, f, results);
         }
-        PickResult r;
-        r.distance = hit.second;
-        r.facet = f;
-        r.point = ray.origin + ray.direction * hit.second;
-        r.normal = f < mesh->m_normals.size() ? mesh->m_normals[f] : Vector3::zero;
-        results.push_back(r);
     }
     std::sort(results.begin(), results.end(), pickResultComp);
     return !results.empty();

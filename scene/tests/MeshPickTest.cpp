@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zrmesh/Math.h>
+
+#include "MeshPickTree.h"
 #include "TestMeshes.h"
 #include "graph/MeshModel.h"
 #include "graph/PublicFunc.h"
@@ -16,6 +19,17 @@ using zrmesh::Ray;
 using zrmesh::Vector3;
 
 namespace {
+
+// Every face tested in order, as the plain search does it.
+std::vector<PickResult> everyFace(const zrmesh::Mesh& mesh, const Ray& ray)
+{
+    std::vector<PickResult> out;
+    for (uint32_t f = 0; f < mesh.faceCount(); ++f) {
+        graph::pickFace(mesh, ray, f, out);
+    }
+    std::sort(out.begin(), out.end(), graph::pickResultComp);
+    return out;
+}
 
 // A ray from a random point on a sphere of the given radius towards a
 // random point near the centre.
@@ -67,6 +81,49 @@ TEST(MeshPick, ClosedMeshesGiveEvenSortedHitsInFront)
     }
 }
 
+TEST(MeshPick, TreeFindsWhatEveryFaceFinds)
+{
+    // The larger torus is built on several threads.
+    const struct {
+        std::shared_ptr<zrmesh::Mesh> mesh;
+        int randomRays;
+        int throughCorners;
+    } cases[] = {{testmesh::torus(5, 2, 160, 80), 200, 20}, {testmesh::torus(5, 2, 400, 300), 10, 4}};
+    for (const auto& c : cases) {
+        const auto& mesh = c.mesh;
+        ASSERT_GE(mesh->faceCount(), graph::MeshPickTree::kMinFaces);
+        std::mt19937 rng(7);
+        std::vector<Ray> rays;
+        for (int i = 0; i < c.randomRays; ++i) {
+            rays.push_back(randomRay(rng, 15.0f));
+        }
+        // Axis-parallel rays and rays through corners stress the box tests.
+        for (int i = 0; i < c.throughCorners; ++i) {
+            const Vector3& v = mesh->m_vertices[(i * 977) % mesh->m_vertices.size()];
+            rays.emplace_back(Vector3(v.x, v.y, 20.0f), Vector3(0, 0, -1));
+            rays.emplace_back(Vector3(-20.0f, v.y, v.z), Vector3(1, 0, 0));
+            rays.emplace_back(v * 0.5f, (v * 2.0f - v * 0.5f).normalisedCopy());
+        }
+        // Starting inside the tube.
+        rays.emplace_back(Vector3(5, 0, 0), Vector3(0, 1, 0));
+        size_t hits = 0;
+        for (const Ray& ray : rays) {
+            std::vector<PickResult> picked;
+            PublicFunc::pointPick(mesh, ray, picked);
+            std::vector<PickResult> expected = zrmesh::Math::intersects(ray, mesh->m_boundingBox).first
+                                                   ? everyFace(*mesh, ray)
+                                                   : std::vector<PickResult>();
+            ASSERT_EQ(picked.size(), expected.size());
+            for (size_t k = 0; k < picked.size(); ++k) {
+                EXPECT_EQ(picked[k].facet, expected[k].facet);
+                EXPECT_EQ(picked[k].distance, expected[k].distance);
+            }
+            hits += expected.size();
+        }
+        EXPECT_GT(hits, rays.size());
+    }
+}
+
 TEST(MeshPick, OriginInsideAndMisses)
 {
     auto ball = testmesh::sphere(5, 48, 48);
@@ -81,6 +138,21 @@ TEST(MeshPick, OriginInsideAndMisses)
     // Pointing away: everything lies behind.
     EXPECT_FALSE(PublicFunc::pointPick(ball, Ray(Vector3(0, 0, 10), Vector3(0, 0, 1)), hits));
     EXPECT_FALSE(PublicFunc::pointPick(nullptr, Ray(Vector3(0, 0, 10), Vector3(0, 0, -1)), hits));
+}
+
+TEST(MeshPick, TreeFollowsAMeshChangedInPlace)
+{
+    auto ball = testmesh::sphere(5, 48, 48);
+    std::vector<PickResult> hits;
+    ASSERT_TRUE(PublicFunc::pointPick(ball, Ray(Vector3(0, 0, 20), Vector3(0, 0, -1)), hits));
+    EXPECT_NEAR(hits[0].point.z, 5.0f, 1e-4);
+    // Moved up by 5 in place, box and all.
+    for (Vector3& v : ball->m_vertices) {
+        v.z += 5.0f;
+    }
+    ball->updateBoundingBox();
+    ASSERT_TRUE(PublicFunc::pointPick(ball, Ray(Vector3(0, 0, 20), Vector3(0, 0, -1)), hits));
+    EXPECT_NEAR(hits[0].point.z, 10.0f, 1e-4);
 }
 
 TEST(MeshPick, ModelPickMapsNormalsOfStretchedModels)

@@ -285,6 +285,9 @@ TEST_F(SceneGl, InitializeSetsLightCameraAndFrame)
     EXPECT_EQ(scene->getCamera()->getNear(), 1.0);
     EXPECT_GE(scene->getCamera()->getFar(), 1000.0);
     EXPECT_EQ(scene->getBaseFrame()->getFrameSize().x, 192.0f);
+    ASSERT_NE(scene->sphereMesh().mesh(), nullptr);
+    EXPECT_NEAR(scene->sphereMesh().mesh()->m_boundingBox.max.z, 0.4f, 1e-6);
+    EXPECT_FALSE(scene->pickedFacet().isVisible());
 
     // A new frame size re-homes the view.
     scene->setView(graph::VIEW_TOP);

@@ -99,15 +99,24 @@ public:
                   void* user, const std::string& md5, int ms);
     int send_print(const std::string& local_path, const std::string& name, progress_cb progress,
                    void* user, const std::string& md5, int ms);
+    // Uploads a firmware file into the printer's system folder ("0:/sys/"
+    // before a bare name; a name with its own drive prefix such as "1:/sys/x.bin"
+    // is used as it is) and installs it with M600. Progress runs to 99 during
+    // the upload, then 100 once installed.
+    int update_firmware(const std::string& local_path, const std::string& name,
+                        progress_cb progress, void* user, const std::string& md5, int ms);
 
     // Longest command line sent, terminator included; longer lines are refused.
     static constexpr int line_cap = 512;
     // Reply lines are read into buffers of this size.
     static constexpr int reply_cap = 128;
+    // Bytes per upload block.
+    static constexpr int upload_block = 4096;
 
 protected:
-    // One receive into dst for the line buffer: 0 with got > 0, 9 time-out,
-    // 10 peer gone, 1 failure. Logs its own failures.
+    // One receive into dst for the line buffer: 0 with got > 0 (got = 0 only
+    // from a transport with empty transfers: an empty line), 9 time-out,
+    // 10 peer gone, 11 halted, 1 failure. Logs its own failures.
     virtual int receive_some(char* dst, int cap, int& got, int ms) = 0;
 
     // Line cutting shared by the transports: completes a partial line within
@@ -118,7 +127,7 @@ protected:
 
     // Logs "<tag><n> bytes: <escaped bytes>".
     void log_bytes(const char* tag, const char* data, int len);
-    // Logs "<tag>: <message>".
+    // Logs "<tag>: <message>"; a null tag logs nothing.
     void log_msg(const char* tag, const char* message);
     // Runs fn and swallows logging failures; for destructors.
     template <class Fn> void quietly(Fn fn) noexcept {
@@ -147,7 +156,15 @@ protected:
     static int check_upload_args(const std::string& remote_path, const std::string& md5);
     int upload_open(FileHandle& file, long long& size, const char* tag);
     int upload_begin(long long size, const std::string& remote_path, int ms, const char* tag);
+    // Clears the abort flag, checks the arguments, opens the file and runs
+    // the M28 exchange (logged under begin_tag).
+    int upload_start(FileHandle& file, long long& size, const std::string& remote_path,
+                     const std::string& md5, int ms, const char* tag, const char* begin_tag);
     int upload_end(const std::string& md5, int ack_ms, int ms);
+    // The next block of the data phase: 15 on abort, 14 when the file fails
+    // or ends early, 0 with n = 0 once everything is sent.
+    int next_block(FileHandle& file, long long size, long long sent, char* block, int& n,
+                   const char* tag);
     static int upload_result(int data_result, int close_result);
 
     std::unique_ptr<char[]> recv_buf;

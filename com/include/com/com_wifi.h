@@ -66,10 +66,6 @@ private:
     bool pause(int ms);
     int run_upload(bool v2, const std::string& local_path, const std::string& remote_path,
                    progress_cb progress, void* user, int scale, const std::string& md5, int ms);
-    // The next block of the data phase: 15 on abort, 14 when the file fails
-    // or ends early, 0 with n = 0 once everything is sent.
-    int next_block(FileHandle& file, long long size, long long sent, char* block, int& n,
-                   const char* tag);
     int data_v1(FileHandle& file, long long size, progress_cb progress, void* user, int scale,
                 int ms, bool& at_once);
     int data_v2(FileHandle& file, long long size, progress_cb progress, void* user, int scale,

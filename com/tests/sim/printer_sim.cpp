@@ -46,6 +46,14 @@ struct PrinterSim::Session {
     bool closing = false;
     enum { CMD, DATA1, DATA2 } mode = CMD;
     std::string version = "1.0";
+    std::string* out = nullptr; // replies collect here instead of going to fd
+    bool split_data = false;    // upload data comes on its own channel
+};
+
+struct PrinterSim::Link {
+    Session s;
+    std::string in;
+    std::string out;
 };
 
 PrinterSim::PrinterSim() = default;
@@ -78,6 +86,73 @@ void PrinterSim::attach(int fd)
     const int id = ++session_count;
     ++open_count;
     workers.emplace_back([this, fd, id] { serve(fd, false, id); });
+}
+
+int PrinterSim::open_link()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    const int id = ++session_count;
+    ++open_count;
+    std::unique_ptr<Link> l(new Link{Session{-1, false, id}, {}, {}});
+    l->s.out = &l->out;
+    l->s.split_data = true;
+    links[id] = std::move(l);
+    return id;
+}
+
+PrinterSim::Link* PrinterSim::find_link(int id)
+{
+    std::lock_guard<std::mutex> lock(mu);
+    auto it = links.find(id);
+    return it == links.end() ? nullptr : it->second.get();
+}
+
+void PrinterSim::link_command(int id, const std::string& bytes)
+{
+    Link* l = find_link(id);
+    if (!l || l->s.closing)
+        return;
+    l->in += bytes;
+    while (!l->s.closing && next_command(l->s, l->in)) {
+    }
+}
+
+void PrinterSim::link_data(int id, const std::string& bytes)
+{
+    Link* l = find_link(id);
+    if (!l || l->s.closing)
+        return;
+    std::string in = bytes;
+    take_data(l->s, in);
+}
+
+std::string PrinterSim::link_take_output(int id, size_t max)
+{
+    Link* l = find_link(id);
+    std::lock_guard<std::mutex> lock(mu);
+    if (!l)
+        return std::string();
+    std::string head = l->out.substr(0, max);
+    l->out.erase(0, head.size());
+    return head;
+}
+
+bool PrinterSim::link_closed(int id)
+{
+    Link* l = find_link(id);
+    return !l || l->s.closing;
+}
+
+void PrinterSim::close_link(int id)
+{
+    std::lock_guard<std::mutex> lock(mu);
+    auto it = links.find(id);
+    if (it == links.end())
+        return;
+    if (controller == id)
+        controller = -1;
+    --open_count;
+    links.erase(it);
 }
 
 void PrinterSim::stop()
@@ -198,6 +273,11 @@ int PrinterSim::open_sessions()
 
 void PrinterSim::write_raw(Session& s, const std::string& bytes)
 {
+    if (s.out) {
+        std::lock_guard<std::mutex> lock(mu);
+        s.out->append(bytes);
+        return;
+    }
     bool segments;
     {
         std::lock_guard<std::mutex> lock(mu);
@@ -293,20 +373,8 @@ void PrinterSim::serve(int fd, bool socket, int id)
         in.append(buf, size_t(n));
         while (!s.closing) {
             if (s.mode == Session::CMD) {
-                const size_t lf = in.find('\n');
-                if (lf == std::string::npos)
+                if (!next_command(s, in))
                     break;
-                std::string raw = in.substr(0, lf + 1);
-                in.erase(0, lf + 1);
-                std::string line = raw.substr(0, raw.size() - 1);
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                {
-                    std::lock_guard<std::mutex> lock(mu);
-                    rx += raw;
-                    lines.push_back(line);
-                }
-                handle_command(s, line);
             } else if (s.mode == Session::DATA1) {
                 if (in.empty())
                     break;
@@ -332,6 +400,25 @@ void PrinterSim::serve(int fd, bool socket, int id)
     --open_count;
     if (socket)
         ::close(fd);
+}
+
+bool PrinterSim::next_command(Session& s, std::string& in)
+{
+    const size_t lf = in.find('\n');
+    if (lf == std::string::npos)
+        return false;
+    std::string raw = in.substr(0, lf + 1);
+    in.erase(0, lf + 1);
+    std::string line = raw.substr(0, raw.size() - 1);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        rx += raw;
+        lines.push_back(line);
+    }
+    handle_command(s, line);
+    return true;
 }
 
 void PrinterSim::take_data(Session& s, std::string& in)
@@ -529,11 +616,11 @@ void PrinterSim::handle_command(Session& s, const std::string& line)
             Upload u;
             u.path = path;
             u.announced = size;
-            u.stream = std::atof(s.version.c_str()) >= 2.0 ? 2 : 1;
+            u.stream = s.split_data ? 0 : std::atof(s.version.c_str()) >= 2.0 ? 2 : 1;
             all_uploads.push_back(u);
             upload_active = true;
             expected_block = 0;
-            if (size > 0)
+            if (size > 0 && !s.split_data)
                 s.mode = u.stream == 2 ? Session::DATA2 : Session::DATA1;
         }
         out.insert(out.end(), {"Writing to file: " + path, "ok"});
@@ -547,6 +634,8 @@ void PrinterSim::handle_command(Session& s, const std::string& line)
             upload_active = false;
         }
         out.insert(out.end(), {"Done saving file.", "ok"});
+    } else if (code == "M600") {
+        out.insert(out.end(), {"succeed", "ok"});
     } else if (code == "M23") {
         long long size = 0;
         {

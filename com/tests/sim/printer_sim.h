@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -56,7 +57,7 @@ struct Frame {
 struct Upload {
     std::string path;          // as named by M28
     long long announced = 0;   // size named by M28
-    int stream = 1;
+    int stream = 1;            // 0: raw data on a channel of its own (USB)
     std::string data;          // accepted file bytes
     std::vector<Frame> frames; // every frame received, repeats included
     bool closed = false;       // M29 came
@@ -78,6 +79,18 @@ public:
     void attach(int fd);
     void stop();
 
+    // A session without a descriptor, for a bus that tests fake (USB):
+    // commands and upload data arrive by call on their own channels, and
+    // replies collect until taken. Served on the calling thread.
+    int open_link();
+    void link_command(int link, const std::string& bytes);
+    void link_data(int link, const std::string& bytes);
+    // Up to max reply bytes, taken from the front.
+    std::string link_take_output(int link, size_t max);
+    // The printer ended the session (a fault such as close_after_ack).
+    bool link_closed(int link);
+    void close_link(int link);
+
     void set_faults(const Faults& f);
     void set_identity(const Identity& id);
     // Raw bytes sent in answer to the command code, acknowledgement included.
@@ -95,8 +108,13 @@ public:
 
 private:
     struct Session;
+    struct Link;
     void accept_loop();
     void serve(int fd, bool socket, int id);
+    Link* find_link(int link);
+    // Cuts one command line off the front of in and answers it; false
+    // while no whole line is there.
+    bool next_command(Session& s, std::string& in);
     void handle_command(Session& s, const std::string& line);
     void handle_frame(Session& s, const std::string& frame);
     void take_data(Session& s, std::string& in);
@@ -109,6 +127,7 @@ private:
     int listen_fd = -1;
     std::thread acceptor;
     std::vector<std::thread> workers;
+    std::map<int, std::unique_ptr<Link>> links;
 
     Faults faults;
     Identity identity;

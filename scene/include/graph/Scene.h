@@ -170,7 +170,7 @@ public:
 
     const std::shared_ptr<DrawingPin>& drawingPin() const { return m_drawingPin; }
     const std::shared_ptr<SupportBatch>& supportBatch() const { return m_supportBatch; }
-    // Drawn for each support in sphere mode.
+    // Drawn at every support in the sphere display.
     const RenderMesh& sphereMesh() const { return m_sphereMesh; }
 
 private:

@@ -1,0 +1,19 @@
+#include "back/ComDataTable.h"
+
+void ComDataTable::addModel(int machineId, const QString& name, int usbPid)
+{
+    models.push_back(Row{machineId, name, usbPid});
+}
+
+void ComDataTable::setTempDir(const QString& dir) { temp = dir; }
+
+std::vector<int> ComDataTable::usbProductIds() const
+{
+    std::vector<int> ids;
+    ids.reserve(models.size());
+    for (const Row& r : models)
+        ids.push_back(r.usbPid);
+    return ids;
+}
+
+QString ComDataTable::tempDir() const { return temp; }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace zrrepair {
+
+enum EdgeFlag : uint32_t {
+    kEdgeVisited = 0x1,
+    // The edge lost its last face.
+    kEdgeOrphan = 0x2,
+    kEdgeBorder = 0x10,
+    kEdgeThreeFaces = 0x40,
+    kEdgeManyFaces = 0x80
+};
+
+// An undirected edge; its faces live in the repair mesh (edgeFaceIds).
+struct Edge {
+    int32_t id = -1;
+    uint32_t flags = 0;
+    int32_t vMin = -1;
+    int32_t vMax = -1;
+
+    Edge(int32_t a, int32_t b, int32_t edgeId = -1) : id(edgeId), vMin(std::min(a, b)), vMax(std::max(a, b)) {}
+
+    bool joins(int32_t a, int32_t b) const { return vMin == std::min(a, b) && vMax == std::max(a, b); }
+    bool hasVertex(int32_t v) const { return vMin == v || vMax == v; }
+};
+
+} // namespace zrrepair

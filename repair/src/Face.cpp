@@ -1,0 +1,68 @@
+#include "Face.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zrrepair {
+
+using zrmesh::Vector3;
+
+void Face::calNormal(const Coords& coords)
+{
+    const Vector3& p0 = coords.at(vertexIds[0]);
+    Vector3 n = (coords.at(vertexIds[1]) - p0).crossProduct(coords.at(vertexIds[2]) - p0);
+    n.normalise();
+    normal = n;
+}
+
+void Face::calArea(const Coords& coords)
+{
+    const Vector3& p0 = coords.at(vertexIds[0]);
+    const Vector3& p1 = coords.at(vertexIds[1]);
+    const Vector3& p2 = coords.at(vertexIds[2]);
+    float c1 = (p1 - p0).crossProduct(p2 - p0).length();
+    float c2 = (p2 - p1).crossProduct(p0 - p1).length();
+    area = (c1 + c2) / 4.0f;
+}
+
+void Face::calPerimeter(const Coords& coords)
+{
+    const Vector3& p0 = coords.at(vertexIds[0]);
+    const Vector3& p1 = coords.at(vertexIds[1]);
+    const Vector3& p2 = coords.at(vertexIds[2]);
+    perimeter = (p1 - p0).length() + (p2 - p1).length() + (p0 - p2).length();
+}
+
+FaceBox Face::calBox(const Coords& coords) const
+{
+    const Vector3& p0 = coords.at(vertexIds[0]);
+    const Vector3& p1 = coords.at(vertexIds[1]);
+    const Vector3& p2 = coords.at(vertexIds[2]);
+    FaceBox box;
+    box.boxMin = Vector3(std::min({p0.x, p1.x, p2.x}), std::min({p0.y, p1.y, p2.y}), std::min({p0.z, p1.z, p2.z}));
+    box.boxMax = Vector3(std::max({p0.x, p1.x, p2.x}), std::max({p0.y, p1.y, p2.y}), std::max({p0.z, p1.z, p2.z}));
+    return box;
+}
+
+float Face::calSignedVolume(const Coords& coords, const Vector3& origin) const
+{
+    Vector3 a = coords.at(vertexIds[0]) - origin;
+    Vector3 b = coords.at(vertexIds[1]) - origin;
+    Vector3 c = coords.at(vertexIds[2]) - origin;
+    return a.dotProduct(b.crossProduct(c)) / 6.0f;
+}
+
+Vector3 Face::getOppositePnt(const Coords& coords, int32_t edgeId) const
+{
+    int32_t v = getOppositeVertex(edgeId);
+    return v < 0 ? Vector3::zero : coords.at(v);
+}
+
+void Face::flip(const Coords& coords)
+{
+    std::swap(vertexIds[1], vertexIds[2]);
+    std::swap(edgeIds[0], edgeIds[2]);
+    calNormal(coords);
+}
+
+} // namespace zrrepair

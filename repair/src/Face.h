@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zrmesh/Vector3.h"
+
+namespace zrrepair {
+
+using Coords = std::vector<zrmesh::Vector3>;
+
+enum FaceFlag : uint32_t {
+    // Also the collected mark of a grid query.
+    kFaceVisited = 0x1,
+    kFaceDeleted = 0x2,
+    // Already tested as the first face of its pairs.
+    kFaceTested = 0x80,
+    // Scratch mark of the shell search; clear outside it.
+    kFaceInShell = 0x40000000
+};
+
+// A face's bounding box; boxes are computed when needed rather than kept in
+// every face.
+struct FaceBox {
+    zrmesh::Vector3 boxMin{1.0f, 1.0f, 1.0f};
+    zrmesh::Vector3 boxMax{-1.0f, -1.0f, -1.0f};
+
+    bool isEmpty() const { return boxMin.x > boxMax.x || boxMin.y > boxMax.y || boxMin.z > boxMax.z; }
+    // Touching boxes overlap.
+    bool overlaps(const FaceBox& other) const
+    {
+        return boxMin.x <= other.boxMax.x && other.boxMin.x <= boxMax.x && boxMin.y <= other.boxMax.y &&
+               other.boxMin.y <= boxMax.y && boxMin.z <= other.boxMax.z && other.boxMin.z <= boxMax.z;
+    }
+};
+
+// One triangle of the repair mesh. Corner ids index the coordinate list
+// directly (vertex i uses coordinate i); every geometric operation checks them
+// against it and throws std::out_of_range. Its adjacency and intersection
+// lists live in the repair mesh, one row per face.
+struct Face {
+    int32_t id = -1;
+    int32_t vertexIds[3];
+    // Edge k joins corner k and corner (k + 1) mod 3.
+    int32_t edgeIds[3] = {-1, -1, -1};
+    float area = 0.0f;
+    int32_t shellId = 0;
+    uint32_t flags = 0;
+    zrmesh::Vector3 normal;
+    float perimeter = 0.0f;
+
+    Face(int32_t a, int32_t b, int32_t c) : vertexIds{a, b, c} {}
+
+    bool isDeleted() const { return (flags & kFaceDeleted) != 0; }
+    bool isVisited() const { return (flags & kFaceVisited) != 0; }
+    bool hasRepeatedCorner() const
+    {
+        return vertexIds[0] == vertexIds[1] || vertexIds[1] == vertexIds[2] || vertexIds[0] == vertexIds[2];
+    }
+
+    // Unit normal of (P1 - P0) x (P2 - P0); zero for a degenerate face.
+    void calNormal(const Coords& coords);
+    // Half the cross product's length, averaged over two corners.
+    void calArea(const Coords& coords);
+    void calPerimeter(const Coords& coords);
+    FaceBox calBox(const Coords& coords) const;
+    // Signed volume of the tetrahedron from the origin to the face.
+    float calSignedVolume(const Coords& coords, const zrmesh::Vector3& origin) const;
+
+    // The slot (0, 1, 2) of the edge among edgeIds, -1 when not the face's.
+    int edgeSlot(int32_t edgeId) const
+    {
+        for (int k = 0; k < 3; ++k) {
+            if (edgeIds[k] == edgeId) {
+                return k;
+            }
+        }
+        return -1;
+    }
+    // The corner vertex opposite the edge; -1 for an edge not the face's.
+    int32_t getOppositeVertex(int32_t edgeId) const
+    {
+        int k = edgeSlot(edgeId);
+        return k < 0 ? -1 : vertexIds[(k + 2) % 3];
+    }
+    // Its position; zero for an edge not the face's.
+    zrmesh::Vector3 getOppositePnt(const Coords& coords, int32_t edgeId) const;
+    // Swaps corners 1 and 2 and edges 0 and 2 and recomputes the normal.
+    void flip(const Coords& coords);
+};
+
+} // namespace zrrepair

@@ -1,0 +1,312 @@
+#include "ModelRepairImpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "BuildRows.h"
+#include "RepairLog.h"
+#include "core/ParallelFor.h"
+
+namespace zrrepair {
+
+using zrmesh::Vector3;
+using zrmesh::shell_t;
+
+namespace {
+
+// Progress after each of the nine check steps, per check type.
+constexpr int kCheckProgress[3][9] = {
+    {20, 25, 30, 50, 60, 70, 80, 90, 95},
+    {55, 60, 65, 70, 75, 80, 85, 90, 95},
+    {4, 6, 8, 10, 12, 14, 16, 18, 20},
+};
+
+} // namespace
+
+void ModelRepairImpl::setMeshPtr(const std::shared_ptr<zrmesh::Mesh>& mesh, bool repairDegenerate)
+{
+    clear();
+    repairMesh.init(mesh, repairDegenerate);
+}
+
+void ModelRepairImpl::clear()
+{
+    repairMesh.clear();
+    std::vector<int32_t>().swap(errEdges);
+    std::vector<int32_t>().swap(overlapFaces);
+    std::vector<std::vector<int32_t>>().swap(antiNormals);
+    std::vector<shell_t>().swap(shells);
+    std::vector<int32_t>().swap(intersectFaceList);
+    std::vector<zrmesh::hole_t>().swap(holes);
+    std::vector<stitchEdge_t>().swap(stitchEdges);
+}
+
+bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, ProgressCallback cb, void* user)
+{
+    const int* progress = (checkType >= 0 && checkType <= 2) ? kCheckProgress[checkType] : nullptr;
+    auto report = [&](int step) {
+        if (cb && progress) {
+            cb(progress[step], user);
+        }
+    };
+
+    createTopology();
+    report(0);
+    checkIsolateAndDelFace(check.isolateFaces, check.delFaces);
+    report(1);
+    int32_t errEdgeCount = checkErrEdge();
+    report(2);
+    checkShells();
+    report(3);
+    checkNormal();
+    report(4);
+    checkHoles();
+    report(5);
+    checkNoiseShells();
+    report(6);
+    checkIntersectFaces();
+    report(7);
+    RawVector<uint32_t>().swap(m_cross);
+
+    check.errLevel = 0;
+    check.errEdgeCount = errEdgeCount;
+    check.faceCount = static_cast<int32_t>(repairMesh.faces.size());
+    check.shells = shells;
+    check.antiNormals = antiNormals;
+    check.overlapFaces = overlapFaces;
+    check.holes = holes;
+    setIntersectFaces(check.intersectFaces);
+    updateMeshDataAfterCheck();
+    ZR_LOG("--------updateMeshDataAfterCheck-----------\n");
+    report(8);
+    return true;
+}
+
+void ModelRepairImpl::createTopology()
+{
+    repairMesh.createTopology();
+    zrmesh::Mesh* mesh = repairMesh.mesh.get();
+    if (!mesh) {
+        return;
+    }
+    const size_t meshTriangles = mesh->m_indices.size() / 3;
+    const size_t triangles = std::min(meshTriangles, repairMesh.faces.size());
+    // A table of the right size from the last check is overwritten entry by
+    // entry, which ends the same as emptying it first but keeps its lists'
+    // memory: a repair runs up to four checks of one mesh.
+    if (!mesh->m_hasVertexAdj || mesh->m_vertexAdjVertexs.size() != meshTriangles || triangles != meshTriangles) {
+        mesh->initVertexAdjVertexs();
+    }
+    mesh->m_hasVertexAdj = false;
+    if (triangles == 0) {
+        return;
+    }
+    std::vector<zrmesh::FaceVertexAdj>& table = mesh->m_vertexAdjVertexs;
+    const std::vector<Face>& faces = repairMesh.faces;
+    // Right after the topology is built, the ends of a vertex's edges are
+    // the corners of its live faces. Each vertex's list is made once and
+    // copied to the corners of its faces; the entries are filled in place on
+    // several threads (the table's setter would also write the shared
+    // present flag from each of them).
+    auto neighbours = [&](size_t v, std::vector<uint32_t>& list) {
+        list.clear();
+        for (uint32_t fi : repairMesh.vertexFaceIds[v]) {
+            const Face& f = faces[fi];
+            if (!f.isDeleted()) {
+                list.insert(list.end(), f.vertexIds, f.vertexIds + 3);
+            }
+        }
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    };
+    parallelFor(repairMesh.vertices.size(), kRowSlice, [&](size_t first, size_t last) {
+        std::vector<uint32_t> list;
+        for (size_t v = first; v < last; ++v) {
+            neighbours(v, list);
+            for (uint32_t fi : repairMesh.vertexFaceIds[v]) {
+                if (fi >= triangles) {
+                    continue;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    if (faces[fi].vertexIds[k] == static_cast<int32_t>(v)) {
+                        table[fi].vertexIds[k] = static_cast<int32_t>(v);
+                        table[fi].adjVertexs[k].assign(list.begin(), list.end());
+                    }
+                }
+            }
+        }
+    });
+    // Deleted faces are in no vertex's list.
+    parallelFor(triangles, kRowSlice, [&](size_t first, size_t last) {
+        std::vector<uint32_t> list;
+        for (size_t t = first; t < last; ++t) {
+            if (!faces[t].isDeleted()) {
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                neighbours(static_cast<size_t>(faces[t].vertexIds[k]), list);
+                table[t].vertexIds[k] = faces[t].vertexIds[k];
+                table[t].adjVertexs[k].assign(list.begin(), list.end());
+            }
+        }
+    });
+    mesh->m_hasVertexAdj = true;
+}
+
+bool ModelRepairImpl::getVertexAdjVertexs(int face, int corner, int& vertex, std::vector<uint32_t>& adj) const
+{
+    if (!repairMesh.mesh || face < 0 || static_cast<size_t>(face) >= repairMesh.faces.size() || corner < 0 ||
+        corner > 2) {
+        return false;
+    }
+    vertex = repairMesh.faces[static_cast<size_t>(face)].vertexIds[corner];
+    repairMesh.getVertexNeighbours(static_cast<uint32_t>(vertex), adj);
+    return true;
+}
+
+void ModelRepairImpl::checkIsolateAndDelFace(std::vector<int32_t>& isolateFaces,
+                                             std::vector<int32_t>& delFaces) const
+{
+    const std::vector<Face>& faces = repairMesh.faces;
+    delFaces = collectInOrder(faces.size(), [&](size_t i) { return faces[i].isDeleted(); });
+    isolateFaces = collectInOrder(faces.size(),
+                                  [&](size_t i) { return !faces[i].isDeleted() && repairMesh.adjFaceIds[i].empty(); });
+}
+
+int32_t ModelRepairImpl::checkErrEdge()
+{
+    std::vector<Edge>& edges = repairMesh.edges;
+    errEdges = collectInOrder(edges.size(), [&](size_t e) {
+        Edge& edge = edges[e];
+        edge.flags &= ~static_cast<uint32_t>(kEdgeVisited);
+        if (edge.flags & kEdgeOrphan) {
+            return false;
+        }
+        size_t n = repairMesh.edgeFaceIds[e].size();
+        if (n < 2) {
+            edge.flags |= kEdgeBorder;
+            return true;
+        }
+        if (n == 3) {
+            edge.flags |= kEdgeThreeFaces;
+        } else if (n > 3) {
+            edge.flags |= kEdgeManyFaces;
+        }
+        return false;
+    });
+    return static_cast<int32_t>(errEdges.size());
+}
+
+void ModelRepairImpl::checkHoles()
+{
+    ZR_LOG("checkHoles-----begin ---- %d \n", static_cast<int>(shells.size()));
+    holes.clear();
+    stitchEdges.clear();
+    // Boundary loops are not searched yet: every shell stays closed.
+}
+
+bool ModelRepairImpl::isWatertight(const shell_t& shell) const
+{
+    if (shell.faces.empty()) {
+        return false;
+    }
+    for (int32_t fi : shell.faces) {
+        for (int32_t e : repairMesh.faces[static_cast<size_t>(fi)].edgeIds) {
+            IdSpan<uint32_t> onEdge = repairMesh.edgeFaceIds[static_cast<size_t>(e)];
+            if (onEdge.size() != 2 || repairMesh.faces[onEdge[0]].shellId != shell.id ||
+                repairMesh.faces[onEdge[1]].shellId != shell.id) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void ModelRepairImpl::checkNoiseShells()
+{
+    std::vector<char> watertight(shells.size(), 0);
+    for (shell_t& shell : shells) {
+        bool closed = shell.isClosed && isWatertight(shell);
+        watertight[static_cast<size_t>(shell.id)] = closed ? 1 : 0;
+        // An inside-out closed shell is as big as its mirror image: it is
+        // flipped below, not thrown away.
+        double volume = closed ? std::fabs(static_cast<double>(shell.volume)) : static_cast<double>(shell.volume);
+        if (shell.faceCount <= 9 && (volume <= 0.002 || (volume < 0.1 && !shell.isClosed))) {
+            shell.isNoise = true;
+        }
+    }
+
+    // A closed shell of negative volume points inward as a whole. Shells
+    // that already hold a region to flip are left to that region; the next
+    // check sees them whole.
+    std::vector<char> hasRegion(shells.size(), 0);
+    for (const std::vector<int32_t>& region : antiNormals) {
+        if (!region.empty()) {
+            int32_t s = repairMesh.faces[static_cast<size_t>(region.front())].shellId;
+            if (s >= 0 && static_cast<size_t>(s) < shells.size()) {
+                hasRegion[static_cast<size_t>(s)] = 1;
+            }
+        }
+    }
+    for (const shell_t& shell : shells) {
+        size_t s = static_cast<size_t>(shell.id);
+        if (watertight[s] && !shell.isNoise && shell.volume < 0.0f && !hasRegion[s]) {
+            antiNormals.push_back(shell.faces);
+        }
+    }
+}
+
+void ModelRepairImpl::checkIntersectFaces()
+{
+    ZR_LOG("checkIntersectFaces-----start\n");
+    intersectFaceList.clear();
+    overlapFaces.clear();
+    // Faces are not tested against each other yet.
+    ZR_LOG("checkIntersectFaces-----intersect=%d, overlap=%d\n", static_cast<int>(intersectFaceList.size()),
+           static_cast<int>(overlapFaces.size()));
+}
+
+void ModelRepairImpl::setIntersectFaces(std::vector<std::vector<zrmesh::intersectface_t>>& out) const
+{
+    out.clear();
+    if (intersectFaceList.empty()) {
+        return;
+    }
+    out.resize(shells.size());
+    for (int32_t fi : intersectFaceList) {
+        const Face& f = repairMesh.faces.at(static_cast<size_t>(fi));
+        if (f.shellId < 0 || static_cast<size_t>(f.shellId) >= out.size()) {
+            continue;
+        }
+        zrmesh::intersectface_t entry;
+        entry.faceId = fi;
+        entry.intersectFaces = repairMesh.intersectFaceIds[static_cast<size_t>(fi)].toVector();
+        out[static_cast<size_t>(f.shellId)].push_back(std::move(entry));
+    }
+    ZR_LOG("--------setIntersectFaces-----------\n");
+}
+
+void ModelRepairImpl::updateMeshDataAfterCheck()
+{
+    zrmesh::Mesh* mesh = repairMesh.mesh.get();
+    const std::vector<Face>& faces = repairMesh.faces;
+    if (!mesh || faces.empty() || repairMesh.vertices.empty()) {
+        return;
+    }
+    if (mesh->m_faceShellIds.size() < faces.size()) {
+        mesh->m_faceShellIds.resize(faces.size(), -1);
+    }
+    // A freshly read mesh may carry no flags at all.
+    if (mesh->m_faceFlags.size() < faces.size()) {
+        mesh->m_faceFlags.resize(faces.size());
+    }
+    for (size_t i = 0; i < faces.size(); ++i) {
+        mesh->m_faceShellIds[i] = faces[i].shellId;
+        if (faces[i].isDeleted()) {
+            mesh->setFaceBitFlag(static_cast<int>(i), zrmesh::FaceBitBad, true);
+        }
+    }
+}
+
+} // namespace zrrepair

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "RepairMesh.h"
+#include "core/DefaultInitAllocator.h"
+#include "zrmesh/Mesh.h"
+#include "zrrepair/MeshCheck.h"
+
+namespace zrrepair {
+
+// A boundary edge on which other loop vertices lie; the stitching splits the
+// face on it.
+struct stitchEdge_t {
+    int32_t edgeId = -1;
+    int32_t startVertexId = -1;
+    int32_t endVertexId = -1;
+    std::vector<int32_t> midVertexIds;
+};
+
+// The engine behind RepairModel: the working mesh and the lists of the last
+// check, which the repair steps consume.
+class ModelRepairImpl {
+public:
+    RepairMesh repairMesh;
+    // Border edges of the last edge check.
+    std::vector<int32_t> errEdges;
+    std::vector<int32_t> overlapFaces;
+    // The faces of every region to flip, one list per region.
+    std::vector<std::vector<int32_t>> antiNormals;
+    std::vector<zrmesh::shell_t> shells;
+    std::vector<int32_t> intersectFaceList;
+    std::vector<zrmesh::hole_t> holes;
+    std::vector<stitchEdge_t> stitchEdges;
+
+    ModelRepairImpl() = default;
+    ~ModelRepairImpl() { clear(); }
+
+    void setMeshPtr(const std::shared_ptr<zrmesh::Mesh>& mesh, bool repairDegenerate);
+    void clear();
+
+    // The full check into the record; always true.
+    bool checkModel(zrmesh::meshCheck_t& check, int checkType, ProgressCallback cb, void* user);
+    // The repair mesh's topology and the held mesh's corner adjacency.
+    void createTopology();
+    bool getVertexAdjVertexs(int face, int corner, int& vertex, std::vector<uint32_t>& adj) const;
+
+    void checkIsolateAndDelFace(std::vector<int32_t>& isolateFaces, std::vector<int32_t>& delFaces) const;
+    int32_t checkErrEdge();
+    void checkShells();
+    // state holds a byte per face (kStateVisited, kStateDeleted,
+    // kStateInShell) in place of the face flags while the floods run.
+    void searchShell(uint32_t start, zrmesh::shell_t& shell, std::vector<uint8_t>& state);
+    // Area and volume of every shell found so far; their faces carry the
+    // shell's position in shellId.
+    void calShellVolums();
+    bool isTwoAdjFaceOverlay(int32_t edge, const Face& f, const Face& g) const;
+    void setFaceShellId();
+    int32_t checkNormal();
+    void seachFaceByNormal(uint32_t seed, int32_t shellId, antiNormal_t& region, std::vector<uint8_t>& state,
+                           std::vector<uint32_t>& stack);
+    // The smallest face id next to the region that lies in another region of
+    // the same shell; -1 when there is none.
+    int64_t getAdjFaceByNormal(const std::vector<int32_t>& regionFaces, const std::vector<int32_t>& labels,
+                               int32_t label) const;
+    void checkHoles();
+    void checkNoiseShells();
+    void checkIntersectFaces();
+    void setIntersectFaces(std::vector<std::vector<zrmesh::intersectface_t>>& out) const;
+    void updateMeshDataAfterCheck();
+
+    // Repair steps on the lists of the last check.
+    bool fixShell(float unused, ProgressCallback cb, void* user);
+    bool fixStitch(ProgressCallback cb, void* user);
+    bool fixIntersectFace(bool deleteAll, ProgressCallback cb, void* user);
+    bool fixAllHole(zrmesh::HOLEFIX_MOD mode, ProgressCallback cb, void* user);
+    bool fixHole(const std::vector<int>& holeIndices, zrmesh::HOLEFIX_MOD mode);
+    bool fixAntiNormals(const std::vector<int>& faces);
+    bool fixAllAntiNormals(ProgressCallback cb, void* user);
+    // Writes the working mesh, deleted faces flagged, into the held mesh.
+    bool updateMeshData(ProgressCallback cb, void* user);
+    // Writes the live faces grouped by shell, vertices renumbered.
+    bool updateRepairMeshData();
+
+private:
+    // Per face slot: the face across the edge when the edge has two faces,
+    // with what the shell flood does there (bits 29-30) and whether the
+    // region flood may step over (bit 31); kNoFace on a border, kManyFaces
+    // where more faces meet. Both steps are the same from either side of the
+    // edge, so they are worked out once, in face order, and the floods read
+    // one small row per face instead of scattered faces, edges and positions.
+    static constexpr uint32_t kNoFace = ~0u;
+    static constexpr uint32_t kManyFaces = ~0u - 1;
+    static constexpr uint32_t kFaceBits = 0x1FFFFFFFu;
+    static constexpr uint32_t kShellCross = 0u << 29;
+    static constexpr uint32_t kShellOverlay = 1u << 29;
+    static constexpr uint32_t kShellSameFace = 2u << 29;
+    static constexpr uint32_t kShellStepBits = 3u << 29;
+    static constexpr uint32_t kRegionStep = 1u << 31;
+    static constexpr uint8_t kStateVisited = 0x1;
+    static constexpr uint8_t kStateDeleted = 0x2;
+    static constexpr uint8_t kStateInShell = 0x4;
+
+    void buildCrossFaces();
+    // The fold test for the edge in slot k of f and slot kg of g, corners
+    // known to name positions.
+    bool isFoldedOnto(const Face& f, int k, const Face& g, int kg) const;
+    void markRegionSteps();
+    // Clears the faces' visited bits and returns their flood states.
+    std::vector<uint8_t> startFaceFlood();
+    // A shell whose every edge has exactly two faces, both its own.
+    bool isWatertight(const zrmesh::shell_t& shell) const;
+
+    RawVector<uint32_t> m_cross;
+};
+
+} // namespace zrrepair

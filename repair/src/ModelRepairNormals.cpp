@@ -1,0 +1,154 @@
+#include <algorithm>
+
+#include "BuildRows.h"
+#include "ModelRepairImpl.h"
+#include "core/ParallelFor.h"
+
+namespace zrrepair {
+
+void ModelRepairImpl::markRegionSteps()
+{
+    const std::vector<Face>& faces = repairMesh.faces;
+    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+        for (size_t fi = first; fi < last; ++fi) {
+            const Face& f = faces[fi];
+            for (size_t k = 0; k < 3; ++k) {
+                uint32_t& c = m_cross[3 * fi + k];
+                if (c == kNoFace || c == kManyFaces) {
+                    continue;
+                }
+                const Face& g = faces[c & kFaceBits];
+                c &= ~kRegionStep;
+                if (g.shellId == f.shellId && static_cast<double>(f.normal.dotProduct(g.normal)) >= -0.7) {
+                    c |= kRegionStep;
+                }
+            }
+        }
+    });
+}
+
+int32_t ModelRepairImpl::checkNormal()
+{
+    std::vector<Face>& faces = repairMesh.faces;
+    antiNormals.clear();
+    if (m_cross.size() != 3 * faces.size()) {
+        buildCrossFaces();
+    }
+    markRegionSteps();
+    std::vector<uint8_t> state = startFaceFlood();
+    std::vector<int32_t> labels(faces.size(), 0);
+    std::vector<antiNormal_t> regions;
+    std::vector<uint32_t> stack;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (state[i] & (kStateVisited | kStateDeleted)) {
+            continue;
+        }
+        antiNormal_t region;
+        seachFaceByNormal(static_cast<uint32_t>(i), faces[i].shellId, region, state, stack);
+        for (int32_t f : region.faces) {
+            labels[static_cast<size_t>(f)] = static_cast<int32_t>(regions.size());
+        }
+        regions.push_back(std::move(region));
+    }
+    // Areas summed in face order (a sequential read), in double.
+    std::vector<double> area(regions.size(), 0.0);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (state[i] & kStateVisited) {
+            area[static_cast<size_t>(labels[i])] += faces[i].area;
+            faces[i].flags |= kFaceVisited;
+        }
+    }
+    for (size_t r = 0; r < regions.size(); ++r) {
+        regions[r].area = static_cast<float>(area[r]);
+    }
+
+    std::vector<size_t> order(regions.size());
+    for (size_t r = 0; r < order.size(); ++r) {
+        order[r] = r;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (regions[a].area != regions[b].area) {
+            return regions[a].area > regions[b].area;
+        }
+        return regions[a].faces.size() > regions[b].faces.size();
+    });
+    std::vector<antiNormal_t> sorted(regions.size());
+    std::vector<int32_t> position(regions.size());
+    for (size_t pos = 0; pos < order.size(); ++pos) {
+        position[order[pos]] = static_cast<int32_t>(pos);
+        sorted[pos] = std::move(regions[order[pos]]);
+    }
+    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            if (state[i] & kStateVisited) {
+                labels[i] = position[static_cast<size_t>(labels[i])];
+            }
+        }
+    });
+
+    int32_t reversedFaces = 0;
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        int64_t neighbour = getAdjFaceByNormal(sorted[i].faces, labels, static_cast<int32_t>(i));
+        if (neighbour < 0) {
+            continue;
+        }
+        size_t a = static_cast<size_t>(labels[static_cast<size_t>(neighbour)]);
+        if (a < i && !sorted[a].isReversed) {
+            sorted[i].isReversed = true;
+            antiNormals.push_back(sorted[i].faces);
+            reversedFaces += static_cast<int32_t>(sorted[i].faces.size());
+        }
+    }
+    return reversedFaces;
+}
+
+void ModelRepairImpl::seachFaceByNormal(uint32_t seed, int32_t shellId, antiNormal_t& region,
+                                        std::vector<uint8_t>& state, std::vector<uint32_t>& stack)
+{
+    const std::vector<Face>& faces = repairMesh.faces;
+    stack.clear();
+    stack.push_back(seed);
+    while (!stack.empty()) {
+        uint32_t fi = stack.back();
+        stack.pop_back();
+        if (state[fi] & kStateVisited) {
+            continue;
+        }
+        state[fi] |= kStateVisited;
+        region.faces.push_back(static_cast<int32_t>(fi));
+        const uint32_t* across = &m_cross[3 * static_cast<size_t>(fi)];
+        for (int k = 0; k < 3; ++k) {
+            uint32_t c = across[k];
+            if (c == kManyFaces) {
+                const Face& f = faces[fi];
+                for (uint32_t gi : repairMesh.edgeFaceIds[static_cast<size_t>(f.edgeIds[k])]) {
+                    const Face& g = faces[gi];
+                    if (!(state[gi] & (kStateVisited | kStateDeleted)) && g.shellId == shellId &&
+                        static_cast<double>(f.normal.dotProduct(g.normal)) >= -0.7) {
+                        stack.push_back(gi);
+                    }
+                }
+            } else if (c != kNoFace && (c & kRegionStep) && !(state[c & kFaceBits] & kStateVisited)) {
+                stack.push_back(c & kFaceBits);
+            }
+        }
+    }
+}
+
+int64_t ModelRepairImpl::getAdjFaceByNormal(const std::vector<int32_t>& regionFaces,
+                                            const std::vector<int32_t>& labels, int32_t label) const
+{
+    int64_t smallest = -1;
+    for (int32_t fi : regionFaces) {
+        int32_t shellId = repairMesh.faces[static_cast<size_t>(fi)].shellId;
+        for (uint32_t gi : repairMesh.adjFaceIds[static_cast<size_t>(fi)]) {
+            if (labels[gi] != label && repairMesh.faces[gi].shellId == shellId &&
+                (smallest < 0 || gi < smallest)) {
+                smallest = gi;
+            }
+        }
+    }
+    return smallest;
+}
+
+} // namespace zrrepair

@@ -1,0 +1,182 @@
+#include <algorithm>
+
+#include "ModelRepairImpl.h"
+
+namespace zrrepair {
+
+bool ModelRepairImpl::fixShell(float /*unused*/, ProgressCallback cb, void* user)
+{
+    bool deleted = false;
+    const size_t count = shells.size();
+    for (size_t k = 0; k < count; ++k) {
+        zrmesh::shell_t& shell = shells[k];
+        if (shell.faceCount <= 1 || shell.isNoise) {
+            for (int32_t f : shell.faces) {
+                repairMesh.deleteFace(static_cast<uint32_t>(f));
+            }
+            shell.faces.clear();
+            shell.faceCount = 0;
+            deleted = true;
+        }
+        if (cb) {
+            cb(static_cast<int>(k * 50 / count), user);
+        }
+    }
+    if (cb) {
+        cb(50, user);
+    }
+    return deleted;
+}
+
+bool ModelRepairImpl::fixStitch(ProgressCallback cb, void* user)
+{
+    // Stitch records come from the hole classification, which finds none
+    // yet: nothing is split.
+    if (cb) {
+        cb(50, user);
+    }
+    return false;
+}
+
+bool ModelRepairImpl::fixIntersectFace(bool /*deleteAll*/, ProgressCallback cb, void* user)
+{
+    // The intersection list stays empty until faces are tested against each
+    // other, so there is nothing to delete.
+    if (cb) {
+        cb(20, user);
+        cb(40, user);
+    }
+    intersectFaceList.clear();
+    if (cb) {
+        cb(50, user);
+    }
+    return true;
+}
+
+bool ModelRepairImpl::fixAllHole(zrmesh::HOLEFIX_MOD /*mode*/, ProgressCallback cb, void* user)
+{
+    // No holes are found yet, so none is filled.
+    if (cb) {
+        cb(20, user);
+    }
+    return true;
+}
+
+bool ModelRepairImpl::fixHole(const std::vector<int>& /*holeIndices*/, zrmesh::HOLEFIX_MOD /*mode*/)
+{
+    return true;
+}
+
+bool ModelRepairImpl::fixAntiNormals(const std::vector<int>& faces)
+{
+    for (int f : faces) {
+        repairMesh.faces.at(static_cast<size_t>(f)).flip(repairMesh.coords);
+    }
+    return true;
+}
+
+bool ModelRepairImpl::fixAllAntiNormals(ProgressCallback cb, void* user)
+{
+    const size_t count = antiNormals.size();
+    for (size_t k = 0; k < count; ++k) {
+        for (int32_t f : antiNormals[k]) {
+            repairMesh.faces.at(static_cast<size_t>(f)).flip(repairMesh.coords);
+        }
+        if (cb) {
+            cb(static_cast<int>((k + 1) * 50 / count), user);
+        }
+    }
+    if (cb) {
+        cb(50, user);
+    }
+    return true;
+}
+
+bool ModelRepairImpl::updateMeshData(ProgressCallback cb, void* user)
+{
+    std::vector<Face>& faces = repairMesh.faces;
+    zrmesh::Mesh* mesh = repairMesh.mesh.get();
+    if (!mesh || faces.empty() || repairMesh.vertices.empty()) {
+        if (cb) {
+            cb(50, user);
+        }
+        return false;
+    }
+    const size_t faceCount = faces.size();
+    mesh->m_faceShellIds.assign(faceCount, 0);
+    mesh->m_faceFlags.assign(faceCount, zrmesh::FaceFlags());
+    mesh->m_shellsNum = static_cast<uint32_t>(shells.size());
+    mesh->m_indices.resize(3 * faceCount);
+    mesh->m_vertices.resize(repairMesh.vertices.size());
+    for (size_t i = 0; i < repairMesh.vertices.size(); ++i) {
+        mesh->m_vertices[i] = repairMesh.coords.at(repairMesh.vertices[i].coordIndex);
+    }
+    if (cb) {
+        cb(30, user);
+    }
+    for (size_t j = 0; j < faceCount; ++j) {
+        Face& f = faces[j];
+        for (int k = 0; k < 3; ++k) {
+            mesh->m_indices[3 * j + static_cast<size_t>(k)] = static_cast<uint32_t>(f.vertexIds[k]);
+        }
+        mesh->m_faceShellIds[j] = f.shellId;
+        if (!f.isDeleted() && f.hasRepeatedCorner()) {
+            f.flags |= kFaceDeleted;
+        }
+        if (f.isDeleted()) {
+            mesh->setFaceBitFlag(static_cast<int>(j), zrmesh::FaceBitBad, true);
+        }
+    }
+    if (cb) {
+        cb(40, user);
+    }
+    mesh->generateNormal();
+    if (cb) {
+        cb(50, user);
+    }
+    return true;
+}
+
+bool ModelRepairImpl::updateRepairMeshData()
+{
+    const std::vector<Face>& faces = repairMesh.faces;
+    zrmesh::Mesh* mesh = repairMesh.mesh.get();
+    if (!mesh || faces.empty() || repairMesh.vertices.empty()) {
+        return false;
+    }
+    std::vector<int32_t> renumbered(repairMesh.vertices.size(), -1);
+    std::vector<zrmesh::Vector3> positions;
+    std::vector<uint32_t> indices;
+    std::vector<int32_t> shellIds;
+    for (const zrmesh::shell_t& shell : shells) {
+        for (int32_t fi : shell.faces) {
+            const Face& f = faces.at(static_cast<size_t>(fi));
+            if (f.isDeleted()) {
+                continue;
+            }
+            for (int32_t v : f.vertexIds) {
+                int32_t& id = renumbered.at(static_cast<size_t>(v));
+                if (id < 0) {
+                    id = static_cast<int32_t>(positions.size());
+                    positions.push_back(repairMesh.coords.at(static_cast<size_t>(v)));
+                }
+                indices.push_back(static_cast<uint32_t>(id));
+            }
+            shellIds.push_back(shell.id);
+        }
+    }
+    mesh->m_vertices.swap(positions);
+    mesh->m_indices.swap(indices);
+    mesh->m_faceFlags.assign(shellIds.size(), zrmesh::FaceFlags());
+    mesh->m_faceShellIds.swap(shellIds);
+    mesh->m_shellsNum = static_cast<uint32_t>(shells.size());
+    // Face and vertex numbers changed: what was derived from the old ones
+    // would point at the wrong faces or past the new lists.
+    mesh->initVertexAdjVertexs();
+    mesh->m_vertexAdjVertexs.clear();
+    mesh->m_holeFaces.clear();
+    mesh->generateNormal();
+    return true;
+}
+
+} // namespace zrrepair

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Edge.h"
+#include "Face.h"
+#include "IdLists.h"
+#include "Vertex.h"
+#include "zrmesh/Mesh.h"
+#include "zrmesh/Vector3.h"
+
+namespace zrrepair {
+
+// The repair engine's working copy of a triangle mesh. Faces are never
+// removed: a deleted face keeps its index and its flag, so face i is always
+// triangle i of the mesh handed in; new faces are appended.
+//
+// The per-record id lists are rows of flat pools here (row v of
+// vertexFaceIds is the face list of vertex v, and so on), built by sorting
+// and counting rather than by millions of small heap blocks.
+class RepairMesh {
+public:
+    static constexpr uint32_t kNotFound = ~0u;
+
+    std::shared_ptr<zrmesh::Mesh> mesh;
+    std::vector<Vertex> vertices;
+    std::vector<Face> faces;
+    std::vector<Edge> edges;
+    Coords coords;
+
+    // Live edges ending at each vertex.
+    IdLists<int32_t> vertexEdgeIds;
+    // Faces using each vertex, in face order.
+    IdLists<uint32_t> vertexFaceIds;
+    // Live faces on each edge, in face order.
+    IdLists<uint32_t> edgeFaceIds;
+    // Live faces sharing an edge with each face.
+    IdLists<uint32_t> adjFaceIds;
+    // Faces of the same shell cutting each face, and those of them lying on
+    // it; kept from one check to the next.
+    SparseIdLists<int32_t> intersectFaceIds;
+    SparseIdLists<int32_t> overlapFaceIds;
+
+    RepairMesh() = default;
+
+    // Builds vertices, coordinates and faces from the mesh, repairing or
+    // deleting degenerate and duplicate triangles. Returns the number of
+    // faces it deleted. Throws std::out_of_range for a corner that names no
+    // vertex.
+    int32_t init(const std::shared_ptr<zrmesh::Mesh>& source, bool repairDegenerate);
+    void clear();
+    // Empties the edges and every adjacency row; face edge ids, the
+    // intersection rows and all flags stay.
+    void clearTopology();
+    // Errors (out of memory, ids out of range) pass to the caller, so that
+    // nothing is graded from a half-built topology.
+    void createTopology();
+    void createFaceVertexTopology();
+    void createFaceEdgeTopology();
+    void createFace2FaceTopology();
+    void createVertexToEdge();
+
+    // The first edge of the list joining a and b; kNotFound otherwise.
+    uint32_t getEdgeId(IdSpan<int32_t> edgeIds, int32_t a, int32_t b) const;
+    void clearFaceVisitFlag();
+    void clearEdgeVisitFlag();
+
+    // Flags the face deleted and takes it out of the lists of its edges,
+    // vertices and neighbours; the face keeps its own lists.
+    void deleteFace(uint32_t face);
+    // Links the face (corners set, id = the face count) into the topology
+    // and appends it.
+    void addNewFace(Face& face, int32_t id);
+    // Appends a position and its vertex; returns the vertex id.
+    int32_t addVertex(const zrmesh::Vector3& position);
+
+    // Both ends of every edge of the vertex, ascending and once each.
+    void getVertexNeighbours(uint32_t vertex, std::vector<uint32_t>& out) const;
+
+private:
+    void checkVertexId(int32_t v) const;
+};
+
+} // namespace zrrepair

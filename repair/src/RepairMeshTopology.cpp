@@ -1,0 +1,424 @@
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "BuildRows.h"
+#include "RepairLog.h"
+#include "RepairMesh.h"
+#include "core/DefaultInitAllocator.h"
+#include "core/Prefault.h"
+#include "core/ParallelFor.h"
+
+namespace zrrepair {
+
+namespace {
+
+void throwFaceCorner(size_t face, int32_t v, size_t count)
+{
+    throw std::out_of_range("face " + std::to_string(face) + " names vertex " + std::to_string(v) + " of " +
+                            std::to_string(count));
+}
+
+} // namespace
+
+void RepairMesh::clear()
+{
+    mesh.reset();
+    std::vector<Vertex>().swap(vertices);
+    std::vector<Face>().swap(faces);
+    std::vector<Edge>().swap(edges);
+    Coords().swap(coords);
+    vertexEdgeIds.clear();
+    vertexFaceIds.clear();
+    edgeFaceIds.clear();
+    adjFaceIds.clear();
+    intersectFaceIds.clear();
+    overlapFaceIds.clear();
+}
+
+void RepairMesh::clearTopology()
+{
+    std::vector<Edge>().swap(edges);
+    edgeFaceIds.clear();
+    vertexEdgeIds.reset(vertices.size());
+    vertexFaceIds.reset(vertices.size());
+    adjFaceIds.reset(faces.size());
+}
+
+void RepairMesh::createTopology()
+{
+    ZR_LOG("ModelRepairData::createTopology --- start\n");
+    try {
+        clearTopology();
+        createFaceVertexTopology();
+        createFaceEdgeTopology();
+        createFace2FaceTopology();
+        createVertexToEdge();
+    } catch (...) {
+        ZR_LOG("ModelRepairData::createTopology --- failed\n");
+        throw;
+    }
+    ZR_LOG("ModelRepairData::createTopology --- end\n");
+}
+
+void RepairMesh::createFaceVertexTopology()
+{
+    const size_t vertexCount = vertices.size();
+    const size_t faceCount = faces.size();
+    // The distinct corners of a live face; repeated ones count once.
+    auto corners = [this](size_t i, int32_t out[3]) {
+        const Face& f = faces[i];
+        int n = 0;
+        for (int k = 0; k < 3; ++k) {
+            int32_t v = f.vertexIds[k];
+            if ((k > 0 && v == f.vertexIds[0]) || (k > 1 && v == f.vertexIds[1])) {
+                continue;
+            }
+            out[n++] = v;
+        }
+        return n;
+    };
+    // Every later pass reads positions by corner without a check.
+    const size_t bound = std::min(vertexCount, coords.size());
+    for (size_t i = 0; i < faceCount; ++i) {
+        Face& f = faces[i];
+        if (f.isDeleted()) {
+            continue;
+        }
+        f.id = static_cast<int32_t>(i);
+        for (int32_t v : f.vertexIds) {
+            if (v < 0 || static_cast<size_t>(v) >= bound) {
+                throwFaceCorner(i, v, bound);
+            }
+        }
+    }
+    // Counted and scattered on all threads; each row then sorted, which
+    // gives the face order of a plain pass.
+    auto forEachLiveCorner = [&](auto&& visit) {
+        parallelFor(faceCount, kRowSlice, [&](size_t first, size_t last) {
+            int32_t c[3];
+            for (size_t i = first; i < last; ++i) {
+                if (!faces[i].isDeleted()) {
+                    for (int k = 0, n = corners(i, c); k < n; ++k) {
+                        visit(i, static_cast<size_t>(c[k]));
+                    }
+                }
+            }
+        });
+    };
+    RawVector<uint32_t> counts = rawVector<uint32_t>(vertexCount);
+    std::fill(counts.begin(), counts.end(), 0u);
+    forEachLiveCorner([&](size_t, size_t v) { __atomic_fetch_add(&counts[v], 1u, __ATOMIC_RELAXED); });
+    vertexFaceIds.allocateForFill(counts);
+    std::fill(counts.begin(), counts.end(), 0u);
+    forEachLiveCorner([&](size_t i, size_t v) {
+        uint32_t slot = __atomic_fetch_add(&counts[v], 1u, __ATOMIC_RELAXED);
+        vertexFaceIds.rowData(v)[slot] = static_cast<uint32_t>(i);
+    });
+    parallelFor(vertexCount, kRowSlice, [&](size_t first, size_t last) {
+        for (size_t v = first; v < last; ++v) {
+            uint32_t* row = vertexFaceIds.rowData(v);
+            std::sort(row, row + counts[v]);
+        }
+    });
+}
+
+void RepairMesh::createFaceEdgeTopology()
+{
+    std::vector<Edge>().swap(edges);
+    edgeFaceIds.clear();
+    const size_t faceCount = faces.size();
+    if (faceCount * 3 > static_cast<size_t>(INT32_MAX)) {
+        throw std::length_error("too many faces for the edge table");
+    }
+    constexpr uint32_t kEnd = ~0u;
+
+    // Every half-edge (face g, slot s), numbered 3g + s, is met at the
+    // smaller vertex of its edge. There the half-edges of one edge are
+    // grouped: the group's first member, where the edge is first used,
+    // represents it, and the members are chained in face order.
+    RawVector<uint32_t> next = rawVector<uint32_t>(3 * faceCount);
+    RawVector<uint8_t> isFirst = rawVector<uint8_t>(3 * faceCount);
+    std::fill(isFirst.begin(), isFirst.end(), uint8_t(0));
+    parallelFor(vertices.size(), kRowSlice, [&](size_t first, size_t last) {
+        std::vector<std::pair<int32_t, uint32_t>> local; // (other end, half-edge)
+        for (size_t m = first; m < last; ++m) {
+            const int32_t vm = static_cast<int32_t>(m);
+            local.clear();
+            for (uint32_t g : vertexFaceIds[m]) {
+                const Face& f = faces[g];
+                for (uint32_t s = 0; s < 3; ++s) {
+                    int32_t a = f.vertexIds[s];
+                    int32_t b = f.vertexIds[(s + 1) % 3];
+                    if (a == vm && b >= vm) {
+                        local.emplace_back(b, 3 * g + s);
+                    } else if (b == vm && a > vm) {
+                        local.emplace_back(a, 3 * g + s);
+                    }
+                }
+            }
+            // Half-edges come in face order; a stable grouping by the other
+            // end keeps that order inside each group.
+            auto byOtherEnd = [](const std::pair<int32_t, uint32_t>& x, const std::pair<int32_t, uint32_t>& y) {
+                return x.first < y.first;
+            };
+            if (local.size() <= 32) {
+                for (size_t i = 1; i < local.size(); ++i) {
+                    for (size_t j = i; j > 0 && byOtherEnd(local[j], local[j - 1]); --j) {
+                        std::swap(local[j], local[j - 1]);
+                    }
+                }
+            } else {
+                std::stable_sort(local.begin(), local.end(), byOtherEnd);
+            }
+            for (size_t i = 0; i < local.size(); ++i) {
+                bool opens = i == 0 || local[i].first != local[i - 1].first;
+                bool closes = i + 1 == local.size() || local[i + 1].first != local[i].first;
+                isFirst[local[i].second] = opens ? 1 : 0;
+                next[local[i].second] = closes ? kEnd : local[i + 1].second;
+            }
+        }
+    });
+
+    // Edge ids follow the order of first use: slices of faces count their
+    // first uses, and each slice numbers its own from its offset.
+    const size_t slices = std::max<size_t>(1, std::min<size_t>(64 * maxThreads(), faceCount / 4096));
+    std::vector<size_t> sliceBase(slices + 1, 0);
+    parallelFor(slices, 1, [&](size_t first, size_t last) {
+        for (size_t sl = first; sl < last; ++sl) {
+            size_t n = 0;
+            for (size_t g = faceCount * sl / slices; g < faceCount * (sl + 1) / slices; ++g) {
+                if (!faces[g].isDeleted()) {
+                    n += isFirst[3 * g] + isFirst[3 * g + 1] + isFirst[3 * g + 2];
+                }
+            }
+            sliceBase[sl + 1] = n;
+        }
+    });
+    for (size_t sl = 0; sl < slices; ++sl) {
+        sliceBase[sl + 1] += sliceBase[sl];
+    }
+    const size_t edgeCount = sliceBase[slices];
+    reserveTouched(edges, edgeCount);
+    edges.resize(edgeCount, Edge(0, 0));
+    RawVector<uint32_t> counts = rawVector<uint32_t>(edgeCount);
+    parallelFor(slices, 1, [&](size_t first, size_t last) {
+        for (size_t sl = first; sl < last; ++sl) {
+            int32_t id = static_cast<int32_t>(sliceBase[sl]);
+            for (size_t g = faceCount * sl / slices; g < faceCount * (sl + 1) / slices; ++g) {
+                const Face& f = faces[g];
+                if (f.isDeleted()) {
+                    continue;
+                }
+                for (uint32_t s = 0; s < 3; ++s) {
+                    uint32_t h = static_cast<uint32_t>(3 * g + s);
+                    if (!isFirst[h]) {
+                        continue;
+                    }
+                    edges[static_cast<size_t>(id)] = Edge(f.vertexIds[s], f.vertexIds[(s + 1) % 3], id);
+                    // Faces come in order, so a face twice on one edge would
+                    // be two members in a row.
+                    uint32_t faceCountOnEdge = 0;
+                    uint32_t lastFace = kEnd;
+                    for (uint32_t m = h; m != kEnd; m = next[m]) {
+                        faces[m / 3].edgeIds[m % 3] = id;
+                        faceCountOnEdge += m / 3 != lastFace ? 1 : 0;
+                        lastFace = m / 3;
+                    }
+                    counts[static_cast<size_t>(id)] = faceCountOnEdge;
+                    ++id;
+                }
+            }
+        }
+    });
+    edgeFaceIds.allocateForFill(counts);
+    RawVector<uint32_t>().swap(counts);
+    parallelFor(slices, 1, [&](size_t first, size_t last) {
+        for (size_t sl = first; sl < last; ++sl) {
+            for (size_t g = faceCount * sl / slices; g < faceCount * (sl + 1) / slices; ++g) {
+                if (faces[g].isDeleted()) {
+                    continue;
+                }
+                for (uint32_t s = 0; s < 3; ++s) {
+                    uint32_t h = static_cast<uint32_t>(3 * g + s);
+                    if (!isFirst[h]) {
+                        continue;
+                    }
+                    uint32_t* row = edgeFaceIds.rowData(static_cast<size_t>(faces[g].edgeIds[s]));
+                    uint32_t lastFace = kEnd;
+                    for (uint32_t m = h; m != kEnd; m = next[m]) {
+                        if (m / 3 != lastFace) {
+                            *row++ = m / 3;
+                            lastFace = m / 3;
+                        }
+                    }
+                }
+            }
+        }
+    });
+}
+
+void RepairMesh::createFace2FaceTopology()
+{
+    buildRows(adjFaceIds, faces.size(), [this](size_t i, std::vector<uint32_t>& list) {
+        const Face& f = faces[i];
+        if (f.isDeleted()) {
+            return;
+        }
+        for (int k = 0; k < 3; ++k) {
+            for (uint32_t g : edgeFaceIds[static_cast<size_t>(f.edgeIds[k])]) {
+                if (g != i) {
+                    list.push_back(g);
+                }
+            }
+        }
+        uniqueInOrder(list);
+    });
+}
+
+void RepairMesh::createVertexToEdge()
+{
+    for (size_t a = 0; a < vertices.size(); ++a) {
+        vertices[a].id = static_cast<int32_t>(a);
+    }
+    const size_t faceCount = faces.size();
+    const size_t edgeCount = edges.size();
+    buildRows(vertexEdgeIds, vertices.size(), [&](size_t a, std::vector<int32_t>& list) {
+        const int32_t va = static_cast<int32_t>(a);
+        for (uint32_t fi : vertexFaceIds[a]) {
+            if (fi >= faceCount) {
+                throw std::out_of_range("face " + std::to_string(fi) + " of " + std::to_string(faceCount));
+            }
+            const Face& f = faces[fi];
+            if (f.isDeleted()) {
+                continue;
+            }
+            // Edge k joins corners k and k + 1: the face alone tells which
+            // of its edges end at the vertex.
+            for (int k = 0; k < 3; ++k) {
+                if (f.vertexIds[k] != va && f.vertexIds[(k + 1) % 3] != va) {
+                    continue;
+                }
+                int32_t e = f.edgeIds[k];
+                if (e < 0 || static_cast<size_t>(e) >= edgeCount) {
+                    throw std::out_of_range("edge " + std::to_string(e) + " of " + std::to_string(edgeCount));
+                }
+                list.push_back(e);
+            }
+        }
+        uniqueInOrder(list);
+    });
+}
+
+uint32_t RepairMesh::getEdgeId(IdSpan<int32_t> edgeIds, int32_t a, int32_t b) const
+{
+    for (int32_t e : edgeIds) {
+        if (edges.at(static_cast<size_t>(e)).joins(a, b)) {
+            return static_cast<uint32_t>(e);
+        }
+    }
+    return kNotFound;
+}
+
+void RepairMesh::clearFaceVisitFlag()
+{
+    for (Face& f : faces) {
+        f.flags &= ~static_cast<uint32_t>(kFaceVisited);
+    }
+}
+
+void RepairMesh::clearEdgeVisitFlag()
+{
+    for (Edge& e : edges) {
+        e.flags &= ~static_cast<uint32_t>(kEdgeVisited);
+    }
+}
+
+void RepairMesh::deleteFace(uint32_t index)
+{
+    Face& face = faces.at(index);
+    face.flags |= kFaceDeleted;
+    for (int k = 0; k < 3; ++k) {
+        int32_t b = face.vertexIds[k];
+        int32_t e = face.edgeIds[k];
+        Edge& edge = edges.at(static_cast<size_t>(e));
+        edgeFaceIds.removeAll(static_cast<size_t>(e), index);
+        vertexFaceIds.removeAll(static_cast<size_t>(b), index);
+        if (edgeFaceIds[static_cast<size_t>(e)].empty()) {
+            edge.flags |= kEdgeOrphan;
+            // Only the edge's start corner lets go of it; the other end keeps
+            // it until the next topology rebuild.
+            vertexEdgeIds.removeAll(static_cast<size_t>(b), e);
+        }
+    }
+    std::vector<uint32_t> neighbours = adjFaceIds[index].toVector();
+    for (uint32_t g : neighbours) {
+        if (g >= faces.size()) {
+            throw std::out_of_range("neighbour face " + std::to_string(g) + " of " + std::to_string(faces.size()));
+        }
+        adjFaceIds.removeAll(g, index);
+    }
+}
+
+void RepairMesh::checkVertexId(int32_t v) const
+{
+    if (v < 0 || static_cast<size_t>(v) >= vertices.size()) {
+        throw std::out_of_range("vertex " + std::to_string(v) + " of " + std::to_string(vertices.size()));
+    }
+}
+
+void RepairMesh::addNewFace(Face& face, int32_t id)
+{
+    for (int k = 0; k < 3; ++k) {
+        checkVertexId(face.vertexIds[k]);
+        checkVertexId(face.vertexIds[(k + 1) % 3]);
+    }
+    const uint32_t newId = static_cast<uint32_t>(id);
+    for (int k = 0; k < 3; ++k) {
+        int32_t b = face.vertexIds[k];
+        int32_t c = face.vertexIds[(k + 1) % 3];
+        vertexFaceIds.appendUnique(static_cast<size_t>(b), newId);
+        uint32_t e = getEdgeId(vertexEdgeIds[static_cast<size_t>(b)], b, c);
+        if (e != kNotFound) {
+            face.edgeIds[k] = static_cast<int32_t>(e);
+            IdSpan<uint32_t> onEdge = edgeFaceIds[e];
+            if (onEdge.size() == 1) {
+                uint32_t u = onEdge.front();
+                adjFaceIds.appendUnique(u, newId);
+                adjFaceIds.appendUnique(newId, u);
+            }
+            edgeFaceIds.appendUnique(e, newId);
+        } else {
+            int32_t edgeId = static_cast<int32_t>(edges.size());
+            edges.emplace_back(b, c, edgeId);
+            edgeFaceIds.append(static_cast<size_t>(edgeId), newId);
+            vertexEdgeIds.appendUnique(static_cast<size_t>(c), edgeId);
+            vertexEdgeIds.appendUnique(static_cast<size_t>(b), edgeId);
+            face.edgeIds[k] = edgeId;
+        }
+    }
+    faces.push_back(face);
+}
+
+int32_t RepairMesh::addVertex(const zrmesh::Vector3& position)
+{
+    int32_t id = static_cast<int32_t>(coords.size());
+    coords.push_back(position);
+    vertices.emplace_back(static_cast<uint32_t>(id), id);
+    return id;
+}
+
+void RepairMesh::getVertexNeighbours(uint32_t vertex, std::vector<uint32_t>& out) const
+{
+    out.clear();
+    for (int32_t e : vertexEdgeIds[vertex]) {
+        const Edge& edge = edges.at(static_cast<size_t>(e));
+        out.push_back(static_cast<uint32_t>(edge.vMin));
+        out.push_back(static_cast<uint32_t>(edge.vMax));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+} // namespace zrrepair

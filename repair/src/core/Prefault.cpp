@@ -1,0 +1,21 @@
+#include "core/Prefault.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/ParallelFor.h"
+
+namespace zrrepair {
+
+void prefault(void* data, size_t bytes)
+{
+    constexpr size_t kChunk = 4u << 20;
+    char* first = static_cast<char*>(data);
+    parallelFor((bytes + kChunk - 1) / kChunk, 4, [&](size_t c0, size_t c1) {
+        size_t begin = c0 * kChunk;
+        size_t end = std::min(bytes, c1 * kChunk);
+        std::memset(first + begin, 0, end - begin);
+    });
+}
+
+} // namespace zrrepair

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "zrmesh/AABB.h"
+#include "zrmesh/Vector3.h"
+
+namespace zrrepair {
+
+struct Face;
+
+// An integer grid cell.
+struct Point3i {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+
+    Point3i() = default;
+    Point3i(int32_t cx, int32_t cy, int32_t cz) : x(cx), y(cy), z(cz) {}
+    bool operator==(const Point3i& o) const { return x == o.x && y == o.y && z == o.z; }
+    bool operator!=(const Point3i& o) const { return !(*this == o); }
+};
+
+struct Point3iHash {
+    size_t operator()(const Point3i& p) const
+    {
+        uint64_t h = (static_cast<uint64_t>(static_cast<int64_t>(p.x)) * 73856093u) ^
+                     (static_cast<uint64_t>(static_cast<int64_t>(p.y)) * 19349663u) ^
+                     (static_cast<uint64_t>(static_cast<int64_t>(p.z)) * 83492791u);
+        return static_cast<size_t>(h);
+    }
+};
+
+// Faces stored per grid cell, a face once in every cell its box touches.
+// The faces belong to the repair mesh, whose face list must not grow while
+// the grid is in use. One cell's faces come back in insertion order.
+//
+// Cells sit in an open-addressing table; each holds a chain through one
+// shared entry list, so millions of faces cost two small records each
+// rather than a heap block per cell.
+class SpatialHashTable {
+public:
+    zrmesh::AABB m_box;
+    zrmesh::Vector3 m_boxSize;
+    Point3i m_size{1, 1, 1};
+    zrmesh::Vector3 m_cellSize;
+
+    // Iterates the faces of one cell in insertion order.
+    class CellFaces {
+    public:
+        class iterator {
+        public:
+            iterator(const SpatialHashTable* table, uint32_t entry) : m_table(table), m_entry(entry) {}
+            Face* operator*() const { return m_table->m_entries[m_entry].face; }
+            iterator& operator++()
+            {
+                m_entry = m_table->m_entries[m_entry].next;
+                return *this;
+            }
+            bool operator!=(const iterator& o) const { return m_entry != o.m_entry; }
+
+        private:
+            const SpatialHashTable* m_table;
+            uint32_t m_entry;
+        };
+        CellFaces(const SpatialHashTable* table, uint32_t head) : m_table(table), m_head(head) {}
+        iterator begin() const { return iterator(m_table, m_head); }
+        iterator end() const { return iterator(m_table, kNone); }
+        bool empty() const { return m_head == kNone; }
+
+    private:
+        const SpatialHashTable* m_table;
+        uint32_t m_head;
+    };
+
+    SpatialHashTable();
+
+    // Stores the face under the cell, after the faces already there.
+    void InsertObject(Face* face, const Point3i& cell);
+    CellFaces getCell(const Point3i& cell) const;
+    // Number of (cell, face) pairs stored.
+    size_t size() const { return m_entries.size(); }
+    size_t cellCount() const { return m_used; }
+    void clear();
+
+    // Cell counts per axis for elems elements in a box of the given size:
+    // about one cell per element, shaped like the box, each count at least 1.
+    static void BestDim(int64_t elems, const zrmesh::Vector3& size, Point3i& dims);
+
+private:
+    static constexpr uint32_t kNone = ~0u;
+
+    struct Entry {
+        Face* face;
+        uint32_t next;
+    };
+    struct Slot {
+        Point3i cell;
+        uint32_t head = kNone;
+        uint32_t tail = kNone;
+    };
+
+    size_t findSlot(const Point3i& cell) const;
+    void grow();
+
+    std::vector<Slot> m_slots;
+    std::vector<Entry> m_entries;
+    size_t m_used = 0;
+};
+
+} // namespace zrrepair

@@ -1,0 +1,514 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "RepairFixtures.h"
+#include "RepairMesh.h"
+#include "core/ParallelFor.h"
+
+using zrmesh::Vector3;
+using zrrepair::Face;
+using zrrepair::RepairMesh;
+using zrtest::Tri;
+
+namespace {
+
+std::vector<int32_t> corners(const Face& f) { return {f.vertexIds[0], f.vertexIds[1], f.vertexIds[2]}; }
+
+int32_t initQuietly(RepairMesh& rm, const std::shared_ptr<zrmesh::Mesh>& mesh, bool repair = true)
+{
+    testing::internal::CaptureStdout();
+    int32_t deleted = rm.init(mesh, repair);
+    testing::internal::GetCapturedStdout();
+    return deleted;
+}
+
+void topologyQuietly(RepairMesh& rm)
+{
+    testing::internal::CaptureStdout();
+    rm.createTopology();
+    testing::internal::GetCapturedStdout();
+}
+
+// The topology built the plain way, one list per record with linear searches
+// and a map of vertex pairs: the flat build must give the same lists in the
+// same order.
+struct ReferenceTopology {
+    std::vector<std::vector<uint32_t>> vertexFaces;
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    std::vector<std::vector<uint32_t>> edgeFaces;
+    std::vector<std::array<int32_t, 3>> faceEdges;
+    std::vector<std::vector<uint32_t>> adjacent;
+    std::vector<std::vector<int32_t>> vertexEdges;
+
+    template <typename T>
+    static void appendUnique(std::vector<T>& list, T v)
+    {
+        if (std::find(list.begin(), list.end(), v) == list.end()) {
+            list.push_back(v);
+        }
+    }
+
+    explicit ReferenceTopology(const RepairMesh& rm)
+    {
+        const std::vector<Face>& faces = rm.faces;
+        vertexFaces.resize(rm.vertices.size());
+        faceEdges.resize(faces.size(), {-1, -1, -1});
+        adjacent.resize(faces.size());
+        vertexEdges.resize(rm.vertices.size());
+        for (size_t i = 0; i < faces.size(); ++i) {
+            if (!faces[i].isDeleted()) {
+                for (int32_t v : faces[i].vertexIds) {
+                    appendUnique(vertexFaces[static_cast<size_t>(v)], static_cast<uint32_t>(i));
+                }
+            }
+        }
+        std::map<std::pair<int32_t, int32_t>, int32_t> table;
+        for (size_t i = 0; i < faces.size(); ++i) {
+            if (faces[i].isDeleted()) {
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                int32_t a = faces[i].vertexIds[k];
+                int32_t b = faces[i].vertexIds[(k + 1) % 3];
+                auto key = std::make_pair(std::min(a, b), std::max(a, b));
+                auto it = table.find(key);
+                if (it != table.end()) {
+                    appendUnique(edgeFaces[static_cast<size_t>(it->second)], static_cast<uint32_t>(i));
+                    faceEdges[i][static_cast<size_t>(k)] = it->second;
+                } else {
+                    int32_t id = static_cast<int32_t>(edges.size());
+                    edges.push_back(key);
+                    edgeFaces.push_back({static_cast<uint32_t>(i)});
+                    faceEdges[i][static_cast<size_t>(k)] = id;
+                    table[key] = id;
+                }
+            }
+        }
+        for (size_t i = 0; i < faces.size(); ++i) {
+            if (faces[i].isDeleted()) {
+                continue;
+            }
+            for (int32_t e : faceEdges[i]) {
+                for (uint32_t g : edgeFaces[static_cast<size_t>(e)]) {
+                    if (g != i) {
+                        appendUnique(adjacent[i], g);
+                    }
+                }
+            }
+        }
+        for (size_t a = 0; a < rm.vertices.size(); ++a) {
+            for (uint32_t f : vertexFaces[a]) {
+                for (int32_t e : faceEdges[f]) {
+                    const auto& edge = edges[static_cast<size_t>(e)];
+                    if (edge.first == static_cast<int32_t>(a) || edge.second == static_cast<int32_t>(a)) {
+                        appendUnique(vertexEdges[a], e);
+                    }
+                }
+            }
+        }
+    }
+
+    // One failure at the first difference: big meshes have millions of ids.
+    void expectSame(const RepairMesh& rm) const
+    {
+        ASSERT_EQ(rm.edges.size(), edges.size());
+        for (size_t e = 0; e < edges.size(); ++e) {
+            if (rm.edges[e].id != static_cast<int32_t>(e) ||
+                std::make_pair(rm.edges[e].vMin, rm.edges[e].vMax) != edges[e] ||
+                rm.edgeFaceIds[e].toVector() != edgeFaces[e]) {
+                ADD_FAILURE() << "edge " << e << " differs";
+                return;
+            }
+        }
+        for (size_t f = 0; f < rm.faces.size(); ++f) {
+            const Face& face = rm.faces[f];
+            if (face.isDeleted()) {
+                if (!rm.adjFaceIds[f].empty()) {
+                    ADD_FAILURE() << "deleted face " << f << " has neighbours";
+                    return;
+                }
+                continue;
+            }
+            if (face.id != static_cast<int32_t>(f) || face.edgeIds[0] != faceEdges[f][0] ||
+                face.edgeIds[1] != faceEdges[f][1] || face.edgeIds[2] != faceEdges[f][2] ||
+                rm.adjFaceIds[f].toVector() != adjacent[f]) {
+                ADD_FAILURE() << "face " << f << " differs";
+                return;
+            }
+        }
+        for (size_t v = 0; v < rm.vertices.size(); ++v) {
+            if (rm.vertices[v].id != static_cast<int32_t>(v) || rm.vertexFaceIds[v].toVector() != vertexFaces[v] ||
+                rm.vertexEdgeIds[v].toVector() != vertexEdges[v]) {
+                ADD_FAILURE() << "vertex " << v << " differs";
+                return;
+            }
+        }
+    }
+};
+
+// A mesh with a little of everything: a welded box, three faces on one
+// edge, a fan of 40 faces around a pole vertex, deleted faces, all in a
+// scrambled face order so that first use is not vertex order.
+std::shared_ptr<zrmesh::Mesh> makeMixedMesh()
+{
+    auto mesh = zrtest::makeGridBox(3);
+    std::vector<Vector3>& v = mesh->m_vertices;
+    std::vector<uint32_t>& idx = mesh->m_indices;
+    // Two fins on the box edge of face 0: that edge gets four faces.
+    uint32_t a = idx[0];
+    uint32_t b = idx[1];
+    uint32_t fin = static_cast<uint32_t>(v.size());
+    v.push_back(Vector3(-5, -5, -5));
+    v.push_back(Vector3(-6, -4, -5));
+    idx.insert(idx.end(), {a, b, fin, b, a, fin + 1});
+    // A fan around a pole.
+    uint32_t pole = static_cast<uint32_t>(v.size());
+    v.push_back(Vector3(30, 0, 0));
+    for (int i = 0; i < 40; ++i) {
+        float t = static_cast<float>(i) * 0.15f;
+        v.push_back(Vector3(30 + std::cos(t) * 5, std::sin(t) * 5, 0.1f * static_cast<float>(i)));
+    }
+    for (uint32_t i = 0; i + 1 < 40; ++i) {
+        idx.insert(idx.end(), {pole, pole + 1 + i, pole + 2 + i});
+    }
+    idx.insert(idx.end(), {pole, pole + 40, pole + 1});
+    // Scramble the triangle order.
+    size_t n = idx.size() / 3;
+    std::vector<Tri> tris(n);
+    for (size_t i = 0; i < n; ++i) {
+        tris[(i * 37) % n] = {idx[3 * i], idx[3 * i + 1], idx[3 * i + 2]};
+    }
+    auto mixed = zrtest::makeMesh(v, tris);
+    mixed->setFaceBitFlag(5, zrmesh::FaceBitBad, true);
+    mixed->setFaceBitFlag(60, zrmesh::FaceBitBad, true);
+    return mixed;
+}
+
+} // namespace
+
+TEST(RepairMeshInit, DeletesFacesWithRepeatedCornersAndKeepsTheirIndex)
+{
+    auto mesh = zrtest::makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                                 {{0, 1, 2}, {0, 0, 0}, {1, 2, 1}, {2, 2, 0}});
+    RepairMesh rm;
+    EXPECT_EQ(initQuietly(rm, mesh), 3);
+    ASSERT_EQ(rm.faces.size(), 4u);
+    EXPECT_FALSE(rm.faces[0].isDeleted());
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_TRUE(rm.faces[i].isDeleted()) << i;
+    }
+    EXPECT_EQ(rm.vertices.size(), 3u);
+    EXPECT_EQ(rm.vertices[1].coordIndex, 1u);
+    EXPECT_EQ(rm.coords, mesh->m_vertices);
+}
+
+TEST(RepairMeshInit, LaterDuplicatesInEitherWindingAreDeleted)
+{
+    auto mesh = zrtest::makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                 {{0, 1, 2}, {1, 2, 0}, {0, 2, 1}, {0, 1, 3}, {3, 1, 0}, {2, 1, 0}});
+    RepairMesh rm;
+    EXPECT_EQ(initQuietly(rm, mesh), 4);
+    std::vector<bool> deleted;
+    for (const Face& f : rm.faces) {
+        deleted.push_back(f.isDeleted());
+    }
+    EXPECT_EQ(deleted, (std::vector<bool>{false, true, true, false, true, true}));
+    // Normals and perimeters of every face, deleted or not.
+    zrtest::expectNear(rm.faces[0].normal, Vector3(0, 0, 1));
+    zrtest::expectNear(rm.faces[2].normal, Vector3(0, 0, -1));
+    EXPECT_NEAR(rm.faces[1].perimeter, 2.0f + std::sqrt(2.0f), 1e-5f);
+    EXPECT_NEAR(rm.faces[0].area, 0.5f, 1e-6f);
+}
+
+TEST(RepairMeshInit, ZeroAreaFacesStayWithoutRepair)
+{
+    // A sliver with three distinct corners on one line.
+    auto mesh = zrtest::makeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    RepairMesh rm;
+    EXPECT_EQ(initQuietly(rm, mesh, false), 0);
+    EXPECT_FALSE(rm.faces[0].isDeleted());
+    EXPECT_EQ(rm.coords, mesh->m_vertices);
+}
+
+TEST(RepairMeshInit, CoincidentCornersMergeInEarlierAndLaterFaces)
+{
+    // Vertices 1 and 4 lie 1e-8 apart; face 1 is the degenerate one.
+    auto mesh = zrtest::makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1e-8f, 0}, {2, 0, 0}},
+                                 {{0, 4, 2}, {1, 4, 2}, {4, 3, 2}, {4, 5, 3}});
+    RepairMesh rm;
+    testing::internal::CaptureStdout();
+    int32_t deleted = rm.init(mesh, true);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("init--------remove face degenerate to line---idx=1, area=0.000000"), std::string::npos);
+    EXPECT_NE(out.find("ModelRepairData::init --- delete degenerate face = 1"), std::string::npos);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_TRUE(rm.faces[1].isDeleted());
+    EXPECT_EQ(corners(rm.faces[0]), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(corners(rm.faces[2]), (std::vector<int32_t>{1, 3, 2}));
+    EXPECT_EQ(corners(rm.faces[3]), (std::vector<int32_t>{1, 5, 3}));
+}
+
+TEST(RepairMeshInit, MergeChainsAreFollowedToTheirEnd)
+{
+    // Vertex 0 of a tetrahedron appears as four coincident copies 0, 4, 5
+    // and 6. Three slivers merge 6 into 4, 4 into 0 and 0 into 5; the face
+    // read first, on 6, must end on 5 as well, or the closed solid cracks.
+    std::vector<Vector3> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    auto mesh = zrtest::makeMesh(
+        v, {{6, 2, 1}, {4, 6, 1}, {0, 4, 1}, {5, 0, 2}, {0, 1, 3}, {5, 3, 2}, {1, 2, 3}});
+    RepairMesh rm;
+    EXPECT_EQ(initQuietly(rm, mesh), 3);
+    EXPECT_EQ(corners(rm.faces[0]), (std::vector<int32_t>{5, 2, 1}));
+    EXPECT_EQ(corners(rm.faces[4]), (std::vector<int32_t>{5, 1, 3}));
+    EXPECT_EQ(corners(rm.faces[5]), (std::vector<int32_t>{5, 3, 2}));
+    topologyQuietly(rm);
+    ASSERT_EQ(rm.edges.size(), 6u);
+    for (size_t e = 0; e < rm.edges.size(); ++e) {
+        EXPECT_EQ(rm.edgeFaceIds[e].size(), 2u) << "edge " << e;
+    }
+}
+
+TEST(RepairMeshInit, MergesThatWouldCloseACycleEndOnOneVertex)
+{
+    // 0, 1 and 2 coincide. The slivers merge 1 into 0 and 0 into 2; the
+    // third, on 1 and 2, would merge 2 back into 0 if 1 were looked up only
+    // once. All of them end on vertex 2, and the third sliver is deleted.
+    std::vector<Vector3> v = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    auto mesh = zrtest::makeMesh(v, {{0, 1, 3}, {2, 0, 4}, {1, 2, 5}, {0, 3, 4}, {1, 4, 5}, {2, 5, 3}});
+    RepairMesh rm;
+    EXPECT_EQ(initQuietly(rm, mesh), 3);
+    for (size_t f = 0; f < 3; ++f) {
+        EXPECT_TRUE(rm.faces[f].isDeleted()) << f;
+    }
+    EXPECT_EQ(corners(rm.faces[3]), (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_EQ(corners(rm.faces[4]), (std::vector<int32_t>{2, 4, 5}));
+    EXPECT_EQ(corners(rm.faces[5]), (std::vector<int32_t>{2, 5, 3}));
+}
+
+TEST(RepairMeshInit, NeedleCornerMovesOntoTheLongEdge)
+{
+    // P1 lies 30 % of the way from P2 to P0, 1e-8 off the line; face 1 lies
+    // across the long edge P2-P0.
+    auto mesh = zrtest::makeMesh({{10, 0, 0}, {3, 1e-8f, 0}, {0, 0, 0}, {5, -5, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    RepairMesh rm;
+    EXPECT_EQ(initQuietly(rm, mesh), 0);
+    EXPECT_TRUE(rm.faces[0].isDeleted());
+    EXPECT_FALSE(rm.faces[1].isDeleted());
+    zrtest::expectNear(rm.coords[1], Vector3(3, 0, 0), 1e-5f);
+    zrtest::expectNear(rm.coords[0], Vector3(10, 0, 0), 0.0f);
+    zrtest::expectNear(rm.coords[2], Vector3(0, 0, 0), 0.0f);
+}
+
+TEST(RepairMeshInit, FaceAtOnePointCollapsesOntoItsFirstCorner)
+{
+    auto mesh = zrtest::makeMesh({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {3, 1, 1}, {1, 3, 1}},
+                                 {{0, 1, 2}, {2, 3, 4}, {1, 3, 4}});
+    RepairMesh rm;
+    // The collapsed face, and face 2 as a duplicate of face 1 once merged.
+    EXPECT_EQ(initQuietly(rm, mesh), 2);
+    EXPECT_EQ(corners(rm.faces[0]), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_TRUE(rm.faces[0].isDeleted());
+    EXPECT_EQ(corners(rm.faces[1]), (std::vector<int32_t>{0, 3, 4}));
+    EXPECT_TRUE(rm.faces[2].isDeleted());
+    zrtest::expectNear(rm.coords[0], Vector3(1, 1, 1));
+}
+
+TEST(RepairMeshInit, FacesFlaggedByAnEarlierRepairAreDeletedUncounted)
+{
+    auto mesh = zrtest::makeCube();
+    mesh->setFaceBitFlag(4, zrmesh::FaceBitBad, true);
+    RepairMesh rm;
+    EXPECT_EQ(initQuietly(rm, mesh), 0);
+    for (size_t i = 0; i < rm.faces.size(); ++i) {
+        EXPECT_EQ(rm.faces[i].isDeleted(), i == 4) << i;
+    }
+    // A mesh without any face flags reads as unflagged.
+    mesh->m_faceFlags.clear();
+    EXPECT_EQ(initQuietly(rm, mesh), 0);
+    EXPECT_FALSE(rm.faces[4].isDeleted());
+}
+
+TEST(RepairMeshInit, CornerNamingNoVertexThrowsAndLeavesItEmpty)
+{
+    auto mesh = zrtest::makeCube();
+    mesh->m_indices[7] = 8;
+    RepairMesh rm;
+    EXPECT_THROW(rm.init(mesh, true), std::out_of_range);
+    EXPECT_TRUE(rm.faces.empty());
+    EXPECT_EQ(rm.mesh, nullptr);
+}
+
+TEST(RepairMeshTopology, ClosedTetrahedron)
+{
+    RepairMesh rm;
+    initQuietly(rm, zrtest::makeTetrahedron());
+    testing::internal::CaptureStdout();
+    rm.createTopology();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ModelRepairData::createTopology --- start"), std::string::npos);
+    EXPECT_NE(out.find("ModelRepairData::createTopology --- end"), std::string::npos);
+    ASSERT_EQ(rm.edges.size(), 6u);
+    for (size_t e = 0; e < 6; ++e) {
+        EXPECT_EQ(rm.edgeFaceIds[e].size(), 2u);
+        EXPECT_NE(rm.edges[e].vMin, rm.edges[e].vMax);
+    }
+    for (size_t f = 0; f < 4; ++f) {
+        EXPECT_EQ(rm.adjFaceIds[f].size(), 3u);
+    }
+    for (size_t v = 0; v < 4; ++v) {
+        EXPECT_EQ(rm.vertexEdgeIds[v].size(), 3u);
+        EXPECT_EQ(rm.vertexFaceIds[v].size(), 3u);
+    }
+    // Edge ids follow first use: face 0 = (0, 2, 1) makes edges 0, 1, 2.
+    EXPECT_EQ(std::make_pair(rm.edges[0].vMin, rm.edges[0].vMax), std::make_pair(0, 2));
+    EXPECT_EQ(std::make_pair(rm.edges[2].vMin, rm.edges[2].vMax), std::make_pair(0, 1));
+}
+
+TEST(RepairMeshTopology, MatchesThePlainBuildOnAMixedMesh)
+{
+    RepairMesh rm;
+    initQuietly(rm, makeMixedMesh());
+    topologyQuietly(rm);
+    ReferenceTopology(rm).expectSame(rm);
+    // Rebuilding after edits gives the plain answers again.
+    rm.faces[3].flags |= zrrepair::kFaceDeleted;
+    topologyQuietly(rm);
+    ReferenceTopology(rm).expectSame(rm);
+}
+
+TEST(RepairMeshTopology, ThreadsGiveTheSameAnswers)
+{
+    // Big enough for the passes to split between threads.
+    auto mesh = zrtest::makeGridBox(80);
+    RepairMesh one;
+    RepairMesh many;
+    zrrepair::setMaxThreads(1);
+    initQuietly(one, mesh);
+    topologyQuietly(one);
+    zrrepair::setMaxThreads(8);
+    initQuietly(many, mesh);
+    topologyQuietly(many);
+    zrrepair::setMaxThreads(0);
+    ReferenceTopology(one).expectSame(many);
+}
+
+TEST(RepairMeshTopology, AllFacesDeletedGivesNoEdges)
+{
+    auto mesh = zrtest::makeCube();
+    for (int i = 0; i < 12; ++i) {
+        mesh->setFaceBitFlag(i, zrmesh::FaceBitBad, true);
+    }
+    RepairMesh rm;
+    initQuietly(rm, mesh);
+    topologyQuietly(rm);
+    EXPECT_TRUE(rm.edges.empty());
+    for (size_t v = 0; v < rm.vertices.size(); ++v) {
+        EXPECT_TRUE(rm.vertexEdgeIds[v].empty());
+        EXPECT_TRUE(rm.vertexFaceIds[v].empty());
+    }
+}
+
+TEST(RepairMeshTopology, ErrorsReachTheCaller)
+{
+    RepairMesh rm;
+    initQuietly(rm, zrtest::makeCube());
+    rm.faces[3].vertexIds[1] = 99;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(rm.createTopology(), std::out_of_range);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ModelRepairData::createTopology --- failed"), std::string::npos);
+}
+
+TEST(RepairMeshEdit, DeleteFaceUnlinksItFromItsNeighbours)
+{
+    RepairMesh rm;
+    initQuietly(rm, zrtest::makeTetrahedron());
+    topologyQuietly(rm);
+    rm.deleteFace(3);
+    EXPECT_TRUE(rm.faces[3].isDeleted());
+    for (int32_t e : rm.faces[3].edgeIds) {
+        EXPECT_EQ(rm.edgeFaceIds[static_cast<size_t>(e)].size(), 1u);
+        EXPECT_FALSE(rm.edges[static_cast<size_t>(e)].flags & zrrepair::kEdgeOrphan);
+    }
+    for (size_t f = 0; f < 3; ++f) {
+        EXPECT_EQ(rm.adjFaceIds[f].size(), 2u);
+        EXPECT_FALSE(rm.adjFaceIds[f].contains(3));
+    }
+    EXPECT_FALSE(rm.vertexFaceIds[1].contains(3));
+    // The face keeps its own lists.
+    EXPECT_EQ(rm.adjFaceIds[3].size(), 3u);
+}
+
+TEST(RepairMeshEdit, DeletingAnIsolatedFaceOrphansItsEdges)
+{
+    RepairMesh rm;
+    initQuietly(rm, zrtest::makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    topologyQuietly(rm);
+    rm.deleteFace(0);
+    for (const zrrepair::Edge& e : rm.edges) {
+        EXPECT_TRUE(e.flags & zrrepair::kEdgeOrphan);
+    }
+    // Each edge leaves its start corner's list; the far end keeps it.
+    EXPECT_EQ(rm.vertexEdgeIds[0].toVector(), std::vector<int32_t>{2});
+    EXPECT_EQ(rm.vertexEdgeIds[1].toVector(), std::vector<int32_t>{0});
+    EXPECT_EQ(rm.vertexEdgeIds[2].toVector(), std::vector<int32_t>{1});
+    EXPECT_THROW(rm.deleteFace(1), std::out_of_range);
+}
+
+TEST(RepairMeshEdit, AddNewFaceFillsATriangularGap)
+{
+    auto mesh = zrtest::makeTetrahedron();
+    RepairMesh rm;
+    initQuietly(rm, mesh);
+    rm.faces[3].flags |= zrrepair::kFaceDeleted;
+    topologyQuietly(rm);
+    ASSERT_EQ(rm.edges.size(), 6u);
+    Face face(1, 2, 3);
+    face.calNormal(rm.coords);
+    face.id = static_cast<int32_t>(rm.faces.size());
+    rm.addNewFace(face, face.id);
+    EXPECT_EQ(rm.edges.size(), 6u);
+    ASSERT_EQ(rm.faces.size(), 5u);
+    EXPECT_EQ(rm.adjFaceIds[4].toVector(), (std::vector<uint32_t>{0, 2, 1}));
+    for (uint32_t f = 0; f < 3; ++f) {
+        EXPECT_TRUE(rm.adjFaceIds[f].contains(4));
+    }
+    for (int32_t e : rm.faces[4].edgeIds) {
+        EXPECT_EQ(rm.edgeFaceIds[static_cast<size_t>(e)].size(), 2u);
+    }
+    EXPECT_TRUE(rm.vertexFaceIds[3].contains(4));
+
+    // A face off the mesh makes new edges at both of its ends.
+    int32_t far = rm.addVertex(Vector3(5, 5, 5));
+    Face spur(3, far, 2);
+    spur.id = static_cast<int32_t>(rm.faces.size());
+    rm.addNewFace(spur, spur.id);
+    EXPECT_EQ(rm.edges.size(), 8u);
+    EXPECT_EQ(rm.vertexEdgeIds[static_cast<size_t>(far)].size(), 2u);
+    EXPECT_EQ(rm.vertexFaceIds[static_cast<size_t>(far)].toVector(), std::vector<uint32_t>{5});
+    // Edge 2-3 already had two faces: the spur is put on it but not linked.
+    EXPECT_FALSE(rm.adjFaceIds[5].contains(4));
+
+    Face bad(0, 1, 99);
+    EXPECT_THROW(rm.addNewFace(bad, 6), std::out_of_range);
+    EXPECT_EQ(rm.faces.size(), 6u);
+}
+
+TEST(RepairMeshEdit, EdgeLookupAndNeighbours)
+{
+    RepairMesh rm;
+    initQuietly(rm, zrtest::makeTetrahedron());
+    topologyQuietly(rm);
+    uint32_t e = rm.getEdgeId(rm.vertexEdgeIds[0], 3, 0);
+    ASSERT_NE(e, RepairMesh::kNotFound);
+    EXPECT_TRUE(rm.edges[e].joins(0, 3));
+    EXPECT_EQ(rm.getEdgeId(rm.vertexEdgeIds[1], 0, 2), RepairMesh::kNotFound);
+    std::vector<uint32_t> around;
+    rm.getVertexNeighbours(2, around);
+    EXPECT_EQ(around, (std::vector<uint32_t>{0, 1, 2, 3}));
+}

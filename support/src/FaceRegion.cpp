@@ -15,43 +15,28 @@ void TMesh::splitFaceRegions(std::vector<FaceRegion>& regions) const
     regions.clear();
     const size_t n = overhangFaces.size();
     if (n == 0) return;
-    // Dense numbers for the vertices of overhang faces, and per such vertex
-    // the positions (in overhangFaces) of the faces using it.
-    std::vector<int32_t> local(size_t(vertexCount), -1);
-    int32_t used = 0;
-    std::vector<int32_t> ids;
-    ids.reserve(3 * n);
-    for (size_t i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) ids.push_back(corner(int32_t(overhangFaces[i]), k));
-    std::vector<int32_t> sorted(ids);
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    for (int32_t v : sorted) local[v] = used++;
-    std::vector<uint32_t> start(size_t(used) + 1, 0);
-    for (int32_t v : ids) ++start[size_t(local[v]) + 1];
-    for (size_t v = 0; v < size_t(used); ++v) start[v + 1] += start[v];
-    std::vector<int32_t> uses(start.back());
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < 3 * n; ++i) uses[fill[local[ids[i]]]++] = int32_t(i / 3);
-
+    // Per face, its position in overhangFaces (-1 for other faces); the
+    // flood goes from a face to the overhang faces around its corners.
+    std::vector<int32_t> position(size_t(faceCount), -1);
+    for (size_t i = 0; i < n; ++i) position[overhangFaces[i]] = int32_t(i);
     std::vector<uint8_t> taken(n, 0);
     std::vector<int32_t> layer, next;
     for (size_t seed = 0; seed < n; ++seed) {
         if (taken[seed]) continue;
         FaceRegion region{int32_t(overhangFaces[seed])};
         taken[seed] = 1;
-        layer.assign(1, int32_t(seed));
+        layer.assign(1, region[0]);
         while (!layer.empty()) {
             next.clear();
-            for (int32_t i : layer)
+            for (int32_t f : layer)
                 for (int k = 0; k < 3; ++k) {
-                    const int32_t v = local[ids[3 * size_t(i) + k]];
-                    for (uint32_t u = start[v]; u < start[size_t(v) + 1]; ++u) {
-                        const int32_t j = uses[u];
-                        if (taken[j]) continue;
+                    const int32_t v = corner(f, k);
+                    for (const int32_t* g = facesBegin(v); g != facesEnd(v); ++g) {
+                        const int32_t j = position[*g];
+                        if (j < 0 || taken[j]) continue;
                         taken[j] = 1;
-                        region.push_back(int32_t(overhangFaces[j]));
-                        next.push_back(j);
+                        region.push_back(*g);
+                        next.push_back(*g);
                     }
                 }
             layer.swap(next);
@@ -89,10 +74,11 @@ void TMesh::findBorderEdges(const FaceRegion& region, std::vector<HEdge>& border
     }
 }
 
-void TMesh::removeSupportedFace(FaceRegion& region) const
+void TMesh::removeSupportedFace(FaceRegion& region, std::vector<HEdge>* borderOut) const
 {
     std::vector<HEdge> border;
     findBorderEdges(region, border);
+    if (borderOut) *borderOut = border;
     std::vector<uint8_t> erased(region.size(), 0);
     auto erase = [&](int32_t f) {
         auto it = std::lower_bound(region.begin(), region.end(), f);
@@ -145,6 +131,8 @@ void TMesh::removeSupportedFace(FaceRegion& region) const
     size_t kept = 0;
     for (size_t i = 0; i < region.size(); ++i)
         if (!erased[i]) region[kept++] = region[i];
+    // The border of a smaller region is another one.
+    if (borderOut && kept != region.size()) borderOut->clear();
     region.resize(kept);
 }
 

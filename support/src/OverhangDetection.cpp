@@ -162,11 +162,15 @@ void TMesh::findOverhang()
         const Vector3& pc = vertices[c];
         if (band && pc.z > bottomZLimit) return;
         if (faceCountOf(c) == 0) return;
+        // Most vertices fail the minimum test: try it on the faces first.
+        for (const int32_t* f = facesBegin(c); f != facesEnd(c); ++f)
+            for (int k = 0; k < 3; ++k)
+                if (corner(*f, k) == c)
+                    for (int j = 1; j < 3; ++j)
+                        if (!(double(pc.z) < double(vertices[corner(*f, (k + j) % 3)].z) - 0.0001)) return;
         thread_local std::vector<int32_t> around;
         vertexNeighbours(c, around);
         if (around.empty()) return;
-        for (int32_t w : around)
-            if (!(double(pc.z) < double(vertices[w].z) - 0.0001)) return;
         const size_t n = around.size();
         if (faceCountOf(c) < n) return;
         // The ring of the corners that follow c, closed back to its first.

@@ -97,76 +97,96 @@ void TMesh::sampleOverhangFaces(std::vector<SupportPath>& paths) const
     // Regions are independent: sampled on worker threads, joined in order.
     parallelFor(regions.size(), [&](size_t r) {
         FaceRegion& region = regions[r];
-        removeSupportedFace(region);
+        std::vector<HEdge> border;
+        removeSupportedFace(region, &border);
         if (region.size() <= 4) removeSlenderRegion(region);
         if (region.empty()) return;
         SampleGrid grid;
         sampleFaceRegion(region, grid);
-        selectSamplePtDirectly(region, grid, found[r]);
+        selectSamplePtDirectly(region, grid, found[r], nullptr, std::move(border));
         FaceRegion().swap(region);
     });
     for (std::vector<SupportPath>& list : found)
         paths.insert(paths.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
 }
 
-void TMesh::sampleFaceRegion(const FaceRegion& region, SampleGrid& grid) const
+void TMesh::latticeOfFace(int32_t f, std::vector<SamplePtInfo>& out) const
 {
     const float step = latticeStep;
-    std::unordered_set<int32_t> poles;
-    for (int32_t f : region) {
-        const Vector3& P0 = vertices[corner(f, 0)];
-        const Vector3& P1 = vertices[corner(f, 1)];
-        const Vector3& P2 = vertices[corner(f, 2)];
-        // The frame in which the face lies flat.
-        zrmesh::Matrix3 r;
-        r.makeupMatrix(normals[f], Vector3::negativeUnitZ);
-        const Matrix4 m = Matrix4(r) * translation(-gridOrigin);
-        const Matrix4 back = m.inverse();
-        const Vector3 q0 = m * P0, q1 = m * P1, q2 = m * P2;
-        const float minX = std::min(q0.x, std::min(q1.x, q2.x)), maxX = std::max(q0.x, std::max(q1.x, q2.x));
-        const float minY = std::min(q0.y, std::min(q1.y, q2.y)), maxY = std::max(q0.y, std::max(q1.y, q2.y));
-        bool added = false;
-        const bool usable = std::fabs(minX) < kLatticeLimit && std::fabs(maxX) < kLatticeLimit &&
-                            std::fabs(minY) < kLatticeLimit && std::fabs(maxY) < kLatticeLimit &&
-                            double(maxX - minX) / step < kMaxLatticeSteps &&
-                            double(maxY - minY) / step < kMaxLatticeSteps;
-        if (usable) {
-            const float x0 = float(truncToInt32(minX / step)) * step;
-            const float x1 = float(truncToInt32(maxX / step)) * step + step;
-            const float y0 = float(truncToInt32(minY / step)) * step;
-            const float y1 = float(truncToInt32(maxY / step)) * step + step;
-            for (float x = x0; x <= x1; x += step) {
-                for (float y = y0; y <= y1; y += step) {
-                    const float d0 = edgeSide(q0.x, q0.y, q1.x, q1.y, x, y);
-                    const float d1 = edgeSide(q1.x, q1.y, q2.x, q2.y, x, y);
-                    const float d2 = edgeSide(q2.x, q2.y, q0.x, q0.y, x, y);
-                    // Strictly inside: a point on an edge belongs to no face.
-                    if (!((d0 > 0 && d1 > 0 && d2 > 0) || (d0 < 0 && d1 < 0 && d2 < 0))) continue;
-                    const Vector3 p = back * Vector3(x, y, q0.z);
-                    if (param.bottomSupport && p.z > bottomZLimit) continue;
-                    SamplePtInfo s;
-                    s.pos = p;
-                    s.idx = f;
-                    grid.insert(toGridPt(p), s);
-                    added = true;
-                }
+    const Vector3& P0 = vertices[corner(f, 0)];
+    const Vector3& P1 = vertices[corner(f, 1)];
+    const Vector3& P2 = vertices[corner(f, 2)];
+    // The frame in which the face lies flat.
+    zrmesh::Matrix3 r;
+    r.makeupMatrix(normals[f], Vector3::negativeUnitZ);
+    const Matrix4 m = Matrix4(r) * translation(-gridOrigin);
+    const Matrix4 back = m.inverse();
+    const Vector3 q0 = m * P0, q1 = m * P1, q2 = m * P2;
+    const float minX = std::min(q0.x, std::min(q1.x, q2.x)), maxX = std::max(q0.x, std::max(q1.x, q2.x));
+    const float minY = std::min(q0.y, std::min(q1.y, q2.y)), maxY = std::max(q0.y, std::max(q1.y, q2.y));
+    const size_t before = out.size();
+    const bool usable = std::fabs(minX) < kLatticeLimit && std::fabs(maxX) < kLatticeLimit &&
+                        std::fabs(minY) < kLatticeLimit && std::fabs(maxY) < kLatticeLimit &&
+                        double(maxX - minX) / step < kMaxLatticeSteps && double(maxY - minY) / step < kMaxLatticeSteps;
+    if (usable) {
+        const float x0 = float(truncToInt32(minX / step)) * step;
+        const float x1 = float(truncToInt32(maxX / step)) * step + step;
+        const float y0 = float(truncToInt32(minY / step)) * step;
+        const float y1 = float(truncToInt32(maxY / step)) * step + step;
+        for (float x = x0; x <= x1; x += step) {
+            for (float y = y0; y <= y1; y += step) {
+                const float d0 = edgeSide(q0.x, q0.y, q1.x, q1.y, x, y);
+                const float d1 = edgeSide(q1.x, q1.y, q2.x, q2.y, x, y);
+                const float d2 = edgeSide(q2.x, q2.y, q0.x, q0.y, x, y);
+                // Strictly inside: a point on an edge belongs to no face.
+                if (!((d0 > 0 && d1 > 0 && d2 > 0) || (d0 < 0 && d1 < 0 && d2 < 0))) continue;
+                const Vector3 p = back * Vector3(x, y, q0.z);
+                if (param.bottomSupport && p.z > bottomZLimit) continue;
+                SamplePtInfo s;
+                s.pos = p;
+                s.idx = f;
+                out.push_back(s);
             }
         }
-        if (!added) {
-            // A small face between the lattice points keeps its centroid.
-            SamplePtInfo s;
-            s.pos = (P0 + P1 + P2) * 0.33333334f;
-            s.idx = f;
-            grid.insert(toGridPt(s.pos), s);
+    }
+    if (out.size() == before) {
+        // A small face between the lattice points keeps its centroid.
+        SamplePtInfo s;
+        s.pos = (P0 + P1 + P2) * 0.33333334f;
+        s.idx = f;
+        out.push_back(s);
+    }
+}
+
+void TMesh::sampleFaceRegion(const FaceRegion& region, SampleGrid& grid) const
+{
+    // The faces' lattices in parallel, entered in face order.
+    constexpr size_t kFaces = 4096;
+    const size_t chunks = (region.size() + kFaces - 1) / kFaces;
+    std::vector<std::vector<SamplePtInfo>> lattices(chunks);
+    std::vector<std::vector<uint32_t>> ends(chunks);
+    parallelFor(chunks, [&](size_t c) {
+        const size_t last = std::min(region.size(), (c + 1) * kFaces);
+        for (size_t i = c * kFaces; i < last; ++i) {
+            latticeOfFace(region[i], lattices[c]);
+            ends[c].push_back(uint32_t(lattices[c].size()));
         }
-        // The apex of a cone or a densely meshed pole keeps a candidate.
-        for (int k = 0; k < 3; ++k) {
-            const int32_t v = corner(f, k);
-            if (neighbourCount[v] <= 15 || !poles.insert(v).second) continue;
-            SamplePtInfo s;
-            s.pos = vertices[v];
-            s.idx = f;
-            grid.insert(toGridPt(s.pos), s);
+    });
+    std::unordered_set<int32_t> poles;
+    for (size_t c = 0; c < chunks; ++c) {
+        size_t k = 0;
+        for (size_t i = c * kFaces, e = 0; e < ends[c].size(); ++i, ++e) {
+            const int32_t f = region[i];
+            for (; k < ends[c][e]; ++k) grid.insert(toGridPt(lattices[c][k].pos), lattices[c][k]);
+            // The apex of a cone or a densely meshed pole keeps a candidate.
+            for (int j = 0; j < 3; ++j) {
+                const int32_t v = corner(f, j);
+                if (neighbourCount[v] <= 15 || !poles.insert(v).second) continue;
+                SamplePtInfo s;
+                s.pos = vertices[v];
+                s.idx = f;
+                grid.insert(toGridPt(s.pos), s);
+            }
         }
     }
 }

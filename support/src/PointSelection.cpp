@@ -94,7 +94,7 @@ void TMesh::setVisited(int32_t s, std::vector<int32_t>& front, bool addToFront, 
 }
 
 void TMesh::selectSamplePtDirectly(const FaceRegion& region, SampleGrid& grid, std::vector<SupportPath>& paths,
-                                   std::vector<SamplePtInfo>* unmoved) const
+                                   std::vector<SamplePtInfo>* unmoved, std::vector<HEdge> knownBorder) const
 {
     float lx = FLT_MAX, ly = FLT_MAX, hx = -FLT_MAX, hy = -FLT_MAX;
     for (int32_t f : region)
@@ -107,8 +107,8 @@ void TMesh::selectSamplePtDirectly(const FaceRegion& region, SampleGrid& grid, s
         }
     removePtsNearLocalMinimal(grid);
     if (grid.empty()) return;
-    std::vector<HEdge> edges;
-    findBorderEdges(region, edges);
+    std::vector<HEdge> edges(std::move(knownBorder));
+    if (edges.empty()) findBorderEdges(region, edges);
     const float clearance = param.structureParam.tipSize * 0.5f * 1.5f;
     const RegionBorder border(std::move(edges), vertices, clearance);
 

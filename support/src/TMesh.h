@@ -91,14 +91,19 @@ public:
     // Face regions.
     void splitFaceRegions(std::vector<FaceRegion>& regions) const;
     void findBorderEdges(const FaceRegion& region, std::vector<HEdge>& border) const;
-    void removeSupportedFace(FaceRegion& region) const;
+    // With borderOut given, it receives the border of the region when
+    // nothing was erased, and is emptied otherwise.
+    void removeSupportedFace(FaceRegion& region, std::vector<HEdge>* borderOut = nullptr) const;
     void removeSlenderRegion(FaceRegion& region) const;
 
     // Point selection on one region whose samples fill grid. With
     // unmoved given, it also receives every chosen sample as it was
     // before the move away from the border.
+    // A known border of the region may be handed in; an empty one is
+    // found anew.
     void selectSamplePtDirectly(const FaceRegion& region, SampleGrid& grid, std::vector<SupportPath>& paths,
-                                std::vector<SamplePtInfo>* unmoved = nullptr) const;
+                                std::vector<SamplePtInfo>* unmoved = nullptr,
+                                std::vector<HEdge> knownBorder = {}) const;
     void getVisinity2D(const zrmesh::Vector3& p, std::vector<int32_t>& out, const SampleGrid& grid) const;
     void sampleDirectly(const zrmesh::Vector3& p, std::vector<int32_t>& out, const SampleGrid& grid) const;
     // Covers the samples around sample s (s among them) and, when asked,
@@ -187,6 +192,8 @@ public:
     float bottomZLimit = 0.0f;
 
 private:
+    // The lattice samples of one face, or its centroid.
+    void latticeOfFace(int32_t f, std::vector<SamplePtInfo>& out) const;
     // One pass of the move: false when the sample stays.
     bool moveOnce(SamplePtInfo& s, const RegionBorder& border, float clearance) const;
     // Walks from the border edge e along the ray from h along u for the

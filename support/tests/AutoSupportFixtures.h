@@ -10,6 +10,7 @@
 #include <zrmesh/Simple3DObject.h>
 #include <zrmesh/Vector3.h>
 
+#include "SliceFixtures.h"
 #include "TestMeshes.h"
 #include "support/ModelInfo.h"
 #include "support/SupportParam.h"
@@ -61,15 +62,6 @@ inline zrmesh::Matrix4 rotationZ(float radians)
     return zrmesh::Matrix4(c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 }
 
-inline zrmesh::Matrix4 moved(float x, float y, float z)
-{
-    zrmesh::Matrix4 m;
-    m[0][3] = x;
-    m[1][3] = y;
-    m[2][3] = z;
-    return m;
-}
-
 // A dental-like arch of twelve separate pieces along a horseshoe, raised
 // above the platform: tilted cylinders (flat overhanging bottoms and
 // sides), cones pointing down (tip vertices) and ridge-down prisms, in
@@ -79,20 +71,20 @@ inline std::shared_ptr<zrmesh::Mesh> dentalArch()
     auto arch = std::make_shared<zrmesh::Mesh>();
     for (int i = 0; i < 12; ++i) {
         const float t = -2.2f + 4.4f * float(i) / 11.0f;
-        const zrmesh::Matrix4 along = moved(25.0f * std::sin(t), 20.0f * std::cos(t), 0.0f) * rotationZ(-t);
+        const zrmesh::Matrix4 along = translation(25.0f * std::sin(t), 20.0f * std::cos(t), 0.0f) * rotationZ(-t);
         std::shared_ptr<zrmesh::Mesh> piece;
         switch (i % 3) {
         case 0:
             piece = placed(*zrmesh::Simple3DObject::makeCylinder(2.5f, 7.0f, 24),
-                           along * moved(0, 0, 5.0f) * rotationX(0.35f));
+                           along * translation(0, 0, 5.0f) * rotationX(0.35f));
             break;
         case 1:
             // Apex down at z 4, base of radius 2.5 at z 7.
             piece = placed(*zrmesh::Simple3DObject::makeCone(2.5f, 3.0f, 24),
-                           along * moved(0, 0, 7.0f) * rotationX(3.14159265f));
+                           along * translation(0, 0, 7.0f) * rotationX(3.14159265f));
             break;
         default:
-            piece = placed(*ridgePrism(-2.5f, 2.5f), along * moved(0, -5.0f, -0.5f));
+            piece = placed(*ridgePrism(-2.5f, 2.5f), along * translation(0, -5.0f, -0.5f));
             break;
         }
         arch->mergeMesh(*piece);
@@ -113,9 +105,7 @@ inline support::ModelInfo modelsOf(std::shared_ptr<zrmesh::Mesh> mesh,
 // What the program passes: pillar supports, 0.1 mm layers, no raft.
 inline support::SupportParam programRequest()
 {
-    support::SupportParam p;
-    p.type = support::SUPPORT_TYPE_PILLAR;
-    p.layerHeight = 0.1f;
+    support::SupportParam p = request(0.1f);
     p.raftHeight = 0.0f;
     return p;
 }

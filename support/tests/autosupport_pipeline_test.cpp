@@ -172,7 +172,7 @@ TEST_F(AutoSupport, ChosenModelsInTheirOrder)
     ModelInfo models;
     models.meshes.push_back({fixtures::invertedPyramid(), Matrix4::identity, zrmesh::AABB()});
     models.meshes.push_back({makeBox({0, 30, 0}, {5, 35, 5}), Matrix4::identity, zrmesh::AABB()});
-    models.meshes.push_back({fixtures::ridgePrism(), fixtures::moved(30, 0, 0), zrmesh::AABB()});
+    models.meshes.push_back({fixtures::ridgePrism(), fixtures::translation(30, 0, 0), zrmesh::AABB()});
     Result result = generate(models, programRequest(), {2, 0});
     EXPECT_EQ(result[0].size(), 3u);
     EXPECT_EQ(result[1].size(), 1u);

@@ -212,7 +212,7 @@ TEST(TipVertices, ConeApexAndMargin)
     // within 0.0001 mm of its height.
     for (float gap : {3.0f, 0.00005f}) {
         auto cone = fixtures::placed(*zrmesh::Simple3DObject::makeCone(2.0f, gap, 12),
-                                     fixtures::moved(0, 0, 10) * fixtures::rotationX(3.14159265f));
+                                     fixtures::translation(0, 0, 10) * fixtures::rotationX(3.14159265f));
         Working w(cone);
         w.t.findOverhang();
         if (gap > 1.0f) {
@@ -235,7 +235,7 @@ TEST(TipVertices, ThinnedWithinTwoMillimetres)
     const Vector3 apex[] = {{0, 0, 5}, {1.5f, 0, 6}, {3, 0, 8}};
     for (const Vector3& a : apex)
         mesh->mergeMesh(*fixtures::placed(*zrmesh::Simple3DObject::makeCone(0.3f, 1.0f, 8),
-                                          fixtures::moved(a.x, a.y, a.z + 1.0f) * fixtures::rotationX(3.14159265f)));
+                                          fixtures::translation(a.x, a.y, a.z + 1.0f) * fixtures::rotationX(3.14159265f)));
     mesh->generateNormal();
     Working w(mesh);
     w.t.findOverhang();

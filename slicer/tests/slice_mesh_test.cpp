@@ -84,6 +84,37 @@ TEST(SliceMesh, TunnelIsAClockwiseHoleInsideTheCounterClockwiseOutline) {
   }
 }
 
+TEST(SliceMesh, SizeCompensationFromTheConfigurationMovesBothWallsOutwards) {
+  const struct {
+    float inner, outer;
+    int64_t outerHalf, holeHalf;
+  } cases[] = {
+      {0.05f, 0.05f, 5050, 1950},  // 10.1 mm with a 3.9 mm hole
+      {0.05f, 0.1f, 5100, 1950},
+      {-0.1f, 0.f, 5000, 2100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.inner) + " / " + std::to_string(c.outer));
+    SliceHarness h;
+    h.data.config.layerHeight = 0.5f;
+    h.data.config.dimension.enable = true;
+    h.data.config.dimension.innerOfs = c.inner;
+    h.data.config.dimension.outerOfs = c.outer;
+    h.addMesh(tunnel_triangles(10, 4, 2));
+    h.run();
+    ASSERT_EQ(h.data.layers.size(), 4u);
+    for (const PolygonParts& parts : volume_outlines(h.data, 0)) {
+      ASSERT_EQ(parts.size(), 1u);
+      ASSERT_EQ(parts[0].size(), 2u);
+      const int64_t o = c.outerHalf, i = c.holeHalf;
+      EXPECT_EQ(Polygon::aabb(parts[0][0]), AABB2i(-o, -o, o, o));
+      EXPECT_GT(Polygon::area(parts[0][0]), 0);
+      EXPECT_EQ(Polygon::aabb(parts[0][1]), AABB2i(-i, -i, i, i));
+      EXPECT_LT(Polygon::area(parts[0][1]), 0);
+    }
+  }
+}
+
 TEST(SliceMesh, BrokenContoursAreLinkedOrDroppedWithAWarning) {
   std::vector<triangle_t> flipped = ten_mm_cube();
   flipped[4] = reversed(flipped[4]);  // half of the side at y = -5

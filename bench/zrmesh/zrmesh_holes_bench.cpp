@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,6 +60,15 @@ double peakMegabytes()
         std::getline(status, key);
     }
     return 0.0;
+}
+
+// Processor time of all threads of the process so far, in seconds.
+double cpuSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
 }
 
 void resetPeak()
@@ -196,7 +206,7 @@ std::shared_ptr<zrmesh::Mesh> makePlate(size_t triangles)
 void BM_FindHoles(benchmark::State& state)
 {
     static std::shared_ptr<zrmesh::Mesh> mesh = makePlate(static_cast<size_t>(state.range(0)));
-    double seconds = 0.0, megabytes = 0.0;
+    double seconds = 0.0, cpu = 0.0, megabytes = 0.0;
     size_t holeFaces = 0;
     bool found = false;
     for (auto _ : state) {
@@ -204,6 +214,7 @@ void BM_FindHoles(benchmark::State& state)
         zrmesh::Vector3 axis;
         resetPeak();
         double base = peakMegabytes();
+        double cpuStart = cpuSeconds();
         auto start = std::chrono::steady_clock::now();
         {
             MutedStdout muted;
@@ -211,17 +222,20 @@ void BM_FindHoles(benchmark::State& state)
             found = hole.findHoles();
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu = cpuSeconds() - cpuStart;
         megabytes = peakMegabytes() - base;
         holeFaces = faces.size();
         state.SetIterationTime(seconds);
     }
     state.counters["triangles"] = static_cast<double>(mesh->faceCount());
     state.counters["s"] = seconds;
+    state.counters["cpu_s"] = cpu;
     state.counters["peak_MB"] = megabytes;
     state.counters["hole_faces"] = static_cast<double>(holeFaces);
     state.counters["found"] = found ? 1 : 0;
-    std::printf("findHoles on %zu triangles: %.2f s, %.0f MB above the mesh (goal: < 5 s, < 1536 MB)\n",
-                mesh->faceCount(), seconds, megabytes);
+    std::printf("findHoles on %zu triangles: %.2f s (%.2f s of processor time), %.0f MB above the mesh "
+                "(goal: < 5 s, < 1536 MB)\n",
+                mesh->faceCount(), seconds, cpu, megabytes);
 }
 
 BENCHMARK(BM_FindHoles)->Arg(5000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

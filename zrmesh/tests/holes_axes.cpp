@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "TestMeshes.h"
+#include "holes_fixtures.h"
 #include "zrmesh/MeshHole.h"
 #include "zrmesh/Simple3DObject.h"
 
@@ -14,17 +15,6 @@ using Axis = MeshHole::Axis;
 using Loop = MeshHole::VertexLoop;
 
 namespace {
-
-struct Prepared {
-    explicit Prepared(const zrmesh::Mesh& m) : hole(m.m_vertices, m.m_indices, faces, axis)
-    {
-        EXPECT_TRUE(hole.calcLines());
-        hole.calcFaceNormals();
-    }
-    std::set<int32_t> faces;
-    Vector3 axis;
-    MeshHole hole;
-};
 
 Loop range(int32_t first, int32_t count)
 {
@@ -70,7 +60,7 @@ TEST(HolesAxes, FlatCircularLoopPointsAlongTheFaceBesideIt)
                           Case{"bottom rim, cap facing -Z", down, range(1, 64), Vector3(0, 0, -1)}}) {
         for (const Loop& loop : {c.loop, reversed(c.loop)}) {
             SCOPED_TRACE(c.name);
-            Prepared p(*c.mesh);
+            zrtest::PreparedHole p(*c.mesh);
             p.hole.loops = {loop};
             p.hole.findAxises();
             ASSERT_EQ(p.hole.loopAxes.size(), 1u);
@@ -84,7 +74,7 @@ TEST(HolesAxes, FlatCircularLoopPointsAlongTheFaceBesideIt)
 TEST(HolesAxes, LoopsWithoutAnAxis)
 {
     auto cube = zrtest::makeCube(2.0f);
-    Prepared p(*cube);
+    zrtest::PreparedHole p(*cube);
     // The top square (corners turn by 90 degrees), a line, two vertices.
     p.hole.loops = {{4, 5, 7, 6}, {0, 1, 0}, {0, 1}};
     p.hole.findAxises();
@@ -108,7 +98,7 @@ std::shared_ptr<zrmesh::Mesh> saddleTube(int segments)
 TEST(HolesAxes, BentLoopAroundABoreFollowsItsWall)
 {
     auto tube = saddleTube(32);
-    Prepared p(*tube);
+    zrtest::PreparedHole p(*tube);
     // The inner upper rim (ring 4) and the outer one (ring 3), whose faces
     // look away from the axis as a peg's do.
     p.hole.loops = {range(96, 32), range(64, 32)};
@@ -147,11 +137,8 @@ TEST(HolesAxes, DuplicateLoopAxesAreThinned)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::set<int32_t> faces;
-        Vector3 axis;
-        std::vector<Vector3> none;
-        std::vector<uint32_t> noFaces;
-        MeshHole hole(none, noFaces, faces, axis);
+        zrtest::BareHole bare;
+        MeshHole& hole = bare.hole;
         hole.loopAxes = c.axes;
         hole.calcLoopAxisAveDir();
         EXPECT_EQ(hole.loopAxes.size(), c.kept);
@@ -186,11 +173,8 @@ TEST(HolesAxes, ArcAxesAgreeOnOneSense)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::set<int32_t> faces;
-        Vector3 axis;
-        std::vector<Vector3> none;
-        std::vector<uint32_t> noFaces;
-        MeshHole hole(none, noFaces, faces, axis);
+        zrtest::BareHole bare;
+        MeshHole& hole = bare.hole;
         hole.linkAxes = c.axes;
         testing::internal::CaptureStdout();
         hole.calcLinkAxisAveDir();
@@ -246,7 +230,7 @@ TEST(HolesAxes, CylinderFitOfATubeWall)
     MeshHole::calcMinProjectionDir(tube->m_vertices, wall, dir);
     zrtest::expectNear(dir, Vector3(0, 0, 1), 0.0f);
 
-    Prepared p(*tube);
+    zrtest::PreparedHole p(*tube);
     std::set<int32_t> wallFaces;
     for (int32_t f = 192; f < 256; ++f) {
         wallFaces.insert(f);
@@ -292,7 +276,7 @@ TEST(HolesAxes, LineTests)
 
     // Nearest crossing of the mesh, in both directions of the line.
     auto cube = zrtest::makeCube(2.0f, Vector3(0, 0, 0));
-    Prepared p(*cube);
+    zrtest::PreparedHole p(*cube);
     ASSERT_TRUE(p.hole.getIntersectWithLine({1, 1, 1.6f}, {0, 0, 1}, hit));
     zrtest::expectNear(hit, Vector3(1, 1, 2), 1e-6f);
     ASSERT_TRUE(p.hole.getIntersectWithLine({1, 1, 0.4f}, {0, 0, 1}, hit));

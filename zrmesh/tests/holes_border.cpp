@@ -12,21 +12,10 @@ using zrtest::PlateMesh;
 
 namespace {
 
-struct Prepared {
-    explicit Prepared(const zrmesh::Mesh& m) : hole(m.m_vertices, m.m_indices, faces, axis)
-    {
-        EXPECT_TRUE(hole.calcLines());
-        hole.calcFaceNormals();
-    }
-    std::set<int32_t> faces;
-    Vector3 axis;
-    MeshHole hole;
-};
-
 TEST(HolesBorder, EmptySetHasNoBorder)
 {
     PlateMesh plate(3, 10.0f, 5.0f, {});
-    Prepared p(*plate.mesh);
+    zrtest::PreparedHole p(*plate.mesh);
     p.hole.fillHole();
     EXPECT_TRUE(p.hole.borderLines.empty());
     EXPECT_TRUE(p.hole.borderLoops.empty());
@@ -39,7 +28,7 @@ TEST(HolesBorder, BlindBoreFloorJoinsItsWall)
     b.cellX = b.cellY = 4;
     b.depth = 3.0f;
     PlateMesh plate(9, 10.0f, 5.0f, {b});
-    Prepared p(*plate.mesh);
+    zrtest::PreparedHole p(*plate.mesh);
     const std::set<int32_t> wall = plate.faces(Part::Wall);
     p.hole.linkHoleFaces = wall;
     p.hole.fillHole();
@@ -74,7 +63,7 @@ TEST(HolesBorder, RegionClosingAfterManyRingsIsStillTaken)
     // The upper half of a sphere: below the equator every ring is narrower
     // than the first, so the lower half closes after some 16 rings.
     auto sphere = zrmesh::Simple3DObject::makeSphere(5.0f, 16, 16);
-    Prepared p(*sphere);
+    zrtest::PreparedHole p(*sphere);
     for (int32_t f = 0; f < static_cast<int32_t>(sphere->faceCount()); ++f) {
         bool upper = true;
         for (int c = 0; c < 3; ++c) {
@@ -96,7 +85,7 @@ TEST(HolesBorder, BorderVertexOfDegreeFourTakesTheSmallerFan)
     PlateMesh plate(4, 10.0f, 5.0f, {});
     auto top = [](int i, int j, int t) { return (j * 4 + i) * 4 + t; };
     const int32_t fan[6] = {top(2, 2, 0), top(2, 2, 1), top(1, 2, 0), top(1, 1, 1), top(1, 1, 0), top(2, 1, 1)};
-    Prepared p(*plate.mesh);
+    zrtest::PreparedHole p(*plate.mesh);
     // Two faces that touch at the vertex only.
     p.hole.linkHoleFaces = {fan[0], fan[2]};
     p.hole.findBorders(p.hole.linkHoleFaces);

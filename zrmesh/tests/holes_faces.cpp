@@ -1,6 +1,8 @@
 // Face growth along an axis and by smoothness, and the face-set helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestMeshes.h"
 #include "holes_fixtures.h"
 #include "zrmesh/MeshHole.h"
@@ -12,17 +14,6 @@ using zrtest::Part;
 using zrtest::PlateMesh;
 
 namespace {
-
-struct Prepared {
-    explicit Prepared(const zrmesh::Mesh& m) : hole(m.m_vertices, m.m_indices, faces, axis)
-    {
-        EXPECT_TRUE(hole.calcLines());
-        hole.calcFaceNormals();
-    }
-    std::set<int32_t> faces;
-    Vector3 axis;
-    MeshHole hole;
-};
 
 MeshHole::Axis axisAt(Vector3 center, Vector3 dir)
 {
@@ -51,7 +42,7 @@ PlateMesh chamferedBore()
 TEST(HolesFaces, AxisGrowthTakesWallAndFloorButNoChamfer)
 {
     PlateMesh plate = chamferedBore();
-    Prepared p(*plate.mesh);
+    zrtest::PreparedHole p(*plate.mesh);
     const std::set<int32_t> wall = plate.faces(Part::Wall);
     std::set<int32_t> result{*wall.begin()};
     p.hole.extendFaces(axisAt({45, 45, 5}, {0, 0, 1}), {}, {*wall.begin()}, result);
@@ -63,7 +54,7 @@ TEST(HolesFaces, AxisGrowthStopsAtTheOutsideOfATube)
     // Fine enough that every outer wall face looks within 8.1 degrees of
     // straight away from the axis.
     auto tube = zrmesh::Simple3DObject::makeDisk(1.0f, 1.5f, 2.0f, 96);
-    Prepared p(*tube);
+    zrtest::PreparedHole p(*tube);
     // Bands of 192 faces: bottom, outer wall, top, inner wall.
     auto band = [](int32_t k) {
         std::set<int32_t> out;
@@ -82,7 +73,7 @@ TEST(HolesFaces, BarrierHoldsOnlyTheFirstRing)
     // On the flat top of a plain plate: the barrier is the seed's partner
     // in its cell, reached again round the corner a few rings later.
     PlateMesh plate(5, 10.0f, 5.0f, {});
-    Prepared p(*plate.mesh);
+    zrtest::PreparedHole p(*plate.mesh);
     const int32_t seed = 4 * 12, partner = seed + 1; // top faces of cell (2, 2)
     std::set<int32_t> result{seed};
     p.hole.extendFaces(axisAt({25, 25, 5}, {0, 0, 1}), {partner}, {seed}, result);
@@ -101,7 +92,7 @@ TEST(HolesFaces, SmoothGrowthCoversAFlatTopAndStopsAtItsEdge)
     // The seed only joins when a later ring comes back to it, which a
     // growth over a plain surface never does.
     PlateMesh plate(5, 10.0f, 5.0f, {});
-    Prepared p(*plate.mesh);
+    zrtest::PreparedHole p(*plate.mesh);
     std::set<int32_t> result;
     p.hole.selectFaceByContinuity(0, result, 0.99f);
     std::set<int32_t> top = plate.faces(Part::Top);
@@ -109,7 +100,7 @@ TEST(HolesFaces, SmoothGrowthCoversAFlatTopAndStopsAtItsEdge)
     EXPECT_EQ(result, top);
 
     auto cube = zrtest::makeCube(1.0f);
-    Prepared c(*cube);
+    zrtest::PreparedHole c(*cube);
     result.clear();
     c.hole.selectFaceByContinuity(0, result, 0.99f);
     EXPECT_EQ(result, (std::set<int32_t>{1}));
@@ -129,7 +120,7 @@ TEST(HolesFaces, FacesLookingAwayFromAnAxis)
     bore.cellY = 1;
     bore.depth = 2.0f;
     PlateMesh plate(3, 10.0f, 5.0f, {peg, bore});
-    Prepared p(*plate.mesh);
+    zrtest::PreparedHole p(*plate.mesh);
     for (int32_t f : plate.faces(Part::PegWall)) {
         EXPECT_TRUE(p.hole.isOutCylinderFace({15, 15, 0}, {0, 0, 1}, f, 0.5f)) << f;
     }
@@ -168,7 +159,7 @@ TEST(HolesFaces, SubMeshExtentAndArea)
 TEST(HolesFaces, LoopEdgeWithoutAFaceIsAMissingKey)
 {
     auto cube = zrtest::makeCube(1.0f);
-    Prepared p(*cube);
+    zrtest::PreparedHole p(*cube);
     // 0 and 7 are opposite corners: no edge between them.
     p.hole.loops = {{0, 1, 7}};
     p.hole.loopAxes = {axisAt({0, 0, 0}, {0, 0, 1})};

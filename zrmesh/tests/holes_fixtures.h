@@ -6,8 +6,11 @@
 #include <set>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "zrmesh/Matrix3.h"
 #include "zrmesh/Mesh.h"
+#include "zrmesh/MeshHole.h"
 #include "zrmesh/Vector3.h"
 
 namespace zrtest {
@@ -249,6 +252,38 @@ private:
     float m_t;
     int m_boreCount = 0;
     int m_currentBore = -1;
+};
+
+// A detector over a mesh with the edge table and the face normals made (and
+// the feature lines, when asked), as the search has them after its first
+// steps.
+struct PreparedHole {
+    explicit PreparedHole(const zrmesh::Mesh& mesh, bool featureLines = false)
+        : hole(mesh.m_vertices, mesh.m_indices, faces, axis)
+    {
+        EXPECT_TRUE(hole.calcLines());
+        hole.calcFaceNormals();
+        if (featureLines) {
+            hole.calcPtToLineMap();
+        }
+    }
+    std::set<int32_t> faces;
+    zrmesh::Vector3 axis;
+    zrmesh::MeshHole hole;
+};
+
+// A detector over bare vertices, for the steps that only read positions or
+// the detector's own lists.
+struct BareHole {
+    explicit BareHole(std::vector<zrmesh::Vector3> points = {})
+        : vertices(std::move(points)), hole(vertices, indices, faces, axis)
+    {
+    }
+    std::vector<zrmesh::Vector3> vertices;
+    std::vector<uint32_t> indices;
+    std::set<int32_t> faces;
+    zrmesh::Vector3 axis;
+    zrmesh::MeshHole hole;
 };
 
 // The mesh turned by a rotation about the origin.

@@ -14,34 +14,10 @@ using Loop = MeshHole::VertexLoop;
 
 namespace {
 
-// A detector over a mesh with the edge table, normals and feature lines
-// ready, as the search has them before it walks the links.
-struct Prepared {
-    explicit Prepared(const zrmesh::Mesh& mesh) : hole(mesh.m_vertices, mesh.m_indices, faces, axis)
-    {
-        EXPECT_TRUE(hole.calcLines());
-        hole.calcFaceNormals();
-        hole.calcPtToLineMap();
-    }
-    std::set<int32_t> faces;
-    Vector3 axis;
-    MeshHole hole;
-};
-
-// A detector over bare vertices, for the stages that only read positions.
-struct Points {
-    explicit Points(std::vector<Vector3> p) : vertices(std::move(p)), hole(vertices, indices, faces, axis) {}
-    std::vector<Vector3> vertices;
-    std::vector<uint32_t> indices;
-    std::set<int32_t> faces;
-    Vector3 axis;
-    MeshHole hole;
-};
-
 TEST(HolesLines, EdgeTablePairsEveryEdgeOfAClosedMesh)
 {
     auto cube = zrtest::makeCube(1.0f);
-    Prepared p(*cube);
+    zrtest::PreparedHole p(*cube, true);
     const auto& lines = p.hole.lines;
     ASSERT_EQ(lines.size(), 36u);
     for (size_t k = 0; k + 1 < lines.size(); ++k) {
@@ -84,7 +60,7 @@ TEST(HolesLines, LaterFaceWinsADirectedEdge)
 TEST(HolesLines, CubeHasTwelveFeatureLinesAndNothingToJoin)
 {
     auto cube = zrtest::makeCube(1.0f);
-    Prepared p(*cube);
+    zrtest::PreparedHole p(*cube, true);
     ASSERT_EQ(p.hole.ptToLineMap.size(), 8u);
     for (const auto& entry : p.hole.ptToLineMap) {
         EXPECT_EQ(entry.second.size(), 3u) << "vertex " << entry.first;
@@ -101,7 +77,7 @@ TEST(HolesLines, CubeHasTwelveFeatureLinesAndNothingToJoin)
     p.hole.connectLinks(links, 0.5f);
     EXPECT_EQ(links.size(), 12u);
 
-    Prepared q(*cube);
+    zrtest::PreparedHole q(*cube, true);
     q.hole.findLinks();
     EXPECT_TRUE(q.hole.loops.empty());
     EXPECT_TRUE(q.hole.arcs.empty());
@@ -115,7 +91,7 @@ TEST(HolesLines, BoreRimBecomesOneLoopAndOneClosedArc)
     bore.segments = 36;
     bore.depth = 3.0f;
     zrtest::PlateMesh plate(3, 10.0f, 5.0f, {bore});
-    Prepared p(*plate.mesh);
+    zrtest::PreparedHole p(*plate.mesh, true);
     p.hole.findLinks();
     // The mouth and the floor's edge; both touch no other feature line.
     ASSERT_EQ(p.hole.loops.size(), 2u);
@@ -146,7 +122,7 @@ TEST(HolesLines, SplitArcsCutsAtSharpCornersAndDropsShortPieces)
     for (int k = 1; k <= 3; ++k) {
         pts.emplace_back(-2.0f + static_cast<float>(k), 0.0f, 0.0f);
     }
-    Points d(pts);
+    zrtest::BareHole d(pts);
     Loop chain;
     for (int32_t v = 0; v < static_cast<int32_t>(pts.size()); ++v) {
         chain.push_back(v);
@@ -177,7 +153,7 @@ TEST(HolesLines, LinksJoinWhereTheyRunOnSmoothly)
     for (const Case& c : {Case{180.0, true}, Case{125.0, true}, Case{115.0, false}, Case{90.0, false}}) {
         SCOPED_TRACE(c.angleDeg);
         double a = c.angleDeg * M_PI / 180.0;
-        Points p({{0, 0, 0}, {1, 0, 0}, {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0}});
+        zrtest::BareHole p({{0, 0, 0}, {1, 0, 0}, {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0}});
         std::vector<Loop> links = {{1, 0}, {0, 2}};
         p.hole.connectLinks(links, 0.5f);
         if (c.joined) {
@@ -198,7 +174,7 @@ TEST(HolesLines, LoopThroughItsJunctionIsNotJoinedWithItself)
         pts.emplace_back(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0.0f);
     }
     pts.emplace_back(1.0f, 0.0f, 1.0f);
-    Points p(pts);
+    zrtest::BareHole p(pts);
     Loop ring;
     for (int32_t v = 0; v < 12; ++v) {
         ring.push_back(v);
@@ -213,7 +189,7 @@ TEST(HolesLines, LoopThroughItsJunctionIsNotJoinedWithItself)
 
 TEST(HolesLines, ReversedDuplicatesGo)
 {
-    Points p({});
+    zrtest::BareHole p;
     struct Case {
         const char* name;
         std::vector<Loop> links;
@@ -239,7 +215,7 @@ TEST(HolesLines, ReversedDuplicatesGo)
 
 TEST(HolesLines, OpenChainsGoAndCyclesBecomeLoops)
 {
-    Points p(std::vector<Vector3>(10));
+    zrtest::BareHole p(std::vector<Vector3>(10));
     // An open chain 0-1-2 and a cycle 5-6-7; line k is named 2k.
     p.hole.lines = {{0, 1, 0, false}, {0, 1, 0, true}, {1, 2, 0, false}, {1, 2, 0, true},
                     {5, 6, 0, false}, {5, 6, 0, true}, {6, 7, 0, false}, {6, 7, 0, true},

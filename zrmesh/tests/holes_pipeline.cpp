@@ -111,6 +111,32 @@ TEST(HolesPipeline, BlindChamferedBoreLoopFacesSkipTheTop)
     zrtest::expectNear(hole.loopAxes[0].center, Vector3(45, 45, 5), 1e-4f);
 }
 
+TEST(HolesPipeline, ArcWeightsAreTheSmoothRegionsBesideTheRims)
+{
+    // Two blind bores: the mouths share the top as their region, each floor
+    // is a region of its own. Each weight is the projected area of the
+    // region grown from the face beside the rim, as the face-set operations
+    // give it.
+    PlateMesh plate(9, 10.0f, 5.0f, {blindBore(2, 4, 2.0f, 3.0f), blindBore(6, 4, 1.5f, 2.5f)});
+    std::set<int32_t> faces;
+    Vector3 axis;
+    MeshHole hole(plate.mesh->m_vertices, plate.mesh->m_indices, faces, axis);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(hole.findHoles());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(hole.arcs.size(), 4u);
+    ASSERT_EQ(hole.linkAxes.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const auto& arc = hole.arcs[k];
+        int32_t seed = hole.edgeFaceMap.at(arc[1], arc[0]);
+        std::set<int32_t> region;
+        hole.selectFaceByContinuity(seed, region, 0.99f);
+        EXPECT_GT(region.size(), 20u);
+        EXPECT_EQ(hole.linkAxes[k].area, hole.getProjectArea(region, hole.faceNormals[static_cast<size_t>(seed)]));
+    }
+}
+
 TEST(HolesPipeline, TubeWallIsTheHole)
 {
     auto tube = zrmesh::Simple3DObject::makeDisk(1.0f, 1.5f, 4.0f, 32);

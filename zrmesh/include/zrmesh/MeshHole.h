@@ -93,7 +93,9 @@ public:
 
     // The whole search. False when the mesh is not closed, a face names a
     // vertex that does not exist, the search met a topology it cannot walk
-    // or memory ran out; the outputs are then left as they were.
+    // or memory ran out; the outputs are then left as they were. A walk of
+    // the feature lines themselves that finds a vertex missing (a closed but
+    // badly wound mesh) throws MissingKey to the caller.
     bool findHoles();
 
     Vector3 getFaceNormal(int32_t face) const;

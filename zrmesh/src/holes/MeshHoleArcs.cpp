@@ -175,7 +175,7 @@ void ArcTest::growWall(const std::vector<int32_t>& s1, const std::vector<int32_t
         return !m_hole.isOutCylinderFace(center, dir, g, 0.5f) && std::fabs(dir.dotProduct(ng)) < 0.05f &&
                static_cast<double>(ng.dotProduct(normal(f))) > 0.8;
     };
-    holes::growRings(holes::faceNeighbours(m_hole), scratch.rings, s2, s1, wall, take,
+    holes::growRings(holes::faceInfo(m_hole), scratch.faces, s2, s1, wall, take,
                      [](const std::vector<int32_t>& next, int, bool grew) { return !next.empty() && grew; });
     std::vector<int32_t> faces = wall.sorted();
     m_hole.linkHoleFaces.insert(faces.begin(), faces.end());
@@ -338,16 +338,29 @@ void MeshHole::processLinks()
     }
     MeshUtils::printLog(__FILE__, __LINE__, "count = %d\n", count);
 
-    const unsigned workers = areas.size() > 1 ? std::min<unsigned>(workerCount(), static_cast<unsigned>(areas.size())) : 1;
-    for (unsigned w = 0; w < workers; ++w) {
-        scratch().worker(w);
+    // Smooth growth from one face reaches exactly the rest of its smooth
+    // region, the seed aside. Rims on one surface share that region, so each
+    // is grown once; every axis then adds up its region without its seed.
+    holes::faceInfo(*this);
+    std::vector<std::vector<int32_t>> regions;
+    std::vector<size_t> regionOf(areas.size());
+    for (size_t k = 0; k < areas.size(); ++k) {
+        size_t r = 0;
+        while (r < regions.size() && !std::binary_search(regions[r].begin(), regions[r].end(), areas[k].seed)) {
+            ++r;
+        }
+        if (r == regions.size()) {
+            holes::WorkerScratch& s = scratch().worker(0);
+            holes::FaceCollector region(s.faces);
+            holes::growByContinuity(*this, s, areas[k].seed, region, 0.99f);
+            region.insert(areas[k].seed);
+            regions.push_back(region.sorted());
+        }
+        regionOf[k] = r;
     }
-    holes::faceNeighbours(*this);
-    parallelTasks(areas.size(), workers, [&](size_t k, unsigned w) {
-        holes::WorkerScratch& s = scratch().worker(w);
-        holes::FaceCollector region(s.faces);
-        holes::growByContinuity(*this, s, areas[k].seed, region, 0.99f);
-        linkAxes[areas[k].axis].area = holes::projectArea(*this, s, region.sorted(), areas[k].dir);
+    const unsigned workers = areas.size() > 1 ? std::min<unsigned>(workerCount(), static_cast<unsigned>(areas.size())) : 1;
+    parallelTasks(areas.size(), workers, [&](size_t k, unsigned) {
+        linkAxes[areas[k].axis].area = holes::projectArea(*this, regions[regionOf[k]], areas[k].dir, areas[k].seed);
     });
     calcLinkAxisAveDir();
 }

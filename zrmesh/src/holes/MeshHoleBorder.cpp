@@ -12,15 +12,6 @@ namespace zrmesh {
 
 using holes::strictAt;
 
-namespace {
-
-int32_t nextBorderLine(int32_t line, const std::vector<int32_t>& list)
-{
-    return (line == list[0] && list.size() > 1) ? list[1] : list[0];
-}
-
-} // namespace
-
 void MeshHole::findBorders(const FaceSet& faces)
 {
     std::vector<Line> records;
@@ -165,15 +156,7 @@ bool MeshHole::remove2MoreDegreeV()
                         borderEdgeFaceMap.erase(EdgeKey(after, c));
                         eraseVLine(after, c);
                         eraseVLine(c, after);
-                        auto cg = borderEdgeFaceMap.find(EdgeKey(c, before));
-                        if (cg != borderEdgeFaceMap.end()) {
-                            borderEdgeFaceMap.erase(cg);
-                            eraseVLine(c, before);
-                            eraseVLine(before, c);
-                        } else {
-                            borderEdgeFaceMap[EdgeKey(before, c)] = f;
-                            addLine(before, c, f);
-                        }
+                        toggle(c, before, f);
                         toggle(before, after, f);
                     }
                 }
@@ -204,36 +187,21 @@ bool MeshHole::remove2MoreDegreeV()
 
 void MeshHole::findBorderLoop()
 {
+    auto other = [&](int32_t line, int32_t v) { return anotherV(v, line); };
     while (!borderPtToLineMap.empty()) {
         auto first = borderPtToLineMap.begin();
-        const int32_t a = first->first;
         const std::vector<int32_t>& list = first->second;
+        // Leave along the border's own direction.
+        const int32_t a = first->first;
         int32_t line = (borderLines[static_cast<size_t>(list[0])].start == a || list.size() < 2) ? list[0] : list[1];
-        VertexLoop loop{a};
-        borderPtToLineMap.erase(first);
-        int32_t current = a;
-        for (;;) {
-            int32_t f = anotherV(current, line);
-            if (f == a) {
-                break;
-            }
-            loop.push_back(f);
-            auto it = borderPtToLineMap.find(f);
-            if (it == borderPtToLineMap.end()) {
-                throw MissingKey("hole search: border vertex not found");
-            }
-            line = nextBorderLine(line, it->second);
-            borderPtToLineMap.erase(it);
-            current = f;
-        }
-        borderLoops.push_back(std::move(loop));
+        borderLoops.push_back(holes::walkCycle(borderPtToLineMap, first, line, other));
     }
 }
 
 void MeshHole::fillHole_impl()
 {
     holes::WorkerScratch& s = scratch().worker(0);
-    const std::vector<int32_t>& neighbours = holes::faceNeighbours(*this);
+    const holes::LargeArray<holes::FaceInfo>& info = holes::faceInfo(*this);
     for (const VertexLoop& loop : borderLoops) {
         const size_t n = loop.size();
         std::vector<int32_t> inner, outer;
@@ -261,7 +229,7 @@ void MeshHole::fillHole_impl()
         // ring of faces and would never end.
         const int ringLimit = faceCount < (1 << 29) ? 2 * faceCount + 8 : (1 << 30);
         holes::growRings(
-            neighbours, s.rings, inner, outer, region, [](int32_t, int32_t) { return true; },
+            info, s.faces, inner, outer, region, [](int32_t, int32_t) { return true; },
             [&](const std::vector<int32_t>& next, int ring, bool) {
                 if (next.empty()) {
                     closed = true;

@@ -6,6 +6,7 @@
 #include "holes/FaceGrowth.h"
 #include "ParallelFor.h"
 #include "holes/HoleTools.h"
+#include "zrmesh/Matrix3.h"
 #include "zrmesh/MeshHole.h"
 
 namespace zrmesh {
@@ -14,11 +15,6 @@ namespace holes {
 
 namespace {
 
-const Vector3& firstCorner(const MeshHole& hole, int32_t face)
-{
-    return hole.vertices[hole.indices[static_cast<size_t>(face) * 3]];
-}
-
 bool grewAndGoesOn(const std::vector<int32_t>& next, int, bool grew)
 {
     return !next.empty() && grew;
@@ -26,52 +22,67 @@ bool grewAndGoesOn(const std::vector<int32_t>& next, int, bool grew)
 
 } // namespace
 
-const std::vector<int32_t>& faceNeighbours(const MeshHole& hole)
+const LargeArray<FaceInfo>& faceInfo(const MeshHole& hole)
 {
-    std::vector<int32_t>& across = hole.scratch().neighbours;
+    LargeArray<FaceInfo>& info = hole.scratch().faces;
     const size_t faces = static_cast<size_t>(hole.faceCount);
-    if (across.size() != faces * 3) {
-        across.assign(faces * 3, -1);
+    if (info.size() != faces) {
+        info.resize(faces);
         parallelRanges(faces, workersFor(faces), [&](size_t begin, size_t end, unsigned) {
             for (size_t f = begin; f < end; ++f) {
                 int32_t v[3];
                 faceCorners(hole.indices, static_cast<int32_t>(f), v[0], v[1], v[2]);
+                FaceInfo& fi = info[f];
                 for (int k = 0; k < 3; ++k) {
-                    across[f * 3 + static_cast<size_t>(k)] = hole.edgeFaceMap.find(v[(k + 1) % 3], v[k]);
+                    // Across the edge v[k] -> v[k + 1]: the face running it back.
+                    fi.across[k] = hole.edgeFaceMap.find(v[(k + 1) % 3], v[k]);
+                    fi.corner[k] = hole.vertices[static_cast<size_t>(v[k])];
                 }
+                fi.normal = f < hole.faceNormals.size() ? hole.faceNormals[f] : hole.getFaceNormal(static_cast<int32_t>(f));
             }
         });
     }
-    return across;
+    return info;
 }
 
 void growAlongAxis(const MeshHole& hole, WorkerScratch& scratch, const MeshHole::Axis& axis,
-                   const std::vector<int32_t>& barrier, const std::vector<int32_t>& start, FaceCollector& result)
+                   const std::vector<int32_t>& barrier, const std::vector<int32_t>& start, FaceCollector& result,
+                   const std::function<void(int32_t)>& added)
 {
+    const LargeArray<FaceInfo>& info = faceInfo(hole);
     auto take = [&](int32_t, int32_t e) {
-        const Vector3& n = hole.faceNormals[static_cast<size_t>(e)];
-        double v = std::fabs(n.dotProduct(axis.dir));
+        const FaceInfo& fe = info[static_cast<size_t>(e)];
+        double v = std::fabs(fe.normal.dotProduct(axis.dir));
         if (!(v < 0.001 || std::fabs(v - 1.0) < 0.001)) {
             return false;
         }
-        Vector3 r = radialDirection(firstCorner(hole, e), axis.center, axis.dir);
+        Vector3 r = radialDirection(fe.corner[0], axis.center, axis.dir);
         // Straight away from the axis: the outside of a tube.
-        return !(static_cast<double>(n.dotProduct(r)) > 0.99);
+        return !(static_cast<double>(fe.normal.dotProduct(r)) > 0.99);
     };
-    growRings(faceNeighbours(hole), scratch.rings, barrier, start, result, take, grewAndGoesOn);
+    if (added) {
+        growRings(info, scratch.faces, barrier, start, result, take, grewAndGoesOn, added);
+    } else {
+        growRings(info, scratch.faces, barrier, start, result, take, grewAndGoesOn);
+    }
 }
 
 void growByContinuity(const MeshHole& hole, WorkerScratch& scratch, int32_t seed, FaceCollector& result, float limit)
 {
+    const LargeArray<FaceInfo>& info = faceInfo(hole);
     auto take = [&](int32_t d, int32_t e) {
-        return limit < hole.faceNormals[static_cast<size_t>(d)].dotProduct(hole.faceNormals[static_cast<size_t>(e)]);
+        return limit < info[static_cast<size_t>(d)].normal.dotProduct(info[static_cast<size_t>(e)].normal);
     };
-    growRings(faceNeighbours(hole), scratch.rings, {}, {seed}, result, take, grewAndGoesOn);
+    growRings(info, scratch.faces, {}, {seed}, result, take, grewAndGoesOn);
 }
 
 void mapFacesToSubMesh(const MeshHole& hole, WorkerScratch& scratch, const std::vector<int32_t>& sortedFaces,
                        std::vector<Vector3>& subVertices, std::vector<int32_t>& subIndices)
 {
+    if (scratch.vertices.empty()) {
+        scratch.vertices.resize(static_cast<size_t>(hole.vertexCount));
+        scratch.remap.assign(static_cast<size_t>(hole.vertexCount), 0);
+    }
     std::vector<int32_t> distinct;
     {
         FaceCollector seen(scratch.vertices);
@@ -96,13 +107,25 @@ void mapFacesToSubMesh(const MeshHole& hole, WorkerScratch& scratch, const std::
     }
 }
 
-float projectArea(const MeshHole& hole, WorkerScratch& scratch, const std::vector<int32_t>& sortedFaces,
-                  const Vector3& dir)
+float projectArea(const MeshHole& hole, const std::vector<int32_t>& sortedFaces, const Vector3& dir, int32_t skip)
 {
-    std::vector<Vector3> subVertices;
-    std::vector<int32_t> subIndices;
-    mapFacesToSubMesh(hole, scratch, sortedFaces, subVertices, subIndices);
-    return MeshHole::calcProjectAreas(subVertices, subIndices, dir);
+    // The same sum as over the faces' compact mesh: each corner turned the
+    // same way, the faces added in ascending order; only no copy is made.
+    const LargeArray<FaceInfo>& info = faceInfo(hole);
+    Matrix3 m;
+    m.makeupMatrix(dir, Vector3::unitZ);
+    float sum = 0.0f;
+    for (int32_t f : sortedFaces) {
+        if (f == skip) {
+            continue;
+        }
+        const Vector3* c = info[static_cast<size_t>(f)].corner;
+        Vector3 p0 = m * c[0];
+        Vector3 e1 = m * c[1] - p0;
+        Vector3 e2 = m * c[2] - p0;
+        sum += std::fabs(e1.x * e2.y - e1.y * e2.x);
+    }
+    return sum;
 }
 
 bool fitFacesByCylinder(const MeshHole& hole, WorkerScratch& scratch, const std::vector<int32_t>& sortedFaces,
@@ -142,7 +165,7 @@ void MeshHole::findHoleFaces()
     for (unsigned w = 0; w < workers; ++w) {
         scratch().worker(w);
     }
-    holes::faceNeighbours(*this);
+    holes::faceInfo(*this);
     parallelTasks(axisCount, workers, [&](size_t k, unsigned w) {
         found[k] = loopAxisFaces(k, scratch().worker(w));
     });
@@ -167,49 +190,50 @@ std::vector<int32_t> MeshHole::loopAxisFaces(size_t k, holes::WorkerScratch& s) 
         side->erase(std::unique(side->begin(), side->end()), side->end());
     }
 
-    std::vector<int32_t> grownA;
-    {
-        holes::FaceCollector ga(s.faces);
-        for (int32_t f : sideA) {
-            ga.insert(f);
+    // The faces' levels along the axis are taken as each face joins, while
+    // it is at hand: the highest level of all, and each face's lowest.
+    const holes::LargeArray<holes::FaceInfo>& info = holes::faceInfo(*this);
+    float top = -FLT_MAX;
+    std::vector<float> lowest;
+    auto levels = [&](int32_t f) {
+        float low = FLT_MAX;
+        for (const Vector3& p : info[static_cast<size_t>(f)].corner) {
+            float t = (p - axis.center).dotProduct(axis.dir);
+            top = std::max(top, t);
+            low = std::min(low, t);
         }
-        holes::growAlongAxis(*this, s, axis, sideB, sideA, ga);
-        grownA = ga.faces();
-    }
+        return low;
+    };
+
+    // Side A's growth goes straight into the union; side B's needs its own
+    // set, as its rings stop when it stops growing.
     holes::FaceCollector all(s.faces);
-    for (int32_t f : grownA) {
+    for (int32_t f : sideA) {
         all.insert(f);
+        lowest.push_back(levels(f));
     }
-    grownA.clear();
+    holes::growAlongAxis(*this, s, axis, sideB, sideA, all, [&](int32_t f) { lowest.push_back(levels(f)); });
     {
         holes::FaceCollector gb(s.faces);
+        std::vector<float> lowestB;
         for (int32_t f : sideB) {
             gb.insert(f);
+            lowestB.push_back(levels(f));
         }
-        holes::growAlongAxis(*this, s, axis, sideA, sideB, gb);
-        for (int32_t f : gb.faces()) {
-            all.insert(f);
+        holes::growAlongAxis(*this, s, axis, sideA, sideB, gb, [&](int32_t f) { lowestB.push_back(levels(f)); });
+        for (size_t k = 0; k < gb.size(); ++k) {
+            if (all.insert(gb.faces()[k])) {
+                lowest.push_back(lowestB[k]);
+            }
         }
     }
 
-    auto level = [&](int32_t f, size_t c) {
-        return (vertices[indices[static_cast<size_t>(f) * 3 + c]] - axis.center).dotProduct(axis.dir);
-    };
-    float top = -FLT_MAX;
-    for (int32_t f : all.faces()) {
-        for (size_t c = 0; c < 3; ++c) {
-            top = std::max(top, level(f, c));
-        }
-    }
     // Faces wholly at the far axial end (the surface around the mouth) are
     // not bore faces.
     std::vector<int32_t> found;
-    for (int32_t f : all.faces()) {
-        for (size_t c = 0; c < 3; ++c) {
-            if (level(f, c) < top - 0.001f) {
-                found.push_back(f);
-                break;
-            }
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (lowest[k] < top - 0.001f) {
+            found.push_back(all.faces()[k]);
         }
     }
     std::sort(found.begin(), found.end());
@@ -252,7 +276,10 @@ void MeshHole::mapToSubMesh(const FaceSet& faces, std::vector<Vector3>& subVerti
 
 float MeshHole::getProjectArea(const FaceSet& faces, const Vector3& dir) const
 {
-    return holes::projectArea(*this, scratch().worker(0), holes::toList(faces), dir);
+    std::vector<Vector3> subVertices;
+    std::vector<int32_t> subIndices;
+    mapToSubMesh(faces, subVertices, subIndices);
+    return calcProjectAreas(subVertices, subIndices, dir);
 }
 
 Vector3 MeshHole::boundingBoxSize(const FaceSet& faces) const

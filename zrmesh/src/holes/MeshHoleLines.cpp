@@ -20,25 +20,50 @@ int32_t otherEnd(const MeshHole::Line& line, int32_t v)
     return v == line.start ? line.end : line.start;
 }
 
-// The line that goes on from a vertex of degree 2 after arriving by c.
-int32_t nextLine(int32_t c, const std::vector<int32_t>& list)
+using holes::nextLine;
+
+// Keeps the links whose flag is clear, in their order.
+void keepUnflagged(std::vector<MeshHole::VertexLoop>& links, const std::vector<bool>& flagged)
 {
-    return (c == list[0] && list.size() > 1) ? list[1] : list[0];
+    size_t kept = 0;
+    for (size_t i = 0; i < links.size(); ++i) {
+        if (!flagged[i]) {
+            if (kept != i) {
+                links[kept] = std::move(links[i]);
+            }
+            ++kept;
+        }
+    }
+    links.resize(kept);
 }
 
-// Start offsets of buckets by key for keys [0, keyCount), from the keys of
-// every record in order.
-template <typename KeyOf>
-std::vector<uint32_t> bucketOffsets(size_t records, size_t keyCount, KeyOf keyOf)
+// Places records into buckets by key for keys [0, keyCount), each bucket
+// in record order: counts, offsets, then each thread fills the buckets of
+// its own key range, so the scattered writes stay close together.
+template <typename T, typename KeyOf, typename Make>
+void fillBuckets(size_t records, size_t keyCount, KeyOf keyOf, Make make, std::vector<uint32_t>& offsets,
+                 std::vector<T>& items)
 {
-    std::vector<uint32_t> offsets(keyCount + 1, 0);
+    offsets.assign(keyCount + 1, 0);
     for (size_t r = 0; r < records; ++r) {
         ++offsets[static_cast<size_t>(keyOf(r)) + 1];
     }
     for (size_t k = 0; k < keyCount; ++k) {
         offsets[k + 1] += offsets[k];
     }
-    return offsets;
+    items.resize(records);
+    const unsigned workers = holes::workersFor(records);
+    parallelRanges(workers, workers, [&](size_t begin, size_t, unsigned) {
+        const size_t low = keyCount * begin / workers, high = keyCount * (begin + 1) / workers;
+        std::vector<uint32_t> fill(offsets.begin() + static_cast<std::ptrdiff_t>(low),
+                                   offsets.begin() + static_cast<std::ptrdiff_t>(high));
+        for (size_t r = 0; r < records; ++r) {
+            size_t key = static_cast<size_t>(keyOf(r));
+            if (key >= low && key < high) {
+                items[fill[key - low]++] = make(r);
+            }
+        }
+    });
 }
 
 // Sorts every bucket on its own, the buckets shared out among the workers.
@@ -60,13 +85,11 @@ void sortBuckets(std::vector<T>& items, const std::vector<uint32_t>& offsets, Le
 void MeshHole::EdgeFaceTable::build(const std::vector<uint32_t>& idx, int32_t faceCount, int32_t vertexCount)
 {
     const size_t edges = static_cast<size_t>(faceCount) * 3;
-    m_offsets = bucketOffsets(edges, static_cast<size_t>(vertexCount), [&](size_t e) { return idx[e]; });
-    m_entries.assign(edges, Entry{0, 0});
-    std::vector<uint32_t> fill(m_offsets.begin(), m_offsets.end() - 1);
-    for (size_t e = 0; e < edges; ++e) {
-        size_t next = e % 3 == 2 ? e - 2 : e + 1;
-        m_entries[fill[idx[e]]++] = Entry{static_cast<int32_t>(idx[next]), static_cast<int32_t>(e / 3)};
-    }
+    auto next = [](size_t e) { return e % 3 == 2 ? e - 2 : e + 1; };
+    fillBuckets(
+        edges, static_cast<size_t>(vertexCount), [&](size_t e) { return idx[e]; },
+        [&](size_t e) { return Entry{static_cast<int32_t>(idx[next(e)]), static_cast<int32_t>(e / 3)}; }, m_offsets,
+        m_entries);
     // Within an end vertex the later face comes last: it is the one kept.
     sortBuckets(m_entries, m_offsets, [](const Entry& x, const Entry& y) {
         return x.end != y.end ? x.end < y.end : x.face < y.face;
@@ -113,19 +136,17 @@ bool MeshHole::calcLines()
     };
     // A bucket per smaller vertex, sorted by the larger one: the same order
     // as sorting all records by (start, end), for a fraction of the cost.
-    std::vector<uint32_t> offsets = bucketOffsets(edges, static_cast<size_t>(vertexCount), edgeStart);
+    std::vector<uint32_t> offsets;
     lines.clear();
-    lines.resize(edges);
-    {
-        std::vector<uint32_t> fill(offsets.begin(), offsets.end() - 1);
-        for (size_t e = 0; e < edges; ++e) {
+    fillBuckets(
+        edges, static_cast<size_t>(vertexCount), edgeStart,
+        [&](size_t e) {
             size_t next = e % 3 == 2 ? e - 2 : e + 1;
             int32_t from = static_cast<int32_t>(indices[e]);
             int32_t to = static_cast<int32_t>(indices[next]);
-            Line line{std::min(from, to), std::max(from, to), static_cast<int32_t>(e / 3), from >= to};
-            lines[fill[static_cast<size_t>(line.start)]++] = line;
-        }
-    }
+            return Line{std::min(from, to), std::max(from, to), static_cast<int32_t>(e / 3), from >= to};
+        },
+        offsets, lines);
     sortBuckets(lines, offsets, [](const Line& x, const Line& y) {
         return std::tie(x.end, x.face, x.reversed) < std::tie(y.end, y.face, y.reversed);
     });
@@ -274,16 +295,7 @@ void MeshHole::removeDuplicateLinks(std::vector<VertexLoop>& links)
     }
     // Marking rather than erasing by index: a link found as the reverse of
     // two others goes once.
-    size_t kept = 0;
-    for (size_t i = 0; i < links.size(); ++i) {
-        if (!drop[i]) {
-            if (kept != i) {
-                links[kept] = std::move(links[i]);
-            }
-            ++kept;
-        }
-    }
-    links.resize(kept);
+    keepUnflagged(links, drop);
 }
 
 namespace {
@@ -408,17 +420,7 @@ void MeshHole::connectLinks(std::vector<VertexLoop>& links, float limit)
             ++it;
         }
     }
-
-    size_t kept = 0;
-    for (size_t i = 0; i < links.size(); ++i) {
-        if (!used[i]) {
-            if (kept != i) {
-                links[kept] = std::move(links[i]);
-            }
-            ++kept;
-        }
-    }
-    links.resize(kept);
+    keepUnflagged(links, used);
 }
 
 void MeshHole::omitLeft1DegreeLink()
@@ -455,28 +457,10 @@ void MeshHole::omitLeft1DegreeLink()
 
 void MeshHole::findLoops()
 {
+    auto other = [&](int32_t line, int32_t v) { return otherEnd(lines[static_cast<size_t>(line)], v); };
     while (!ptToLineMap.empty()) {
         auto first = ptToLineMap.begin();
-        const int32_t s = first->first;
-        int32_t c = first->second.front();
-        VertexLoop loop{s};
-        ptToLineMap.erase(first);
-        int32_t current = s;
-        for (;;) {
-            int32_t f = otherEnd(lines[static_cast<size_t>(c)], current);
-            if (f == s) {
-                break;
-            }
-            loop.push_back(f);
-            auto it = ptToLineMap.find(f);
-            if (it == ptToLineMap.end()) {
-                throw MissingKey("hole search: loop vertex not found");
-            }
-            c = nextLine(c, it->second);
-            ptToLineMap.erase(it);
-            current = f;
-        }
-        loops.push_back(std::move(loop));
+        loops.push_back(holes::walkCycle(ptToLineMap, first, first->second.front(), other));
     }
 }
 

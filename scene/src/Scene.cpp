@@ -473,6 +473,17 @@ void Scene::clearModel()
     m_dirty = true;
 }
 
+AABB Scene::getBoundingBox(bool full, bool /*withoutCache*/) const
+{
+    if (m_renderMode == RENDER_MODE_PREVIEW) {
+        return m_previewModel ? m_previewModel->getAABB() : AABB::invalid;
+    }
+    if (m_models.empty()) {
+        return AABB::invalid;
+    }
+    return PublicFunc::getModelAABB(m_models, full);
+}
+
 void Scene::setDirty(bool dirty)
 {
     m_dirty = dirty;

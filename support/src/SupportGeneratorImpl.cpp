@@ -50,18 +50,12 @@ int SupportGeneratorImpl::generateSupport(std::vector<std::vector<SupportStructu
         return -1;
     }
     if (stepRefused("layer height", param.layerHeight)) return -1;
+    // Without a spacing no chosen point covers any other.
+    if (!(param.space > 0.0f)) {
+        std::printf("support spacing (%g) is not above 0\n", static_cast<double>(param.space));
+        return -1;
+    }
     return generatePillarSupport(result, chosen, models, param, existing, callback, user);
-}
-
-int SupportGeneratorImpl::generatePillarSupport(std::vector<std::vector<SupportStructurePtr>>& result,
-                                                const std::vector<int>& chosen, const ModelInfo& models,
-                                                const SupportParam&, const std::vector<SupportDataParamPair>&,
-                                                ProgressCallback, void*)
-{
-    result.assign(chosen.size(), {});
-    if (models.empty()) return 0;
-    // The pipeline stages are not built yet: no supports.
-    return 0;
 }
 
 std::vector<SupportStructurePtr> SupportGeneratorImpl::generateSinglePillarSupport_1(

@@ -4,7 +4,10 @@
 
 namespace support {
 
+class PathNode;
 class SupportMesh;
+struct SupportPath;
+struct SupportPoint;
 
 // The generator's work; holds no data. The facade makes one on the stack
 // per call and forwards to the method of the same name.
@@ -20,6 +23,17 @@ public:
                               const ModelInfo& models, const SupportParam& param,
                               const std::vector<SupportDataParamPair>& existing, ProgressCallback callback,
                               void* user);
+
+    // The top point of each existing support with its tip size.
+    static void convertSupportPoints(std::vector<std::pair<SupportPoint, float>>& out,
+                                     const std::vector<SupportDataParamPair>& existing, float layerHeight);
+    // Keeps, in order, the paths of the chosen models.
+    static void filterSupportPath(std::vector<SupportPath>& paths, const std::vector<int>& chosen);
+    static SupportStructurePtr convertNodeToStructrue(SupportMesh* cache, const PathNode& node,
+                                                      const SupportParam& param);
+    // Entry i becomes the old entry at the i-th chosen index.
+    static void filterStructures(std::vector<std::vector<SupportStructurePtr>>& result,
+                                 const std::vector<int>& chosen);
 
     std::vector<SupportStructurePtr> generateSinglePillarSupport_1(const ModelInfo& models,
                                                                    const std::vector<SupportData>& existing,

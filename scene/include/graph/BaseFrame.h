@@ -65,6 +65,11 @@ public:
     bool isFrontCrossed() const { return m_front; }
     bool isBackCrossed() const { return m_back; }
 
+    // Edges, the plate (hidden in support editing unless seen from about
+    // straight above or below), fences on crossed and picked sides and the
+    // platform holes. Runs update first; needs the context current.
+    void render();
+
     // The nearest side in front of the ray; a change asks the scene to redraw.
     bool pointPick(FramePicked& side, const zrmesh::Ray& ray);
     FramePicked pickedFrame() const { return m_picked; }
@@ -72,6 +77,13 @@ public:
     bool resetPickedFrame();
 
 private:
+    // In a system with the platform at [0, w] x [0, d].
+    void renderFrame(bool hidePlate) const;
+    void renderPlatform() const;
+    void renderFences() const;
+    // In scene coordinates, clipped to the platform.
+    void renderPlatHoles() const;
+
     bool m_left = false;
     bool m_right = false;
     bool m_top = false;

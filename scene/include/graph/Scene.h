@@ -112,6 +112,9 @@ public:
     void removeModel(const ModelPtr& model);
     void clearModel();
     const std::vector<ModelPtr>& getModel() const { return m_models; }
+    // The box of what is shown: the preview's in the preview mode, otherwise
+    // the models' (with their parts when full); empty for nothing.
+    zrmesh::AABB getBoundingBox(bool full, bool withoutCache) const;
 
     // false also clears the flags of every model.
     void setDirty(bool dirty);

@@ -34,8 +34,9 @@ public:
     void prepareForSupport(const ModelInfo& models, const SupportParam& param, ProgressCallback callback, void* user);
 
     // Automatic supports: on 0 the result holds one list per chosen model
-    // index, in that order. A type other than pillar, or a layer height below
-    // 0.0001 mm, prints a message and returns -1 with the result untouched.
+    // index, in that order. A type other than pillar, a layer height below
+    // 0.0001 mm or a spacing of 0 or less prints a message and returns -1
+    // with the result untouched. Contour (SLC) models get no supports yet.
     int generateSupport(std::vector<std::vector<SupportStructurePtr>>& result, const std::vector<int>& chosen,
                         const ModelInfo& models, const SupportParam& param,
                         const std::vector<SupportDataParamPair>& existing, ProgressCallback callback, void* user);

@@ -198,14 +198,6 @@ int32_t ModelRepairImpl::checkErrEdge()
     return static_cast<int32_t>(errEdges.size());
 }
 
-void ModelRepairImpl::checkHoles()
-{
-    ZR_LOG("checkHoles-----begin ---- %d \n", static_cast<int>(shells.size()));
-    holes.clear();
-    stitchEdges.clear();
-    // Boundary loops are not searched yet: every shell stays closed.
-}
-
 bool ModelRepairImpl::isWatertight(const shell_t& shell) const
 {
     if (shell.faces.empty()) {

@@ -123,6 +123,9 @@ private:
     static constexpr uint8_t kStateDeleted = 0x2;
     static constexpr uint8_t kStateInShell = 0x4;
 
+    // Fills the holes of type 1 among these and adds the new faces to their
+    // shells.
+    void fillHoles(const std::vector<zrmesh::hole_t>& toFill, zrmesh::HOLEFIX_MOD mode);
     void buildCrossFaces();
     // The fold test for the edge in slot k of f and slot kg of g, corners
     // known to name positions.

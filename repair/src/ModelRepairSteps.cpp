@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "FillHole.h"
 #include "ModelRepairImpl.h"
 
 namespace zrrepair {
@@ -53,18 +54,40 @@ bool ModelRepairImpl::fixIntersectFace(bool /*deleteAll*/, ProgressCallback cb, 
     return true;
 }
 
-bool ModelRepairImpl::fixAllHole(zrmesh::HOLEFIX_MOD /*mode*/, ProgressCallback cb, void* user)
+bool ModelRepairImpl::fixAllHole(zrmesh::HOLEFIX_MOD mode, ProgressCallback cb, void* user)
 {
-    // No holes are found yet, so none is filled.
+    fillHoles(holes, mode);
     if (cb) {
         cb(20, user);
     }
     return true;
 }
 
-bool ModelRepairImpl::fixHole(const std::vector<int>& /*holeIndices*/, zrmesh::HOLEFIX_MOD /*mode*/)
+bool ModelRepairImpl::fixHole(const std::vector<int>& holeIndices, zrmesh::HOLEFIX_MOD mode)
 {
+    std::vector<zrmesh::hole_t> chosen;
+    for (int h : holeIndices) {
+        if (h >= 0 && static_cast<size_t>(h) < holes.size()) {
+            chosen.push_back(holes[static_cast<size_t>(h)]);
+        }
+    }
+    fillHoles(chosen, mode);
     return true;
+}
+
+void ModelRepairImpl::fillHoles(const std::vector<zrmesh::hole_t>& toFill, zrmesh::HOLEFIX_MOD mode)
+{
+    const size_t before = repairMesh.faces.size();
+    {
+        FillHole filler(&repairMesh, toFill);
+        filler.fillAllHole(mode, true);
+    }
+    for (size_t i = before; i < repairMesh.faces.size(); ++i) {
+        int32_t shellId = repairMesh.faces[i].shellId;
+        if (shellId >= 0 && static_cast<size_t>(shellId) < shells.size()) {
+            shells[static_cast<size_t>(shellId)].faces.push_back(static_cast<int32_t>(i));
+        }
+    }
 }
 
 bool ModelRepairImpl::fixAntiNormals(const std::vector<int>& faces)

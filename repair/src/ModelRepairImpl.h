@@ -101,7 +101,8 @@ public:
     bool fixAllAntiNormals(ProgressCallback cb, void* user);
     // Writes the working mesh, deleted faces flagged, into the held mesh.
     bool updateMeshData(ProgressCallback cb, void* user);
-    // Writes the live faces grouped by shell, vertices renumbered.
+    // Writes the live faces grouped by shell, vertices renumbered; false,
+    // and the mesh left as it was, when no face would be written.
     bool updateRepairMeshData();
 
 private:

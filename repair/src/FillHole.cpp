@@ -80,49 +80,63 @@ struct WeightContext {
     const std::vector<int32_t>& split;
 };
 
-HoleWeight weightOf(const WeightContext& ctx, int32_t i, int32_t m, int32_t j)
+// Whether the triangle (i, m, j) may be made: it is not in the mesh yet and
+// holds no other corner of the loop.
+bool isTriangleFree(const WeightContext& ctx, size_t i, size_t m, size_t j)
 {
-    const size_t n = ctx.corners.size();
-    const size_t si = static_cast<size_t>(i), sm = static_cast<size_t>(m), sj = static_cast<size_t>(j);
-    if (ctx.split[si * n + sm] == -1 || ctx.split[sm * n + sj] == -1) {
-        return kInvalidWeight;
-    }
-    const int32_t vi = ctx.corners[si].vertexId;
-    const int32_t vm = ctx.corners[sm].vertexId;
-    const int32_t vj = ctx.corners[sj].vertexId;
+    const int32_t vi = ctx.corners[i].vertexId;
+    const int32_t vm = ctx.corners[m].vertexId;
+    const int32_t vj = ctx.corners[j].vertexId;
     const RepairMesh& mesh = ctx.mesh;
     IdSpan<int32_t> atI = mesh.vertexEdgeIds[static_cast<size_t>(vi)];
     if (mesh.getEdgeId(atI, vi, vm) != RepairMesh::kNotFound && mesh.getEdgeId(atI, vi, vj) != RepairMesh::kNotFound &&
         mesh.getEdgeId(mesh.vertexEdgeIds[static_cast<size_t>(vj)], vj, vm) != RepairMesh::kNotFound) {
-        return kInvalidWeight;
+        return false;
     }
-    const Vector3& pi = ctx.points[si];
-    const Vector3& pm = ctx.points[sm];
-    const Vector3& pj = ctx.points[sj];
-    TrianglePointTest inside(pi, pm, pj);
-    for (size_t k = 0; k < n; ++k) {
-        if (k != si && k != sm && k != sj && inside.contains(ctx.points[k])) {
-            return kInvalidWeight;
+    TrianglePointTest inside(ctx.points[i], ctx.points[m], ctx.points[j]);
+    for (size_t k = 0; k < ctx.points.size(); ++k) {
+        if (k != i && k != m && k != j && inside.contains(ctx.points[k])) {
+            return false;
         }
     }
+    return true;
+}
+
+// The weight of the triangle (i, m, j) whose sides have triangulations.
+HoleWeight triangleWeight(const WeightContext& ctx, size_t i, size_t m, size_t j)
+{
+    const size_t n = ctx.corners.size();
+    const RepairMesh& mesh = ctx.mesh;
+    const int32_t vi = ctx.corners[i].vertexId;
+    const int32_t vm = ctx.corners[m].vertexId;
+    const int32_t vj = ctx.corners[j].vertexId;
+    const Vector3& pi = ctx.points[i];
+    const Vector3& pm = ctx.points[m];
+    const Vector3& pj = ctx.points[j];
     float angle = 0.0f;
     auto fold = [&](const Vector3& a, const Vector3& b, const Vector3& c, int32_t across) {
         if (across >= 0) {
-            angle = std::max(angle, std::max(0.0f, FillHole::getDihedralAngle(a, b, c, mesh.coords.at(
-                                                         mesh.vertices.at(static_cast<size_t>(across)).coordIndex))));
+            const Vector3& d = mesh.coords.at(mesh.vertices.at(static_cast<size_t>(across)).coordIndex);
+            angle = std::max(angle, std::max(0.0f, FillHole::getDihedralAngle(a, b, c, d)));
         }
     };
     // Across each side: the border face when the side is a loop edge, else
     // the triangle the programme put on that side.
-    fold(pi, pm, pj, m == i + 1 ? otherCorner(mesh, ctx.corners[si].faceId, vi, vm)
-                                : ctx.corners[static_cast<size_t>(ctx.split[si * n + sm])].vertexId);
-    fold(pm, pj, pi, j == m + 1 ? otherCorner(mesh, ctx.corners[sm].faceId, vm, vj)
-                                : ctx.corners[static_cast<size_t>(ctx.split[sm * n + sj])].vertexId);
-    if (i == 0 && sj == n - 1) {
+    fold(pi, pm, pj, m == i + 1 ? otherCorner(mesh, ctx.corners[i].faceId, vi, vm)
+                                : ctx.corners[static_cast<size_t>(ctx.split[i * n + m])].vertexId);
+    fold(pm, pj, pi, j == m + 1 ? otherCorner(mesh, ctx.corners[m].faceId, vm, vj)
+                                : ctx.corners[static_cast<size_t>(ctx.split[m * n + j])].vertexId);
+    if (i == 0 && j == n - 1) {
         // The last triangle also closes the loop edge from the last corner.
-        fold(pj, pi, pm, otherCorner(mesh, ctx.corners[sj].faceId, vj, vi));
+        fold(pj, pi, pm, otherCorner(mesh, ctx.corners[j].faceId, vj, vi));
     }
     return {angle, (pm - pi).crossProduct(pj - pm).length() / 2.0f};
+}
+
+bool sidesTriangulated(const WeightContext& ctx, size_t i, size_t m, size_t j)
+{
+    const size_t n = ctx.corners.size();
+    return ctx.split[i * n + m] != -1 && ctx.split[m * n + j] != -1;
 }
 
 } // namespace
@@ -321,12 +335,16 @@ void FillHole::minAreaAndDihedral(const std::vector<_s_holeEdge>& corners, std::
             HoleWeight best = kInvalidWeight;
             int32_t bestM = -1;
             for (size_t m = i + 1; m < j; ++m) {
-                HoleWeight w = weightOf(ctx, static_cast<int32_t>(i), static_cast<int32_t>(m),
-                                        static_cast<int32_t>(j));
+                // An invalid triangle never wins, and one that would not
+                // win need not be tested for corners inside it.
+                if (!sidesTriangulated(ctx, i, m, j)) {
+                    continue;
+                }
+                HoleWeight w = triangleWeight(ctx, i, m, j);
                 const HoleWeight& left = weight[i * n + m];
                 const HoleWeight& right = weight[m * n + j];
                 HoleWeight total{std::max({w.angle, left.angle, right.angle}), w.area + left.area + right.area};
-                if (!isWorse(total, best)) {
+                if (!isWorse(total, best) && isTriangleFree(ctx, i, m, j)) {
                     best = total;
                     bestM = static_cast<int32_t>(m);
                 }
@@ -344,7 +362,12 @@ HoleWeight FillHole::calWeight(const std::vector<_s_holeEdge>& corners, const st
     for (size_t k = 0; k < corners.size(); ++k) {
         points[k] = position(corners[k].vertexId);
     }
-    return weightOf(WeightContext{*repairMesh, corners, points, split}, i, m, j);
+    const WeightContext ctx{*repairMesh, corners, points, split};
+    const size_t si = static_cast<size_t>(i), sm = static_cast<size_t>(m), sj = static_cast<size_t>(j);
+    if (!sidesTriangulated(ctx, si, sm, sj) || !isTriangleFree(ctx, si, sm, sj)) {
+        return kInvalidWeight;
+    }
+    return triangleWeight(ctx, si, sm, sj);
 }
 
 float FillHole::getDihedralAngle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -234,6 +235,61 @@ TEST(FillHole, CurvedHoleFollowsTheSurface)
     zrtest::quietly([&] { return engine->updateRepairMeshData(); });
     EXPECT_TRUE(zrtest::isClosedAndOriented(*mesh));
     EXPECT_NEAR(mesh->calcVolume(), intact, 0.01f * intact);
+}
+
+TEST(FillHole, ProgrammeChoosesAsTheWeightOfEveryTriangleSays)
+{
+    // The tables against the plain programme: every candidate weighed in
+    // full, the first best kept.
+    std::vector<std::shared_ptr<zrmesh::Mesh>> meshes;
+    for (float radius : {2.5f, 4.0f}) {
+        auto sphere = zrmesh::Simple3DObject::makeSphere(10.0f, 32, 16);
+        zrtest::punchHole(*sphere, 6 * 32 + 9, radius);
+        meshes.push_back(sphere);
+    }
+    meshes.push_back(cylinderWithoutTop(30));
+    meshes.push_back(zrtest::makeFramedHole({{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}));
+    for (const auto& mesh : meshes) {
+        auto engine = checked(mesh);
+        std::vector<hole_t> holes = engine->holes;
+        for (hole_t& h : holes) {
+            h.type = 1;
+        }
+        FillHole filler(&engine->repairMesh, holes);
+        ASSERT_FALSE(filler.holeLoops.empty());
+        std::vector<zrrepair::_s_holeEdge> corners(filler.holeLoops[0].begin(), filler.holeLoops[0].end());
+        const size_t n = corners.size();
+        std::vector<int32_t> split(n * n, 0);
+        std::vector<zrrepair::HoleWeight> weight(n * n);
+        filler.minAreaAndDihedral(corners, split, weight);
+
+        std::vector<int32_t> plainSplit(n * n, 0);
+        std::vector<zrrepair::HoleWeight> plain(n * n);
+        for (size_t d = 2; d < n; ++d) {
+            for (size_t i = 0; i + d < n; ++i) {
+                const size_t j = i + d;
+                zrrepair::HoleWeight best{180.0f, 3.4028235e38f};
+                int32_t bestM = -1;
+                for (size_t m = i + 1; m < j; ++m) {
+                    zrrepair::HoleWeight w = filler.calWeight(corners, plainSplit, static_cast<int32_t>(i),
+                                                              static_cast<int32_t>(m), static_cast<int32_t>(j));
+                    float angle = std::max({w.angle, plain[i * n + m].angle, plain[m * n + j].angle});
+                    float area = w.area + plain[i * n + m].area + plain[m * n + j].area;
+                    if (angle < best.angle || (angle == best.angle && area < best.area)) {
+                        best = {angle, area};
+                        bestM = static_cast<int32_t>(m);
+                    }
+                }
+                plain[i * n + j] = best;
+                plainSplit[i * n + j] = bestM;
+            }
+        }
+        EXPECT_EQ(split, plainSplit) << n << " corners";
+        for (size_t k = 0; k < n * n; ++k) {
+            EXPECT_EQ(weight[k].angle, plain[k].angle) << k;
+            EXPECT_EQ(weight[k].area, plain[k].area) << k;
+        }
+    }
 }
 
 TEST(FillHole, LoopsThatCannotBeBuiltAreLeftAlone)

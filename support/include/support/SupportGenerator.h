@@ -27,12 +27,16 @@ public:
     SupportGenerator();
     ~SupportGenerator();
 
-    // Slices the models into the slice store for the manual adds that follow.
+    // Slices the models into the slice store for the manual adds that follow;
+    // they are sliced again only when the models (by identity), their
+    // matrices or the layer height changed.
+    // A layer height below 0.0001 mm prints a message and changes nothing.
     void prepareForSupport(const ModelInfo& models, const SupportParam& param, ProgressCallback callback, void* user);
 
     // Automatic supports: on 0 the result holds one list per chosen model
-    // index, in that order. A type other than pillar prints a message and
-    // returns -1 with the result untouched.
+    // index, in that order. A type other than pillar, a layer height below
+    // 0.0001 mm or a spacing of 0 or less prints a message and returns -1
+    // with the result untouched. Contour (SLC) models get no supports yet.
     int generateSupport(std::vector<std::vector<SupportStructurePtr>>& result, const std::vector<int>& chosen,
                         const ModelInfo& models, const SupportParam& param,
                         const std::vector<SupportDataParamPair>& existing, ProgressCallback callback, void* user);
@@ -67,6 +71,8 @@ public:
                                                  const SupportStructureParam& param, float raftHeight);
 
     // The inner shell of one model, with progress between the two percents.
+    // It slices into a store of its own, never into the support layers; a
+    // precision below 0.0001 mm gives no shell.
     void makeInteriorShell(const ModelInfo& model, std::pair<std::shared_ptr<zrmesh::Mesh>, zrmesh::Matrix4>& out,
                            const SimpleHollowParam& param, ProgressCallback callback, void* user, int firstPercent,
                            int lastPercent);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include <zrmesh/Mesh.h>
+
+namespace graph {
+
+class Model;
+
+// The pin marker that stands on the point under the cursor during facet
+// picking; visible while it stands on a model.
+class DrawingPin {
+public:
+    DrawingPin() = default;
+    DrawingPin(const DrawingPin&) = delete;
+    DrawingPin& operator=(const DrawingPin&) = delete;
+
+    void setMesh(const std::shared_ptr<zrmesh::Mesh>& mesh) { m_mesh = mesh; }
+    const std::shared_ptr<zrmesh::Mesh>& mesh() const { return m_mesh; }
+
+    void setModel(const std::shared_ptr<Model>& model) { m_model = model; }
+    const std::shared_ptr<Model>& model() const { return m_model; }
+    bool isVisible() const { return m_model != nullptr; }
+
+private:
+    std::shared_ptr<zrmesh::Mesh> m_mesh;
+    std::shared_ptr<Model> m_model;
+};
+
+} // namespace graph

@@ -1,0 +1,34 @@
+#pragma once
+
+namespace graph {
+
+class Scene;
+
+// What a drag of the gizmo does.
+enum DraggingMode : int {
+    DRAGGING_NONE = 0,
+    DRAGGING_TRANSLATE = 1,
+    DRAGGING_ROTATE = 2,
+    DRAGGING_SCALE = 3
+};
+
+// The transform gizmo; the editor owns it, the scene only points at it.
+class ModelManipulation {
+public:
+    ModelManipulation() = default;
+    ModelManipulation(const ModelManipulation&) = delete;
+    ModelManipulation& operator=(const ModelManipulation&) = delete;
+    virtual ~ModelManipulation() = default;
+
+    void setScene(Scene* scene) { m_scene = scene; }
+    Scene* scene() const { return m_scene; }
+
+    void setDraggingMode(const DraggingMode& mode) { m_draggingMode = mode; }
+    DraggingMode draggingMode() const { return m_draggingMode; }
+
+private:
+    Scene* m_scene = nullptr;
+    DraggingMode m_draggingMode = DRAGGING_NONE;
+};
+
+} // namespace graph

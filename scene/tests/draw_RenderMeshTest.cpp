@@ -1,0 +1,213 @@
+#include <GL/glew.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <zrmesh/Mesh.h>
+
+#include "GlContext.h"
+#include "graph/RenderMesh.h"
+#include "graph/Scene.h"
+
+using graph::RenderMesh;
+using zrmesh::Mesh;
+using zrmesh::Vector3;
+
+namespace {
+
+// n small separate triangles.
+std::shared_ptr<Mesh> triangles(int n)
+{
+    auto mesh = std::make_shared<Mesh>("tris");
+    mesh->m_vertices.reserve(3 * n);
+    mesh->m_indices.reserve(3 * n);
+    for (int i = 0; i < n; ++i) {
+        const float x = -0.9f + 1.8f * static_cast<float>(i % 300) / 300.0f;
+        const float y = -0.9f + 1.8f * static_cast<float>(i / 300 % 300) / 300.0f;
+        const uint32_t base = static_cast<uint32_t>(mesh->m_vertices.size());
+        mesh->m_vertices.emplace_back(x, y, 0.0f);
+        mesh->m_vertices.emplace_back(x + 0.004f, y, 0.0f);
+        mesh->m_vertices.emplace_back(x, y + 0.004f, 0.0f);
+        for (uint32_t k = 0; k < 3; ++k) {
+            mesh->m_indices.push_back(base + k);
+        }
+    }
+    mesh->generateNormal();
+    mesh->updateBoundingBox();
+    return mesh;
+}
+
+// Triangles that a drawing call sends down the pipeline, counted by a
+// primitives-generated query.
+template <class Draw>
+int drawnTriangles(Draw draw)
+{
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    draw();
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint count = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
+    glDeleteQueries(1, &query);
+    return static_cast<int>(count);
+}
+
+int listTriangles(GLuint list)
+{
+    return drawnTriangles([list] { glCallList(list); });
+}
+
+class RenderMeshGl : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(makeGlContextCurrent()) << "needs an X display: run under xvfb-run -a";
+        // The counting queries are reached through GLEW.
+        static const bool loaded = glewInit() == GLEW_OK;
+        ASSERT_TRUE(loaded);
+        glGetError();
+    }
+};
+
+} // namespace
+
+TEST_F(RenderMeshGl, FacesPerDisplayList)
+{
+    const struct {
+        int faces;
+        std::vector<int> perList;
+    } cases[] = {
+        {1, {1}},
+        {10000, {10000}},
+        {10001, {10001, 0}},
+        {10002, {10001, 1}},
+        {20001, {10001, 10000, 0}},
+        {30000, {10001, 10000, 9999}},
+        {0, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faces);
+        auto mesh = triangles(c.faces);
+        RenderMesh renderer(mesh);
+        ASSERT_EQ(mesh->m_displayLists.size(), c.perList.size());
+        for (size_t i = 0; i < c.perList.size(); ++i) {
+            EXPECT_TRUE(glIsList(mesh->m_displayLists[i]));
+            EXPECT_EQ(listTriangles(mesh->m_displayLists[i]), c.perList[i]) << "list " << i;
+        }
+        EXPECT_EQ(drawnTriangles([&] { renderer.render(); }), c.faces);
+    }
+
+    // Fewer than three indices make no face: one empty list.
+    auto stub = std::make_shared<Mesh>("stub");
+    stub->m_vertices = {Vector3(0, 0, 0), Vector3(0.5f, 0, 0)};
+    stub->m_indices = {0, 1};
+    RenderMesh renderer(stub);
+    ASSERT_EQ(stub->m_displayLists.size(), 1u);
+    EXPECT_EQ(listTriangles(stub->m_displayLists[0]), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RenderMeshGl, RenderersShareTheMeshLists)
+{
+    auto mesh = triangles(12000);
+    auto first = std::make_unique<RenderMesh>(mesh);
+    const std::vector<uint32_t> names = mesh->m_displayLists;
+    ASSERT_EQ(names.size(), 2u);
+
+    // Neither the same mesh again nor a second renderer compiles: geometry
+    // changed in place only shows once someone compiles again.
+    mesh->m_indices.resize(3);
+    first->setMesh(mesh);
+    RenderMesh second;
+    second.setMesh(mesh);
+    EXPECT_EQ(mesh->m_displayLists, names);
+    EXPECT_EQ(drawnTriangles([&] { second.render(); }), 12000);
+
+    // A renderer's end deletes nothing.
+    first.reset();
+    for (uint32_t name : names) {
+        EXPECT_TRUE(glIsList(name));
+    }
+    EXPECT_EQ(drawnTriangles([&] { second.render(); }), 12000);
+
+    // The owner recompiles after an in-place change.
+    EXPECT_EQ(second.generateDisplayList(), 0);
+    EXPECT_EQ(drawnTriangles([&] { second.render(); }), 1);
+    const std::vector<uint32_t> rebuilt = mesh->m_displayLists;
+
+    // The mesh's end deletes its lists.
+    second.setMesh(triangles(1));
+    mesh.reset();
+    for (uint32_t name : rebuilt) {
+        EXPECT_FALSE(glIsList(name)) << name;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RenderMeshGl, NoMeshCallsNoOpenGl)
+{
+    RenderMesh renderer;
+    // An error left pending survives: not even glGetError ran.
+    glEnable(0xFFFF);
+    renderer.render();
+    EXPECT_EQ(renderer.generateDisplayList(), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+    EXPECT_EQ(drawnTriangles([&] { renderer.render(); }), 0);
+    EXPECT_FALSE(renderer.isOutOfMemory());
+}
+
+TEST_F(RenderMeshGl, FailedCompileLeavesNoNamesAndIsRetried)
+{
+    auto mesh = triangles(50);
+    RenderMesh renderer(mesh);
+    const std::vector<uint32_t> before = mesh->m_displayLists;
+    ASSERT_EQ(before.size(), 1u);
+
+    // Compiling while another list is open fails in OpenGL.
+    GLuint outer = glGenLists(1);
+    glNewList(outer, GL_COMPILE);
+    testing::internal::CaptureStdout();
+    int result = renderer.generateDisplayList();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, GL_INVALID_OPERATION);
+    EXPECT_NE(out.find("OpenGL Error, ErrorCode = 1282, ErrorString = invalid operation"), std::string::npos) << out;
+    // The old lists are gone and so are their names.
+    EXPECT_TRUE(mesh->m_displayLists.empty());
+    EXPECT_FALSE(glIsList(before[0]));
+    EXPECT_FALSE(renderer.isOutOfMemory());
+    glDeleteLists(outer, 1);
+
+    // Not out of memory: the next frame compiles again.
+    EXPECT_EQ(drawnTriangles([&] { renderer.render(); }), 50);
+    EXPECT_EQ(mesh->m_displayLists.size(), 1u);
+
+    // No list name inside glBegin/glEnd: result 1, nothing stored.
+    glBegin(GL_TRIANGLES);
+    testing::internal::CaptureStdout();
+    result = renderer.generateDisplayList();
+    out = testing::internal::GetCapturedStdout();
+    glEnd();
+    glGetError();
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(out.find("Unable To Generate Display List!"), std::string::npos) << out;
+    EXPECT_TRUE(mesh->m_displayLists.empty());
+    EXPECT_EQ(drawnTriangles([&] { renderer.render(); }), 50);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RenderMeshGl, SceneSphereIsCompiledAtConstruction)
+{
+    testing::internal::CaptureStdout();
+    graph::Scene scene;
+    testing::internal::GetCapturedStdout();
+    const auto& sphere = scene.sphereMesh().mesh();
+    ASSERT_TRUE(sphere);
+    EXPECT_FALSE(sphere->m_displayLists.empty());
+    EXPECT_NEAR(sphere->m_boundingBox.getSize().x, 0.8f, 1e-4f);
+    const int faces = static_cast<int>(sphere->faceCount());
+    EXPECT_EQ(drawnTriangles([&] { scene.sphereMesh().render(); }), faces);
+}

@@ -1,0 +1,286 @@
+#include "PillarSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ModelSliceData.h"
+#include "ParallelFor.h"
+#include "SupportUtils.h"
+#include "TMesh.h"
+
+namespace support {
+
+using ClipperLib::IntPoint;
+
+namespace {
+
+// The post's centre at layer j: interpolated between the points around it,
+// or the first point's when no point lies below j.
+IntPoint positionAt(const SupportPath& path, int j)
+{
+    const std::vector<SupportPoint>& pts = path.points;
+    for (size_t k = 1; k < pts.size(); ++k) {
+        if (pts[k].layer >= j) continue;
+        const SupportPoint& a = pts[k - 1];
+        const SupportPoint& b = pts[k];
+        const float t = float(j - a.layer) / float(b.layer - a.layer);
+        const float x = float(a.point.X) + float(b.point.X - a.point.X) * t;
+        const float y = float(a.point.Y) + float(b.point.Y - a.point.Y) * t;
+        return IntPoint(truncToInt32(x), truncToInt32(y));
+    }
+    return IntPoint(pts[0].point.X, pts[0].point.Y);
+}
+
+} // namespace
+
+void PillarSupport::progress(int start, int end, float fraction) const
+{
+    SupportUtils::updateProgress(callback, userData, start, end, fraction);
+}
+
+void PillarSupport::setLayerCounts(const SupportParam& param)
+{
+    const SupportStructureParam& s = param.structureParam;
+    topLayers = std::max(SupportUtils::mmToLayerCount(SupportUtils::calcTipLength(s), param.layerHeight),
+                         SupportUtils::mmToLayerCount(s.postSize * 0.5f, param.layerHeight));
+    raftLayers = SupportUtils::mmToLayerCount(param.raftHeight, param.layerHeight);
+    baseLayers = SupportUtils::mmToLayerCount(s.baseHeight, param.layerHeight) + raftLayers;
+}
+
+int PillarSupport::generatePaths(std::vector<PathNodePtr>& out, const std::vector<SupportPath>& paths,
+                                 const SupportParam& param, ProgressCallback cb, void* user, int start, int end)
+{
+    callback = cb;
+    userData = user;
+    // Without tree combination (not built yet) the marks of a run without
+    // forks apply whatever yConnection says.
+    const int m1 = SupportUtils::calcEndProcess(start, end, 0.05f);
+    const int m2 = SupportUtils::calcEndProcess(start, end, 0.7f);
+    const int m3 = m2;
+    const int m4 = SupportUtils::calcEndProcess(start, end, 0.8f);
+    setLayerCounts(param);
+
+    std::vector<SupportPath> list(paths);
+    makeSupportTop(list, param, start, m1);
+    makeSupportPath(list, param, m1, m2);
+    makeSupportBase(list, param, m3, m4);
+    removeAttachedSupport(list, param, m4, end);
+
+    std::vector<PathNodePtr> nodes;
+    for (const SupportPath& path : list)
+        if (path.points.size() >= 2) nodes.push_back(std::make_shared<PathNode>(path));
+    out.swap(nodes);
+    progress(start, end, 1.0f);
+    return 0;
+}
+
+void PillarSupport::makeSupportTop(std::vector<SupportPath>& paths, const SupportParam& param, int start, int end)
+{
+    if (paths.empty()) return;
+    const float tipLength = float(topLayers) * param.layerHeight;
+    const float postSize = param.structureParam.postSize;
+    std::vector<SupportPath> kept;
+    kept.reserve(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SupportPath& path = paths[i];
+        const zrmesh::Vector3 n = path.normal;
+        if (!path.points.empty() && path.points.front().layer > raftLayers && n.z < -0.001f) {
+            float hx = n.x * tipLength, hy = n.y * tipLength, s = tipLength;
+            // The tip never leans further sideways than one post diameter.
+            if (hx * hx + hy * hy > postSize * postSize) {
+                s = postSize / std::sqrt(n.x * n.x + n.y * n.y);
+                hx = n.x * s;
+                hy = n.y * s;
+            }
+            int d = int(-n.z * s / param.layerHeight + 0.5f);
+            if (d <= 2) d = 3;
+            const SupportPoint first = path.points.front();
+            const IntPoint end2(first.point.X + mmToUnits(double(hx)), first.point.Y + mmToUnits(double(hy)));
+            path.points.emplace_back(end2, std::max(0, path.points.back().layer - d));
+            kept.push_back(std::move(path));
+        }
+        progress(start, end, float(i + 1) / float(paths.size()));
+    }
+    paths.swap(kept);
+    progress(start, end, 1.0f);
+}
+
+void PillarSupport::routePath(SupportPath& path, const SupportParam& param) const
+{
+    const SupportPoint last = path.points.back();
+    const IntPoint p = last.point;
+    bool run = false;
+    int count = 0;
+    IntPoint remembered;
+    int id = 0;
+    for (int j = last.layer - 1; j > baseLayers; --j) {
+        IntPoint landing;
+        bool landed = false;
+        IntPoint q;
+        if (sliceData->isPointInPolygon(p, j, false, id)) {
+            landing = p;
+            landed = true;
+        } else if (sliceData->isPointInPolygon(p, j, true, id) && getPointInPolygon(p, j, param, q)) {
+            if (!run) {
+                run = true;
+                count = 1;
+                remembered = q;
+            } else if (count >= 5) {
+                // The sixth layer in a row along the wall.
+                landing = remembered;
+                landed = true;
+            } else {
+                ++count;
+            }
+        } else {
+            run = false;
+            count = 0;
+        }
+        if (!landed) continue;
+        if (j + topLayers < last.layer) path.points.emplace_back(p, j + topLayers);
+        else path.points.back().layer = (last.layer + j) / 2;
+        path.hasBottom = true;
+        path.bottomOnModel = true;
+        path.points.emplace_back(landing, j);
+        return;
+    }
+}
+
+void PillarSupport::makeSupportPath(std::vector<SupportPath>& paths, const SupportParam& param, int start, int end)
+{
+    if (paths.empty()) {
+        progress(start, end, 1.0f);
+        return;
+    }
+    std::vector<uint8_t> routed(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        routed[i] = paths[i].points.size() >= 2 && paths[i].points.back().layer != 0;
+    parallelFor(
+        paths.size(),
+        [&](size_t i) {
+            if (routed[i]) routePath(paths[i], param);
+        },
+        [&](size_t i) {
+            if (routed[i]) progress(start, end, float(i + 1) / float(paths.size()));
+        });
+    progress(start, end, 1.0f);
+}
+
+void PillarSupport::finishBase(SupportPath& path) const
+{
+    SupportPoint& last = path.points.back();
+    const IntPoint p = last.point;
+    const int lastLayer = last.layer;
+    bool near = false;
+    int id = 0;
+    for (int j = std::min(lastLayer, baseLayers); j > raftLayers; --j) {
+        if (sliceData->isPointInPolygon(p, j, false, id)) {
+            if (topLayers + j < lastLayer) path.points.emplace_back(p, topLayers + j);
+            else path.points.back().layer = (lastLayer + topLayers + j) / 2;
+            path.hasBottom = true;
+            path.bottomOnModel = true;
+            path.points.emplace_back(p, j);
+            return;
+        }
+        if (!near) near = sliceData->isPointInPolygon(p, j, true, id);
+    }
+    // On the platform: a base unless the post passed close to the model.
+    if (!near) {
+        path.points.emplace_back(p, std::min(baseLayers, lastLayer));
+        path.hasBottom = true;
+    }
+    path.points.emplace_back(p, raftLayers);
+}
+
+void PillarSupport::makeSupportBase(std::vector<SupportPath>& paths, const SupportParam&, int start, int end)
+{
+    if (paths.empty()) return;
+    parallelFor(
+        paths.size(),
+        [&](size_t i) {
+            SupportPath& path = paths[i];
+            if (path.points.size() <= 2 && !path.points.empty() && path.points.back().layer != 0) finishBase(path);
+        },
+        [&](size_t i) { progress(start, end, float(i + 1) / float(paths.size())); });
+    progress(start, end, 1.0f);
+}
+
+bool PillarSupport::standsInModel(const SupportPath& path, const SupportParam& param) const
+{
+    const int bottom = path.points.back().layer;
+    const float grow = param.structureParam.postSize * 0.5f;
+    int id = 0;
+    for (int j = path.points.front().layer - 1; j > bottom;) {
+        if (!sliceData->isPointInPolygon(positionAt(path, j), j, grow, id)) return false;
+        j -= 2;
+        if (!(j > bottom)) return true;
+    }
+    return false;
+}
+
+void PillarSupport::removeAttachedSupport(std::vector<SupportPath>& paths, const SupportParam& param, int start,
+                                          int end)
+{
+    if (paths.empty()) return;
+    const size_t n = paths.size();
+    std::vector<uint8_t> erase(n, 0);
+    // Visited from the last path to the first, as the erasing goes.
+    parallelFor(
+        n,
+        [&](size_t i) {
+            const SupportPath& path = paths[n - 1 - i];
+            if (!path.points.empty()) erase[n - 1 - i] = standsInModel(path, param) ? 1 : 0;
+        },
+        [&](size_t i) { progress(start, end, float(i + 1) / float(n)); });
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!erase[i]) {
+            if (kept != i) paths[kept] = std::move(paths[i]);
+            ++kept;
+        }
+    paths.resize(kept);
+    progress(start, end, 1.0f);
+}
+
+bool PillarSupport::getPointInPolygon(const IntPoint& p, int layer, const SupportParam& param, IntPoint& out) const
+{
+    const float radius = std::min(0.25f, param.structureParam.tipSize * 0.5f);
+    const int64_t r = mmToUnits(double(radius));
+    const float rf = float(r);
+    const int64_t h = truncToInt64(std::sin(3.14159265f / 4.0f) * rf);
+    const int64_t m = truncToInt64(std::cos(3.14159265f / 8.0f) * rf);
+    const int64_t o = truncToInt64(std::sin(3.14159265f / 8.0f) * rf);
+    const int64_t offsets[16][2] = {{r, 0},   {-r, 0},  {0, r},   {0, -r},  {h, h},   {-h, h},  {-h, -h}, {h, -h},
+                                    {m, o},   {o, m},   {-o, m},  {-m, o},  {-m, -o}, {-o, -m}, {o, -m},  {m, -o}};
+    int id = 0;
+    for (const auto& d : offsets) {
+        const IntPoint c(p.X + d[0], p.Y + d[1]);
+        if (sliceData->isPointInPolygon(c, layer, false, id)) {
+            out = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PillarSupport::checkPath(const SupportPath& path) const
+{
+    const std::vector<SupportPoint>& pts = path.points;
+    if (pts.empty()) return true;
+    const size_t last = pts.size() - 1;
+    size_t s = 0;
+    int id = 0;
+    for (int z = pts[0].layer - 1; z > pts[last].layer; --z) {
+        if (!(z + 1 > pts[s + 1].layer)) ++s;
+        if (s >= last) return true;
+        const SupportPoint& a = pts[s];
+        const SupportPoint& b = pts[s + 1];
+        const float t = float(z - a.layer) / float(b.layer - a.layer);
+        const IntPoint c(truncToInt64(float(a.point.X) + float(b.point.X - a.point.X) * t),
+                         truncToInt64(float(a.point.Y) + float(b.point.Y - a.point.Y) * t));
+        if (sliceData->isPointInPolygon(c, z, false, id)) return false;
+    }
+    return true;
+}
+
+} // namespace support

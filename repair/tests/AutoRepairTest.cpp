@@ -234,3 +234,57 @@ TEST(AutoRepair, FinalWriteKeepsTheMeshWhenNothingIsLeft)
     EXPECT_EQ(mesh->m_indices, indices);
     EXPECT_EQ(mesh->m_vertices.size(), vertices);
 }
+
+TEST(AutoRepair, ProgressOfTheSingleSteps)
+{
+    // A cube and two lone triangles: three shells, the triangles removed.
+    auto mesh = zrtest::makeCube(10.0f);
+    zrtest::appendMesh(*mesh, *zrtest::makeMesh({{20, 0, 0}, {21, 0, 0}, {20, 1, 0}}, {{0, 1, 2}}));
+    zrtest::appendMesh(*mesh, *zrtest::makeMesh({{30, 0, 0}, {31, 0, 0}, {30, 1, 0}}, {{0, 1, 2}}));
+    ModelRepairImpl engine;
+    zrtest::checkEngine(engine, mesh);
+    ASSERT_EQ(engine.shells.size(), 3u);
+    std::vector<int> seen;
+    EXPECT_TRUE(engine.fixShell(0.002f, recordProgress, &seen));
+    EXPECT_EQ(seen, (std::vector<int>{0, 16, 33, 50}));
+    EXPECT_TRUE(engine.shells[1].faces.empty());
+    EXPECT_EQ(engine.shells[1].faceCount, 0);
+
+    engine.antiNormals = {{0}, {1}, {2}};
+    seen.clear();
+    EXPECT_TRUE(engine.fixAllAntiNormals(recordProgress, &seen));
+    EXPECT_EQ(seen, (std::vector<int>{16, 33, 50, 50}));
+    // The lists stay for the next check to rebuild.
+    EXPECT_EQ(engine.antiNormals.size(), 3u);
+
+    seen.clear();
+    EXPECT_TRUE(engine.updateMeshData(recordProgress, &seen));
+    EXPECT_EQ(seen, (std::vector<int>{30, 40, 50}));
+
+    ModelRepairImpl empty;
+    zrtest::checkEngine(empty, std::make_shared<zrmesh::Mesh>());
+    seen.clear();
+    EXPECT_FALSE(empty.updateMeshData(recordProgress, &seen));
+    EXPECT_EQ(seen, std::vector<int>{50});
+}
+
+TEST(AutoRepair, WorkingWriteKeepsEveryFaceAndFlagsTheDead)
+{
+    auto mesh = zrtest::makeCube(10.0f);
+    zrtest::appendMesh(*mesh, *zrtest::makeMesh({{20, 0, 0}, {21, 0, 0}, {20, 1, 0}}, {{0, 1, 2}}));
+    ModelRepairImpl engine;
+    zrtest::checkEngine(engine, mesh);
+    engine.fixShell(0.002f, nullptr, nullptr);
+    // A face that collapsed to an edge is flagged as it is written.
+    int32_t* corners = engine.repairMesh.faces[5].vertexIds;
+    corners[2] = corners[1];
+    ASSERT_TRUE(engine.updateMeshData(nullptr, nullptr));
+    ASSERT_EQ(mesh->faceCount(), 13u);
+    ASSERT_EQ(mesh->m_faceFlags.size(), 13u);
+    for (size_t f = 0; f < 13; ++f) {
+        EXPECT_EQ(mesh->m_faceFlags[f].test(zrmesh::FaceBitBad), f == 5 || f == 12) << f;
+    }
+    EXPECT_TRUE(engine.repairMesh.faces[5].isDeleted());
+    EXPECT_EQ(mesh->m_shellsNum, 2u);
+    EXPECT_EQ(mesh->m_faceShellIds[12], 1);
+}

@@ -12,20 +12,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "BenchSupport.h"
 #include "ModelRepairImpl.h"
 #include "core/ParallelFor.h"
 #include "zrmesh/Mesh.h"
 #include "zrrepair/RepairModel.h"
 
 namespace {
+
+using repairbench::quiet;
+using repairbench::seconds;
 
 size_t g_faces = 5000000;
 
@@ -82,27 +82,6 @@ const zrmesh::Mesh& scan()
 {
     static std::shared_ptr<zrmesh::Mesh> mesh = makeOpenScan(g_faces);
     return *mesh;
-}
-
-double seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-void quiet(bool on)
-{
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on) {
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    } else if (saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
 }
 
 void BM_HolesAndRepairPass(benchmark::State& state)
@@ -170,19 +149,4 @@ BENCHMARK(BM_HolesAndRepairPass)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--faces=", 8) == 0) {
-            g_faces = std::stoul(argv[i] + 8);
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return repairbench::runBenchmarks(argc, argv, g_faces); }

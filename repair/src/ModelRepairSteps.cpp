@@ -157,13 +157,68 @@ bool ModelRepairImpl::fixStitch(ProgressCallback cb, void* user)
     return completed > 0;
 }
 
-bool ModelRepairImpl::fixIntersectFace(bool /*deleteAll*/, ProgressCallback cb, void* user)
+bool ModelRepairImpl::fixIntersectFace(bool deleteAll, ProgressCallback cb, void* user)
 {
-    // The intersection list stays empty until faces are tested against each
-    // other, so there is nothing to delete.
+    std::vector<Face>& faces = repairMesh.faces;
+    SparseIdLists<int32_t>& cuts = repairMesh.intersectFaceIds;
+    // The face with the most cuts goes first; of equals, the larger.
+    std::stable_sort(intersectFaceList.begin(), intersectFaceList.end(), [&](int32_t a, int32_t b) {
+        const size_t na = cuts[static_cast<size_t>(a)].size();
+        const size_t nb = cuts[static_cast<size_t>(b)].size();
+        if (na != nb) {
+            return na > nb;
+        }
+        return faces.at(static_cast<size_t>(a)).perimeter > faces.at(static_cast<size_t>(b)).perimeter;
+    });
     if (cb) {
         cb(20, user);
+    }
+    std::vector<uint32_t> doomed;
+    std::vector<uint8_t> handled;
+    for (int32_t fi : intersectFaceList) {
+        const size_t f = static_cast<size_t>(fi);
+        Face& face = faces.at(f);
+        if (face.isDeleted()) {
+            continue;
+        }
+        const std::vector<int32_t> partners = cuts[f].toVector();
+        if (partners.empty()) {
+            // Every partner went before it: it cuts nothing any more.
+            if (deleteAll) {
+                face.flags |= kFaceDeleted;
+                doomed.push_back(static_cast<uint32_t>(fi));
+            }
+            continue;
+        }
+        face.flags |= kFaceDeleted;
+        doomed.push_back(static_cast<uint32_t>(fi));
+        const std::vector<uint32_t> neighbours = repairMesh.adjFaceIds[f].toVector();
+        handled.assign(neighbours.size(), 0);
+        for (int32_t pi : partners) {
+            const size_t p = static_cast<size_t>(pi);
+            cuts.removeFirst(p, fi);
+            for (size_t k = 0; k < neighbours.size(); ++k) {
+                if (handled[k]) {
+                    continue;
+                }
+                const uint32_t n = neighbours[k];
+                if (n == static_cast<uint32_t>(pi)) {
+                    faces.at(p).flags |= kFaceDeleted;
+                    doomed.push_back(n);
+                    handled[k] = 1;
+                } else if (repairMesh.adjFaceIds.contains(p, n)) {
+                    doomed.push_back(n);
+                    handled[k] = 1;
+                }
+            }
+        }
+        cuts.clearRow(f);
+    }
+    if (cb) {
         cb(40, user);
+    }
+    for (uint32_t f : doomed) {
+        repairMesh.deleteFace(f);
     }
     intersectFaceList.clear();
     if (cb) {

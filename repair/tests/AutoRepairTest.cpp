@@ -288,3 +288,98 @@ TEST(AutoRepair, WorkingWriteKeepsEveryFaceAndFlagsTheDead)
     EXPECT_EQ(mesh->m_shellsNum, 2u);
     EXPECT_EQ(mesh->m_faceShellIds[12], 1);
 }
+
+namespace {
+
+// Makes every pair cut each other and lists the faces as a check would.
+void setCuts(ModelRepairImpl& engine, const std::vector<std::pair<int32_t, int32_t>>& pairs)
+{
+    std::set<int32_t> listed;
+    for (const auto& p : pairs) {
+        engine.repairMesh.intersectFaceIds.append(static_cast<size_t>(p.first), p.second);
+        engine.repairMesh.intersectFaceIds.append(static_cast<size_t>(p.second), p.first);
+        listed.insert(p.first);
+        listed.insert(p.second);
+    }
+    engine.intersectFaceList.assign(listed.begin(), listed.end());
+}
+
+std::set<uint32_t> deletedFaces(const ModelRepairImpl& engine)
+{
+    std::set<uint32_t> out;
+    for (size_t f = 0; f < engine.repairMesh.faces.size(); ++f) {
+        if (engine.repairMesh.faces[f].isDeleted()) {
+            out.insert(static_cast<uint32_t>(f));
+        }
+    }
+    return out;
+}
+
+// A face next to both a and b, other than a and b; -1 if none.
+int32_t sharedNeighbour(const ModelRepairImpl& engine, uint32_t a, uint32_t b)
+{
+    for (uint32_t n : engine.repairMesh.adjFaceIds[a]) {
+        if (n != b && engine.repairMesh.adjFaceIds.contains(b, n)) {
+            return static_cast<int32_t>(n);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(AutoRepair, IntersectingFacesAreDeleted)
+{
+    auto mesh = zrtest::makeGridBox(3);
+    ModelRepairImpl probe;
+    zrtest::checkEngine(probe, mesh);
+    // A face, a neighbour of it and a face next to that neighbour only.
+    const uint32_t f = 0;
+    const uint32_t n = probe.repairMesh.adjFaceIds[f][0] == 1 ? probe.repairMesh.adjFaceIds[f][1]
+                                                              : probe.repairMesh.adjFaceIds[f][0];
+    uint32_t p = 0;
+    for (uint32_t g : probe.repairMesh.adjFaceIds[n]) {
+        if (g != f && !probe.repairMesh.adjFaceIds.contains(f, g)) {
+            p = g;
+            break;
+        }
+    }
+    ASSERT_NE(p, 0u);
+    ASSERT_EQ(sharedNeighbour(probe, f, p), static_cast<int32_t>(n));
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        // Perimeter added to faces, to break ties.
+        std::vector<std::pair<uint32_t, float>> larger;
+        bool deleteAll;
+        std::set<uint32_t> deleted;
+    };
+    const int32_t fi = static_cast<int32_t>(f), pi = static_cast<int32_t>(p);
+    const Case cases[] = {
+        {"neighbours: both go", {{0, 1}}, {}, false, {0, 1}},
+        {"apart: the larger goes", {{0, 60}}, {{60, 1.0f}}, false, {60}},
+        {"apart, delete all: both go", {{0, 60}}, {{60, 1.0f}}, true, {0, 60}},
+        {"the one with more cuts goes, however small", {{0, 60}, {0, 70}}, {{60, 5.0f}, {70, 5.0f}}, false, {0}},
+        {"a shared neighbour goes with the face", {{fi, pi}}, {{f, 1.0f}}, false, {f, n}},
+    };
+    for (const Case& c : cases) {
+        ModelRepairImpl engine;
+        zrtest::checkEngine(engine, mesh);
+        for (const auto& l : c.larger) {
+            engine.repairMesh.faces[l.first].perimeter += l.second;
+        }
+        setCuts(engine, c.pairs);
+        std::vector<int> seen;
+        EXPECT_TRUE(engine.fixIntersectFace(c.deleteAll, recordProgress, &seen)) << c.what;
+        EXPECT_EQ(seen, (std::vector<int>{20, 40, 50})) << c.what;
+        EXPECT_EQ(deletedFaces(engine), c.deleted) << c.what;
+        EXPECT_TRUE(engine.intersectFaceList.empty()) << c.what;
+        // Deleted faces have left the topology.
+        for (uint32_t d : c.deleted) {
+            for (int32_t e : engine.repairMesh.faces[d].edgeIds) {
+                EXPECT_FALSE(engine.repairMesh.edgeFaceIds[static_cast<size_t>(e)].contains(d)) << c.what;
+            }
+        }
+    }
+}

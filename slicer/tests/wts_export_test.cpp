@@ -138,20 +138,24 @@ TEST(WtsExport, EmptyThumbnailsAndNoLayers) {
 }
 
 TEST(WtsExport, AMissingThumbnailStopsBeforeTheOutputIsOpened) {
-  TestDir dir;
-  const std::string earlier = dir.write("out.wts", "earlier");
-  opt_data_t options;
-  options.smallThumb = std::make_shared<DiskFile>(dir.write("small.png", "s"));
-  options.normalThumb = std::make_shared<DiskFile>(dir.file("missing.png"));
-  options.wts = std::make_shared<DiskFile>(earlier);
-  try {
-    ExportWts writer(options);
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "fail to open file " + dir.file("missing.png"));
+  for (const bool given : {true, false}) {
+    SCOPED_TRACE(given ? "file missing" : "option missing");
+    TestDir dir;
+    const std::string earlier = dir.write("out.wts", "earlier");
+    opt_data_t options;
+    options.smallThumb = std::make_shared<DiskFile>(dir.write("small.png", "s"));
+    if (given) options.normalThumb = std::make_shared<DiskFile>(dir.file("missing.png"));
+    options.wts = std::make_shared<DiskFile>(earlier);
+    try {
+      ExportWts writer(options);
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                given ? "fail to open file " + dir.file("missing.png") : std::string("not specify thumbnail file."));
+    }
+    EXPECT_EQ(dir.listing(), "out.wts\nsmall.png\n");
+    EXPECT_EQ(read_file(earlier), "earlier");
   }
-  EXPECT_EQ(dir.listing(), "out.wts\nsmall.png\n");
-  EXPECT_EQ(read_file(earlier), "earlier");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ class ExportBaseImg : public ExportBase {
   // The whole content of a file, opened and closed here. Throws
   // std::runtime_error for an unreadable file or one beyond INT_MAX bytes.
   static std::string read_whole_file(IVirtualFile& file);
+  // The same for a thumbnail option, which may be missing when the writer
+  // is made without the command line's checks.
+  static std::string read_thumbnail(const std::shared_ptr<IVirtualFile>& file);
   // Opens `file` for writing and binds `out` to it, raising on failure.
   static void open_output(IVirtualFile& file, std::ostream& out);
 

@@ -316,6 +316,11 @@ std::string ExportBaseImg::read_whole_file(IVirtualFile& file) {
   return copy.str();
 }
 
+std::string ExportBaseImg::read_thumbnail(const std::shared_ptr<IVirtualFile>& file) {
+  if (!file) throw std::runtime_error("not specify thumbnail file.");
+  return read_whole_file(*file);
+}
+
 void ExportBaseImg::open_output(IVirtualFile& file, std::ostream& out) {
   file.open(IVirtualFile::mode_write);
   out.rdbuf(file.rdbuf());

@@ -9,6 +9,7 @@
 #include "zrslicer/slice_data.h"
 #include "zrslicer/zr_slicer.h"
 
+#include "dense_layer.h"
 #include "torus_stl.h"
 
 #include <QPainter>
@@ -28,38 +29,8 @@ namespace {
 
 using namespace zrslicer;
 
-// A slightly wavy circle, like a scan's slice, counter-clockwise.
-Path wavyRing(double cx, double cy, double r, int n) {
-  Path p;
-  p.reserve(n);
-  for (int i = 0; i < n; ++i) {
-    const double a = 2 * M_PI * i / n;
-    const double rr = r + 400 * std::sin(12 * a) + 15 * std::sin(997 * a);
-    p.emplace_back(std::llround(cx + rr * std::cos(a)), std::llround(cy + rr * std::sin(a)));
-  }
-  return p;
-}
-
-Path holeRing(double cx, double cy, double r, int n) {
-  Path p;
-  for (int i = n - 1; i >= 0; --i) {  // clockwise
-    const double a = 2 * M_PI * i / n;
-    p.emplace_back(std::llround(cx + r * std::cos(a)), std::llround(cy + r * std::sin(a)));
-  }
-  return p;
-}
-
 // Two 20,000-point rings of 30 mm radius with 100 bores each.
-Polygons denseLayer() {
-  Polygons layer;
-  for (int k = 0; k < 2; ++k) {
-    const double cx = k == 0 ? -31000 : 31000;
-    layer.push_back(wavyRing(cx, 0, 30000, 20000));
-    for (int i = 0; i < 10; ++i)
-      for (int j = 0; j < 10; ++j) layer.push_back(holeRing(cx + (i - 4.5) * 3500, (j - 4.5) * 3500, 800, 96));
-  }
-  return layer;
-}
+Polygons denseLayer() { return bench_layer::makeLayer(); }
 
 class Raster : public ExportBaseImg {
  public:

@@ -6,6 +6,7 @@
 
 #include "engine_folder.h"
 #include "engine_run.h"
+#include "load_files.h"
 #include "svg_fixture.h"
 
 namespace zrslicer {
@@ -57,6 +58,21 @@ TEST(RaftEngine, LabelStandsOnTheRaftInTheLowestModelLayers) {
   ASSERT_GT(layers.size(), 9u);
   for (std::size_t i = 0; i < layers.size(); ++i)
     EXPECT_EQ(layers[i].size(), (i >= 4 && i < 8) ? 9u : 1u) << i;
+}
+
+TEST(RaftEngine, DrainHoleThroughTheCubeIsAnInnerRingAndIsNotDrawnItself) {
+  EngineFolder folder("layerHeight = 0.5\n[raft]\nenable = false\n");
+  // A 2 mm square drain through the whole cube, sticking out above it.
+  LeBytes{stl_binary(box_triangles({-1, -1, -1}, {1, 1, 12}))}.save(folder.dir.file("drain.stl"));
+  const auto layers = layer_rings(folder, {"-M", "file:cube.stl", "-M", "file:drain.stl*type:make-hole", "--svg", "out.svg"});
+  // Nothing of the drain above the cube's 20 layers.
+  ASSERT_EQ(layers.size(), 20u);
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(layers[i].size(), 1u);
+    ASSERT_EQ(layers[i][0].size(), 2u);
+    EXPECT_TRUE(same_ring(layers[i][0][1], Path{{-999, 1000}, {1000, 1000}, {1000, -999}, {-999, -999}}));
+  }
 }
 
 }  // namespace

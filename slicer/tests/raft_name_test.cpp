@@ -122,6 +122,7 @@ TEST(RaftName, NormalPointsOutOfTheRing) {
       {{0, 500}, 3.5f, {-1000000, 0}},
       {{0, 0}, 0.f, {-707106, -707106}},  // the corner's bisector
       {{1000, 1000}, 2.f, {707106, 707106}},
+      {{0, 0}, 4.f, {-707106, -707106}},  // the end of the ring is its start
   };
   for (const Case& c : cases) EXPECT_EQ(RaftName::get_ring_pos_normal(ring, c.point, c.pos, 1e6), c.normal) << c.pos;
   // A straight corner (three points on a line) turns the incoming side.

@@ -100,7 +100,7 @@ std::vector<RaftName::text_ring_t> RaftName::gen_name_rings(const Polygons& mode
 Polygons RaftName::make_name_polys(const text_ring_t& ring, const NameData& name, std::size_t& charIndex) const {
   Polygons letters;
   const std::size_t count = name.chars.size();
-  const double end_of_ring = double(ring.first.size() + 1);
+  const double endOfRing = double(ring.first.size() + 1);
   if (count == 0 || ring.first.size() < 2) return letters;
   if (charIndex >= count) charIndex = 0;
 
@@ -112,7 +112,7 @@ Polygons RaftName::make_name_polys(const text_ring_t& ring, const NameData& name
     const double w = double(ch.width) * scale;
     const double end = get_next_ring_pos(ring, start, w);
     // The character begins the next ring.
-    if (end >= end_of_ring) return letters;
+    if (end >= endOfRing) return letters;
     const double middle = get_next_ring_pos(ring, start, w * 0.5);
     const Polygons placed = make_char_polys(ring, middle, ch, float(scale));
     letters.insert(letters.end(), placed.begin(), placed.end());
@@ -124,15 +124,16 @@ Polygons RaftName::make_name_polys(const text_ring_t& ring, const NameData& name
       ++charIndex;
       pos = end;
     }
-  } while (pos < end_of_ring);
+  } while (pos < endOfRing);
   return letters;
 }
 
 double RaftName::get_next_ring_pos(const text_ring_t& text, double pos, double dist) {
-  if (dist < kWalkTolerance) return pos;
   const Path& ring = text.first;
   const std::size_t n = ring.size();
-  const double past_end = double(n + 1);
+  const double pastEnd = double(n + 1);
+  if (n < 2) return pastEnd;
+  if (dist < kWalkTolerance) return pos;
 
   std::size_t i = std::size_t(pos);
   IntPoint current = point_at(ring, pos);
@@ -146,7 +147,7 @@ double RaftName::get_next_ring_pos(const text_ring_t& text, double pos, double d
     }
     current = ring[k];
     dist -= g;
-    if (k == 0) return past_end;
+    if (k == 0) return pastEnd;
     pos = double(k);
     i = k;
     k = (k + 1) % n;
@@ -184,12 +185,15 @@ Polygons RaftName::make_char_polys(const text_ring_t& ring, double pos, const na
 
 IntPoint RaftName::get_ring_pos_normal(const Path& ring, const IntPoint& point, float pos, double length) {
   const std::size_t n = ring.size();
-  const std::size_t e = std::size_t(pos);
+  if (n < 2 || pos < 0.f) return IntPoint(0, 0);
+  // A position just short of the ring's end can round up to n as a float:
+  // that is vertex 0.
+  const std::size_t whole = std::size_t(pos);
+  const std::size_t e = whole % n;
   const std::size_t f = e + 1 >= n ? 0 : e + 1;
-  const float frac = pos - float(e);
 
   IntPoint normal;
-  if (frac < 0.01f || float(e + 1) - pos < 0.01f) {
+  if (pos - float(whole) < 0.01f || float(whole + 1) - pos < 0.01f) {
     const IntPoint a = scaled(ring[e], ring[e == 0 ? n - 1 : e - 1], length);
     const IntPoint b = scaled(ring[e], ring[f], length);
     const IntPoint sum(a.X + b.X, a.Y + b.Y);

@@ -212,6 +212,33 @@ TEST(Raft, ProjectedOutlineCoversTheWidestLayer) {
   }
 }
 
+TEST(Raft, ProjectionSamplesEveryOutlineStepLayer) {
+  // outlineZPrecision 0.1 over 0.05 mm layers: layers 0, 2, 4 are sampled,
+  // so the wide layer 1 is missed and the wide layer 2 is not.
+  slice_data_t data;
+  data.config.layerHeight = 0.05f;
+  data.config.raft.squareOutline = false;
+  data.config.raft.margin = 0.f;
+  data.raftLayers.resize(4);
+  const Polygons narrow{centred(4000)};
+  for (int i = 0; i < 5; ++i) data.layers.push_back(model_layer(50, narrow));
+  data.layers[1].volumes[0].parts[0] = part({rect(-2000, -2000, 9000, 2000)});
+  data.layers[2].volumes[0].parts[0] = part({rect(-9000, -2000, 2000, 2000)});
+  opt_data_t opt;
+  opt.models.resize(1);
+  Raft(opt).doCraft(data);
+  EXPECT_EQ(Polygon::aabb(raft_outline(data.raftLayers[0])), AABB2i(-9000, -2000, 2000, 2000));
+}
+
+TEST(Raft, NoRimWhenTheEdgeIsNotAboveTheRaft) {
+  CubeRaft c(0.05f);
+  c.h.data.config.raft.bevelEdge = true;
+  c.h.data.config.raft.edgeHeight = 0.1f;  // below the 0.2 mm raft
+  c.run();
+  for (const layer_data_t& l : c.h.data.layers) EXPECT_EQ(l.volumes.size(), 1u);
+  EXPECT_NE(raft_volume(c.h.data.raftLayers[3]), nullptr);
+}
+
 TEST(Raft, NothingToDo) {
   struct Case {
     const char* what;
@@ -230,6 +257,12 @@ TEST(Raft, NothingToDo) {
     for (const layer_data_t& l : data.raftLayers) EXPECT_TRUE(l.volumes.empty()) << c.what;
     EXPECT_EQ(data.layers[1].volumes.size(), 1u) << c.what;
   }
+  // Raft layers without any model layer stay empty.
+  slice_data_t data;
+  data.raftLayers.resize(2);
+  opt_data_t opt;
+  Raft(opt).doCraft(data);
+  for (const layer_data_t& l : data.raftLayers) EXPECT_TRUE(l.volumes.empty());
 }
 
 TEST(Raft, OutlineIsClippedToThePlatform) {

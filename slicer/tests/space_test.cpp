@@ -104,6 +104,8 @@ TEST(Space, ZeroSpaceChangesNothing) {
 TEST(Space, SupportsLoseTheGrownModelWhileLayerZeroBottomsStayWhole) {
   slice_data_t data = bodies_and_bottoms();
   data.config.supportSpace.space = 0.1f;
+  // A flag some other step left on a body does not keep it whole.
+  data.layers[1].volumes[1].parts[0].flag = 1;
   Space().doCraft(data);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -184,8 +186,7 @@ TEST(Space, TipMarksReachTipTopHeightDown) {
   // The same tip, but with the wall touching it: every mark within the top's
   // 12 layers survives the splice test, the layers below are not reached.
   slice_data_t data = tip_beside_wall(true);
-  for (int i = 0; i < 20; ++i)
-    if (i < 15) data.layers[std::size_t(i)].volumes[0].parts[0] = part({rect(520, -5000, 2000, 5000)});
+  for (int i = 0; i < 15; ++i) data.layers[std::size_t(i)].volumes[0].parts[0] = part({rect(520, -5000, 2000, 5000)});
   for (int i = 0; i <= 2; ++i) add(data, i, 1, centred(1000));
   Space().doCraft(data);
   for (int i = 0; i <= 14; ++i) EXPECT_EQ(data.layers[std::size_t(i)].volumes[1].parts.at(0).flag, i >= 3 ? 1 : 0) << i;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,51 @@ struct ArchShape {
     }
 };
 
+// A sphere of radius r with smooth random bumps, seeded, standing on its
+// south pole at the origin's level minus r: a lumpy blob of 2 x nu x (nv - 1)
+// faces, wound outwards.
+inline std::shared_ptr<zrmesh::Mesh> makeNoisyBlob(unsigned seed, int nu, int nv, float r)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> angle(0.0f, 6.283f);
+    std::uniform_real_distribution<float> amplitude(0.0f, 0.15f);
+    float phase[6], freq[6], amp[6];
+    for (int i = 0; i < 6; ++i) {
+        phase[i] = angle(rng);
+        freq[i] = float(1 + rng() % 5);
+        amp[i] = amplitude(rng);
+    }
+    std::vector<zrmesh::Vector3> v;
+    std::vector<uint32_t> idx;
+    const float pi = 3.14159265f;
+    v.emplace_back(0.0f, 0.0f, -r);
+    for (int i = 1; i < nv; ++i) {
+        const float th = pi * float(i) / float(nv);
+        for (int j = 0; j < nu; ++j) {
+            const float phi = 2.0f * pi * float(j) / float(nu);
+            float radius = r;
+            for (int k = 0; k < 6; ++k)
+                radius += r * amp[k] * std::sin(freq[k] * phi + phase[k]) * std::sin(float(k % 3 + 1) * th + phase[(k + 1) % 6]);
+            v.emplace_back(radius * std::sin(th) * std::cos(phi), radius * std::sin(th) * std::sin(phi),
+                           -radius * std::cos(th));
+        }
+    }
+    v.emplace_back(0.0f, 0.0f, r);
+    auto at = [nu](int i, int j) { return uint32_t(1 + (i - 1) * nu + (j % nu)); };
+    for (int j = 0; j < nu; ++j) idx.insert(idx.end(), {0u, at(1, j + 1), at(1, j)});
+    for (int i = 1; i < nv - 1; ++i)
+        for (int j = 0; j < nu; ++j)
+            idx.insert(idx.end(), {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+    const uint32_t top = uint32_t(v.size() - 1);
+    for (int j = 0; j < nu; ++j) idx.insert(idx.end(), {top, at(nv - 1, j), at(nv - 1, j + 1)});
+    auto m = makeMesh(std::move(v), std::move(idx));
+    if (m->calcVolume() < 0.0f) {
+        for (size_t f = 0; f < m->m_indices.size(); f += 3) std::swap(m->m_indices[f + 1], m->m_indices[f + 2]);
+        m->generateNormal();
+    }
+    return m;
+}
+
 // Every directed edge is matched by exactly one reverse edge, no face repeats
 // a corner, and every vertex is used.
 inline bool closedAndOriented(const zrmesh::Mesh& mesh)
@@ -260,7 +306,14 @@ inline std::pair<double, bool> surfaceDistance(const zrmesh::Mesh& mesh, const z
     double best = 1e30;
     size_t bestFace = 0;
     for (size_t f = 0; f < mesh.m_indices.size() / 3; ++f) {
-        const double d = pointTriangleDistance(p, corner(mesh, f, 0), corner(mesh, f, 1), corner(mesh, f, 2));
+        const zrmesh::Vector3 a = corner(mesh, f, 0), b = corner(mesh, f, 1), c = corner(mesh, f, 2);
+        // No nearer than its box: most faces are skipped by that alone.
+        auto gap = [](float q, float x, float y, float z) {
+            return std::max({0.0f, std::min({x, y, z}) - q, q - std::max({x, y, z})});
+        };
+        const double gx = gap(p.x, a.x, b.x, c.x), gy = gap(p.y, a.y, b.y, c.y), gz = gap(p.z, a.z, b.z, c.z);
+        if (gx * gx + gy * gy + gz * gz >= best * best) continue;
+        const double d = pointTriangleDistance(p, a, b, c);
         if (d < best) {
             best = d;
             bestFace = f;

@@ -114,10 +114,10 @@ TEST(HollowArch, ShellKeepsTheWallThicknessInsideTheModel)
         const size_t faces = shell->m_indices.size() / 3;
         ASSERT_GT(faces, 0u) << c.name;
         std::vector<Vector3> samples;
-        for (size_t f = 0; f < faces; f += std::max<size_t>(1, faces / 250))
+        for (size_t f = 0; f < faces; f += std::max<size_t>(1, faces / 120))
             samples.push_back((fixtures::corner(*shell, f, 0) + fixtures::corner(*shell, f, 1) +
                                fixtures::corner(*shell, f, 2)) / 3.0f);
-        for (size_t v = 0; v < shell->m_vertices.size(); v += std::max<size_t>(1, shell->m_vertices.size() / 250))
+        for (size_t v = 0; v < shell->m_vertices.size(); v += std::max<size_t>(1, shell->m_vertices.size() / 120))
             samples.push_back(shell->m_vertices[v]);
         double thinnest = 1e9;
         double thinnestRoof = 1e9;

@@ -2,6 +2,7 @@
 // at the heights the layers give, and nothing for models without room.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "HollowFixtures.h"
@@ -38,6 +39,24 @@ std::set<float> heights(const Mesh& mesh)
     std::set<float> z;
     for (const Vector3& v : mesh.m_vertices) z.insert(v.z);
     return z;
+}
+
+// Turned about x, then about z, and raised.
+Matrix4 tilted(float aboutX, float aboutZ, float raise)
+{
+    Matrix4 x = Matrix4::identity;
+    Matrix4 z = Matrix4::identity;
+    x[1][1] = std::cos(aboutX);
+    x[1][2] = -std::sin(aboutX);
+    x[2][1] = std::sin(aboutX);
+    x[2][2] = std::cos(aboutX);
+    z[0][0] = std::cos(aboutZ);
+    z[0][1] = -std::sin(aboutZ);
+    z[1][0] = std::sin(aboutZ);
+    z[1][1] = std::cos(aboutZ);
+    Matrix4 m = z * x;
+    m[2][3] = raise;
+    return m;
 }
 
 Vector3 faceNormal(const Mesh& mesh, size_t f)
@@ -127,6 +146,12 @@ TEST(HollowShell, ModelsWithoutRoomForACavityGiveAMeshWithoutVertices)
         EXPECT_TRUE(out.first->m_indices.empty()) << c.name;
         EXPECT_EQ(out.second, Matrix4::identity) << c.name;
     }
+
+    // Nothing to slice at all.
+    Shell none = hollow(ModelInfo(), hollowParam(0.2f, 2.5f));
+    ASSERT_NE(none.first, nullptr);
+    EXPECT_TRUE(none.first->m_vertices.empty());
+    EXPECT_TRUE(none.first->m_indices.empty());
 }
 
 TEST(HollowShell, RequestsWithoutAStepOrAWallAreRefused)
@@ -148,5 +173,43 @@ TEST(HollowShell, RequestsWithoutAStepOrAWallAreRefused)
         EXPECT_EQ(out.first, nullptr) << c.message;
         EXPECT_EQ(out.second, Matrix4::identity);
         EXPECT_TRUE(progress.empty());
+    }
+}
+
+TEST(HollowShell, TiltedModelsGiveClosedInwardShells)
+{
+    // Slanted walls change the cavity from every layer to the next, so each
+    // boundary gets a surface with crossing points shared by two walls.
+    fixtures::ArchShape arch;
+    arch.teeth = 1.2f;
+    arch.along = 60;
+    arch.around = 30;
+    arch.radius = 5.5f;
+    struct Case {
+        const char* name;
+        std::shared_ptr<Mesh> mesh;
+        Matrix4 matrix;
+        SimpleHollowParam param;
+    } cases[] = {
+        {"box", makeBox(Vector3(0, 0, 0), Vector3(12, 9, 14)), tilted(0.6f, 0.4f, 14.0f), hollowParam(0.15f, 1.7f)},
+        {"plate with a bore", fixtures::makePlateWithBore(20.0f, 7.0f, 9.0f), tilted(1.1f, 2.3f, 15.0f),
+         hollowParam(0.3f, 1.2f)},
+        {"arch", arch.mesh(), tilted(0.5f, 1.0f, 15.0f), hollowParam(0.25f, 1.5f)},
+        // Crossings the tessellator splits again where a vertex of the other
+        // layer lies on the crossed edge.
+        {"steep plate", fixtures::makePlateWithBore(20.0f, 9.90055847f, 10.0903645f),
+         tilted(0.731328726f, 1.72234392f, 15.0f), hollowParam(0.128909454f, 0.922752619f)},
+        {"steep box", makeBox(Vector3(0, 0, 0), Vector3(14.8886633f, 15.3142128f, 10.6482668f)),
+         tilted(0.785561979f, 5.53778362f, 15.0f), hollowParam(0.0777745396f, 1.18064857f)},
+        // Cavity paths the clipping leaves a fraction of a unit apart.
+        {"lumpy blob", fixtures::makeNoisyBlob(32, 90, 60, 10.0f), fixtures::translation(0, 0, 11.416f),
+         hollowParam(0.2f, 2.5f)},
+    };
+    for (const Case& c : cases) {
+        Shell out = hollow(modelOf(c.mesh, c.matrix), c.param);
+        ASSERT_NE(out.first, nullptr) << c.name;
+        ASSERT_FALSE(out.first->m_indices.empty()) << c.name;
+        EXPECT_TRUE(fixtures::closedAndOriented(*out.first)) << c.name;
+        for (double v : fixtures::pieceVolumes(*out.first)) EXPECT_LT(v, 0.0) << c.name;
     }
 }

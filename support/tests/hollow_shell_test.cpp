@@ -164,6 +164,8 @@ TEST(HollowShell, RequestsWithoutAStepOrAWallAreRefused)
         {hollowParam(-0.2f, 2.0f), "hollow precision (-0.2) gives no slice step"},
         {hollowParam(0.2f, 0.0f), "hollow shell thickness (0) gives no wall"},
         {hollowParam(0.2f, -2.5f), "hollow shell thickness (-2.5) gives no wall"},
+        {hollowParam(std::nanf(""), 2.0f), "hollow precision (nan) gives no slice step"},
+        {hollowParam(0.2f, HUGE_VALF), "hollow shell thickness (inf) gives no wall"},
     };
     for (const Case& c : cases) {
         std::vector<int> progress;

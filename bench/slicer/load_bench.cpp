@@ -5,6 +5,8 @@
 #include "zrslicer/stl_loader.h"
 #include "zrslicer/tri_mesh.h"
 
+#include "grid_stl.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -38,28 +40,7 @@ struct StlFile {
       out[1] = static_cast<float>(r * std::sin(u));
       out[2] = static_cast<float>(12 + 12 * std::sin(v));
     };
-    std::vector<std::array<int, 6>> tris;
-    tris.reserve(size_t(2) * k_around * k_tube);
-    for (int i = 0; i < k_around; ++i)
-      for (int j = 0; j < k_tube; ++j) {
-        tris.push_back({i, j, i + 1, j, i + 1, j + 1});
-        tris.push_back({i, j, i + 1, j + 1, i, j + 1});
-      }
-    std::shuffle(tris.begin(), tris.end(), std::mt19937(1));
-
-    FILE* f = std::fopen(path.c_str(), "wb");
-    char header[80] = "load benchmark";
-    const auto count = static_cast<uint32_t>(tris.size());
-    std::fwrite(header, 1, 80, f);
-    std::fwrite(&count, 4, 1, f);
-    std::vector<char> record(50, 0);
-    for (const auto& t : tris) {
-      float c[9];
-      for (int k = 0; k < 3; ++k) vertex(t[2 * k], t[2 * k + 1], c + 3 * k);
-      std::memcpy(record.data() + 12, c, sizeof c);
-      std::fwrite(record.data(), 1, record.size(), f);
-    }
-    std::fclose(f);
+    write_grid_stl(path, "load benchmark", k_around, k_tube, vertex);
   }
   ~StlFile() { std::remove(path.c_str()); }
   std::string path;

@@ -10,6 +10,7 @@
 #include "slice_fixtures.h"
 #include "test_dir.h"
 #include "zrslicer/disk_file.h"
+#include "zrslicer/layer_table.h"
 #include "zrslicer/parallel_for.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/progress_mgr.h"
@@ -80,6 +81,37 @@ TEST(SliceMesh, TunnelIsAClockwiseHoleInsideTheCounterClockwiseOutline) {
     EXPECT_DOUBLE_EQ(Polygon::area(parts[0][0]), 1e8);
     EXPECT_EQ(Polygon::aabb(parts[0][1]), AABB2i(-2000, -2000, 2000, 2000));
     EXPECT_DOUBLE_EQ(Polygon::area(parts[0][1]), -16e6);
+  }
+}
+
+TEST(SliceMesh, SizeCompensationFromTheConfigurationMovesBothWallsOutwards) {
+  const struct {
+    float inner, outer;
+    int64_t outerHalf, holeHalf;
+  } cases[] = {
+      {0.05f, 0.05f, 5050, 1950},  // 10.1 mm with a 3.9 mm hole
+      {0.05f, 0.1f, 5100, 1950},
+      {-0.1f, 0.f, 5000, 2100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.inner) + " / " + std::to_string(c.outer));
+    SliceHarness h;
+    h.data.config.layerHeight = 0.5f;
+    h.data.config.dimension.enable = true;
+    h.data.config.dimension.innerOfs = c.inner;
+    h.data.config.dimension.outerOfs = c.outer;
+    h.addMesh(tunnel_triangles(10, 4, 2));
+    h.run();
+    ASSERT_EQ(h.data.layers.size(), 4u);
+    for (const PolygonParts& parts : volume_outlines(h.data, 0)) {
+      ASSERT_EQ(parts.size(), 1u);
+      ASSERT_EQ(parts[0].size(), 2u);
+      const int64_t o = c.outerHalf, i = c.holeHalf;
+      EXPECT_EQ(Polygon::aabb(parts[0][0]), AABB2i(-o, -o, o, o));
+      EXPECT_GT(Polygon::area(parts[0][0]), 0);
+      EXPECT_EQ(Polygon::aabb(parts[0][1]), AABB2i(-i, -i, i, i));
+      EXPECT_LT(Polygon::area(parts[0][1]), 0);
+    }
   }
 }
 
@@ -277,4 +309,41 @@ TEST(SliceSegments, BatchesOfAQuarterOfTheLayersUpToAHundred) {
     int32_t batch;
   } cases[] = {{0, 1}, {1, 1}, {10, 3}, {399, 100}, {400, 100}, {1000, 100}};
   for (const auto& c : cases) EXPECT_EQ(Slice::batchSize(c.layers), c.batch) << c.layers;
+}
+
+TEST(SliceMesh, OneBatchCutAloneMatchesTheWholeStage) {
+  opt_data_t options;
+  options.models.emplace_back();
+  std::vector<triangle_t> triangles = tunnel_triangles(10, 4, 1);
+  triangles[3] = reversed(triangles[3]);  // something to link, too
+  auto prepare = [&](loaded_models_t& models, slice_data_t& data) {
+    data.config.layerHeight = 0.1f;
+    data.config.raft.enable = false;
+    models.meshes.push_back(mesh_of(triangles));
+    models.meshModels.push_back(&options.models[0]);
+    LayerTable(options, models.meshes, models.slcs).doCraft(data);
+  };
+  loaded_models_t wholeModels, batchModels;
+  slice_data_t whole, batch;
+  prepare(wholeModels, whole);
+  prepare(batchModels, batch);
+  ASSERT_EQ(whole.layers.size(), 10u);
+
+  testing::internal::CaptureStdout();
+  Slice(wholeModels).doCraft(whole);
+  Slice alone(batchModels);
+  alone.initVals(batch.config);
+  alone.processVolume(batchModels.meshes[0], options.models[0], 3, 6, 1.0, batch);
+  testing::internal::GetCapturedStdout();
+
+  for (size_t i = 0; i < 10; ++i) {
+    SCOPED_TRACE("layer " + std::to_string(i));
+    if (i < 3 || i >= 6) {
+      EXPECT_TRUE(batch.layers[i].volumes.empty());
+      continue;
+    }
+    ASSERT_EQ(batch.layers[i].volumes.size(), 1u);
+    ASSERT_EQ(whole.layers[i].volumes[0].parts.size(), 1u);
+    EXPECT_EQ(batch.layers[i].volumes[0].parts[0].polys, whole.layers[i].volumes[0].parts[0].polys);
+  }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,11 +37,13 @@ class Slice {
     int32_t face = 0;
     point_t start;  // where the cut enters the triangle
     point_t end;    // where it leaves
+    // The triangle's neighbours, copied while the triangle is at hand, so
+    // the chaining never goes back to the mesh.
+    std::array<int32_t, 3> adjacent = {k_noAdjacent, k_noAdjacent, k_noAdjacent};
   };
 
-  // One list per layer of a batch. A list holds its segments in triangle
-  // order, one per triangle at most, so it is its own face map: a
-  // triangle's segment is found by binary search on `face`.
+  // One list per layer of a batch, in triangle order, one segment per
+  // triangle at most.
   using segment_list_t = std::vector<segment_t>;
 
   explicit Slice(loaded_models_t& models);
@@ -70,8 +73,7 @@ class Slice {
 
   // Closed polygons of one layer; answers the number of open cut paths
   // that could not be closed and were dropped.
-  std::size_t generatePolygons(const std::vector<tri_face_t>& faces, const segment_list_t& segments,
-                               Polygons& polys) const;
+  std::size_t generatePolygons(const segment_list_t& segments, Polygons& polys) const;
   // One more polygon when the chain gives at least three points.
   bool makePolygon(const segment_list_t& segments, const std::vector<int32_t>& chain,
                    Polygons& polys) const;
@@ -80,7 +82,20 @@ class Slice {
                             const std::vector<std::vector<int32_t>>& chains, Polygons& polys) const;
 
  private:
+  // Per scan task and batch: the task's triangles that reach into the
+  // batch's layers, in triangle order.
+  struct batch_faces_t {
+    const TriMesh* mesh = nullptr;
+    int32_t batch = 1;
+    std::vector<std::vector<std::vector<int32_t>>> lists;
+  };
+
   void warnBelowPlatform() const;
+  void report(double fraction);
+  void takeLayerHeights(const slice_data_t& data);
+  // Reads every triangle's heights once, so each batch visits only the
+  // triangles that reach it.
+  void sortFacesIntoBatches(const TriMesh& mesh, int32_t batch);
 
   loaded_models_t& m_models;
   int32_t m_precision = 0;  // µm, the simplification tolerance
@@ -89,7 +104,9 @@ class Slice {
   float m_maxGapRatio = 0.f;
   std::vector<double> m_weights;  // per mesh, its share of all triangles
   double m_progress = 0.0;
+  float m_lastReport = -1.f;
   std::vector<int32_t> m_layerZ;
+  batch_faces_t m_batchFaces;
   std::size_t m_droppedPaths = 0;   // of the mesh being cut
   std::size_t m_droppedLayers = 0;  // layers of that mesh with dropped paths
   SliceGenParts m_parts;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "slice/face_map.h"
 #include "slice/slice_label_files.h"
 #include "slice/slice_units.h"
 #include "zrslicer/craft_type.h"
@@ -27,17 +28,14 @@ using segment_list_t = Slice::segment_list_t;
 // Triangles per scan task: large enough to keep the per-task lists few.
 constexpr std::size_t k_chunkFaces = std::size_t(1) << 15;
 
-void report(double fraction) {
-  const craft_type_t stage = craft_type_t::slice;
-  ProgressMgr::update(stage, craft_text(stage), static_cast<float>(fraction));
-}
+// Meshes come with their triangles in any order, so their vertices are
+// read at random; asking for them a few triangles ahead keeps several
+// cache misses in flight.
+constexpr std::size_t k_ahead = 8;
 
-// The index of the triangle's segment in the list, or -1.
-int32_t find_segment(const segment_list_t& segments, int32_t face) {
-  const auto it = std::lower_bound(segments.begin(), segments.end(), face,
-                                   [](const segment_t& s, int32_t f) { return s.face < f; });
-  if (it == segments.end() || it->face != face) return -1;
-  return static_cast<int32_t>(it - segments.begin());
+void prefetch_face(const TriMesh& mesh, std::size_t t) {
+  const tri_face_t& f = mesh.faces[t];
+  for (const int32_t v : f.vertex) __builtin_prefetch(&mesh.vertices[size_t(v)]);
 }
 
 // The chain's first start, then every end; a point equal to the one
@@ -134,14 +132,14 @@ void Slice::processVolumes(slice_data_t& data) {
   m_progress = 0;
 
   const std::size_t n = data.layers.size();
-  m_layerZ.resize(n);
-  for (std::size_t l = 0; l < n; ++l) m_layerZ[l] = data.layers[l].z;
+  takeLayerHeights(data);
   const int32_t batch = batchSize(n);
   const auto layers = static_cast<int32_t>(n);
 
   load_label_files(m_models.meshModels, data.names);
 
   for (std::size_t k = 0; k < meshes.size(); ++k) {
+    sortFacesIntoBatches(meshes[k], batch);
     m_droppedPaths = 0;
     m_droppedLayers = 0;
     for (int32_t first = 0; first < layers; first += batch)
@@ -152,12 +150,53 @@ void Slice::processVolumes(slice_data_t& data) {
            " cut paths in " + std::to_string(m_droppedLayers) +
            " layers could not be closed and were left out.");
   }
+  m_batchFaces = batch_faces_t();
+}
+
+void Slice::report(double fraction) {
+  // A fraction equal to the last one cannot print a line: skipping it
+  // changes nothing, and most triangles of a large mesh add less than a
+  // float's step.
+  const auto f = static_cast<float>(fraction);
+  if (f == m_lastReport) return;
+  m_lastReport = f;
+  const craft_type_t stage = craft_type_t::slice;
+  ProgressMgr::update(stage, craft_text(stage), f);
+}
+
+void Slice::takeLayerHeights(const slice_data_t& data) {
+  m_layerZ.resize(data.layers.size());
+  for (std::size_t l = 0; l < data.layers.size(); ++l) m_layerZ[l] = data.layers[l].z;
+}
+
+void Slice::sortFacesIntoBatches(const TriMesh& mesh, int32_t batch) {
+  const std::size_t faces = mesh.faces.size();
+  const std::size_t chunks = (faces + k_chunkFaces - 1) / k_chunkFaces;
+  const std::size_t batches = (m_layerZ.size() + size_t(batch) - 1) / size_t(batch);
+  m_batchFaces.mesh = &mesh;
+  m_batchFaces.batch = batch;
+  m_batchFaces.lists.assign(chunks, std::vector<std::vector<int32_t>>(batches));
+  const auto layers = static_cast<int32_t>(m_layerZ.size());
+  parallelFor(chunks, [&](std::size_t c) {
+    std::vector<std::vector<int32_t>>& lists = m_batchFaces.lists[c];
+    const std::size_t last = std::min(faces, (c + 1) * k_chunkFaces);
+    for (std::size_t t = c * k_chunkFaces; t < last; ++t) {
+      if (t + k_ahead < last) prefetch_face(mesh, t + k_ahead);
+      const tri_face_t& f = mesh.faces[t];
+      int32_t lo, hi;
+      getLayerRange(mesh.vertices[size_t(f.vertex[0])].z, mesh.vertices[size_t(f.vertex[1])].z,
+                    mesh.vertices[size_t(f.vertex[2])].z, 0, layers, m_layerZ, lo, hi);
+      if (lo >= hi) continue;
+      for (int32_t b = lo / batch; b <= (hi - 1) / batch; ++b) lists[size_t(b)].push_back(static_cast<int32_t>(t));
+    }
+  });
 }
 
 void Slice::processVolume(const TriMesh& mesh, const opt_model_t& model, int32_t first, int32_t end,
                           double weight, slice_data_t& data) {
   const double n = double(data.layers.size());
   const auto count = static_cast<std::size_t>(end - first);
+  if (m_layerZ.size() != data.layers.size()) takeLayerHeights(data);
   const volume_type_t type = SliceUtils::partType2VolumeType(model.type);
   const bool makeHole = model.type == obj_type_t::makeHole;
 
@@ -170,14 +209,27 @@ void Slice::processVolume(const TriMesh& mesh, const opt_model_t& model, int32_t
   // reports its triangles in order, so the printed lines never depend on
   // the threads.
   const double perFace = double(count) / n * 0.7 * weight / double(faces);
+  // The triangles reaching into the batch, when they were sorted out
+  // beforehand; otherwise every triangle is looked at.
+  const bool sorted =
+      m_batchFaces.mesh == &mesh && first % m_batchFaces.batch == 0 && end - first <= m_batchFaces.batch;
   parallelFor(
       chunks,
       [&](std::size_t c) {
         std::vector<segment_list_t>& lists = pieces[c];
         lists.resize(count);
         const std::size_t last = std::min(faces, (c + 1) * k_chunkFaces);
-        for (std::size_t t = c * k_chunkFaces; t < last; ++t)
-          instrectFace(mesh.vertices, mesh.faces, static_cast<int32_t>(t), first, end, m_layerZ, lists);
+        if (!sorted) {
+          for (std::size_t t = c * k_chunkFaces; t < last; ++t)
+            instrectFace(mesh.vertices, mesh.faces, static_cast<int32_t>(t), first, end, m_layerZ, lists);
+          return;
+        }
+        std::vector<int32_t>& mine = m_batchFaces.lists[c][size_t(first / m_batchFaces.batch)];
+        for (std::size_t k = 0; k < mine.size(); ++k) {
+          if (k + k_ahead < mine.size()) prefetch_face(mesh, size_t(mine[k + k_ahead]));
+          instrectFace(mesh.vertices, mesh.faces, mine[k], first, end, m_layerZ, lists);
+        }
+        std::vector<int32_t>().swap(mine);
       },
       [&](std::size_t done) {
         const std::size_t last = std::min(faces, done * k_chunkFaces);
@@ -201,7 +253,7 @@ void Slice::processVolume(const TriMesh& mesh, const opt_model_t& model, int32_t
           segment_list_t().swap(lists[b]);
         }
         Polygons polys;
-        dropped[b] = generatePolygons(mesh.faces, segments, polys);
+        dropped[b] = generatePolygons(segments, polys);
         segment_list_t().swap(segments);
 
         layer_data_t& layer = data.layers[size_t(first) + b];
@@ -263,14 +315,15 @@ void Slice::instrectFace(const std::vector<Point3i32>& vertices, const std::vect
     const int after = (lone + 1) % 3;
     segment_t s;
     s.face = face;
+    s.adjacent = {f.adjacent[0], f.adjacent[1], f.adjacent[2]};
     instrectZ(*v[lone], *v[loneBelow ? before : after], *v[loneBelow ? after : before], m, s);
     lists[size_t(l - first)].push_back(s);
   }
 }
 
-std::size_t Slice::generatePolygons(const std::vector<tri_face_t>& faces, const segment_list_t& segments,
-                                    Polygons& polys) const {
+std::size_t Slice::generatePolygons(const segment_list_t& segments, Polygons& polys) const {
   const std::size_t count = segments.size();
+  const FaceMap faceMap(segments);
   std::vector<char> visited(count, 0);
   std::vector<std::vector<int32_t>> open;
   std::vector<int32_t> chain;
@@ -283,11 +336,10 @@ std::size_t Slice::generatePolygons(const std::vector<tri_face_t>& faces, const 
     while (extended && !closed) {
       extended = false;
       const segment_t& s = segments[size_t(chain.back())];
-      const tri_face_t& f = faces[size_t(s.face)];
       for (int slot = 0; slot < 3; ++slot) {
-        const int32_t neighbour = f.adjacent[slot];
+        const int32_t neighbour = s.adjacent[size_t(slot)];
         if (neighbour == k_noAdjacent) continue;
-        const int32_t g = find_segment(segments, neighbour);
+        const int32_t g = faceMap.find(neighbour);
         if (g < 0 || segments[size_t(g)].start != s.end) continue;
         if (!visited[size_t(g)]) {
           chain.push_back(g);

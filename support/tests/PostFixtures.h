@@ -13,6 +13,7 @@
 #include "SupportPath.h"
 #include "TestMeshes.h"
 #include "support/IntPoint.h"
+#include "support/SupportStructure.h"
 
 namespace fixtures {
 
@@ -34,6 +35,14 @@ public:
     support::ModelSliceData store;
 };
 
+// A store whose only model lies far off the posts: every point query
+// answers outside.
+inline BoxStore& farStore()
+{
+    static BoxStore store({{{80, 80, 0}, {81, 81, 1}}});
+    return store;
+}
+
 // A path through (x, y) at the given layers, from the top down.
 inline support::SupportPath post(double x, double y, std::vector<int> layers, bool hasBottom = false,
                                  bool onModel = false)
@@ -45,6 +54,12 @@ inline support::SupportPath post(double x, double y, std::vector<int> layers, bo
     path.bottomOnModel = onModel;
     path.id = 0;
     return path;
+}
+
+// Breaks the cycles between linked structures, as their receiver does.
+inline void releaseStructures(const std::vector<support::SupportStructurePtr>& structures)
+{
+    for (const support::SupportStructurePtr& s : structures) s->connections.clear();
 }
 
 inline std::vector<int> layersOf(const support::SupportPath& path)

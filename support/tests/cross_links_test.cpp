@@ -6,16 +6,11 @@
 #include "SupportLink.h"
 
 using fixtures::BoxStore;
+using fixtures::farStore;
 using fixtures::layersOf;
 using namespace support;
 
 namespace {
-
-BoxStore& farStore()
-{
-    static BoxStore store({{{80, 80, 0}, {81, 81, 1}}});
-    return store;
-}
 
 SupportParam request(float postSize = 0.6f)
 {

@@ -7,18 +7,12 @@
 #include "SupportCombination.h"
 
 using fixtures::BoxStore;
+using fixtures::farStore;
 using fixtures::layersOf;
 using fixtures::post;
 using namespace support;
 
 namespace {
-
-// Far off the posts: every point query answers outside.
-BoxStore& farStore()
-{
-    static BoxStore store({{{80, 80, 0}, {81, 81, 1}}});
-    return store;
-}
 
 SupportParam request(bool exterior = false)
 {

@@ -27,22 +27,6 @@ bool notPrepared()
     return true;
 }
 
-// Posts and links own each other; the nodes are dropped once converted.
-class ConnectionRelease {
-public:
-    explicit ConnectionRelease(std::initializer_list<const std::vector<PathNodePtr>*> lists) : m_lists(lists) {}
-    ~ConnectionRelease()
-    {
-        for (const std::vector<PathNodePtr>* list : m_lists)
-            for (const PathNodePtr& node : *list) node->clearConnection();
-    }
-    ConnectionRelease(const ConnectionRelease&) = delete;
-    ConnectionRelease& operator=(const ConnectionRelease&) = delete;
-
-private:
-    std::vector<const std::vector<PathNodePtr>*> m_lists;
-};
-
 } // namespace
 
 void SupportGeneratorImpl::convertSupportDataToPathNode(const std::vector<SupportData>& existing, float layerHeight,

@@ -43,10 +43,7 @@ std::vector<PathNodePtr> linksOf(const std::vector<PathNodePtr>& out)
 }
 
 // Releases the reference cycles of a linking result.
-void release(const std::vector<PathNodePtr>& nodes)
-{
-    for (const PathNodePtr& n : nodes) n->clearConnection();
-}
+void release(const std::vector<PathNodePtr>& nodes) { ConnectionRelease done{&nodes}; }
 
 } // namespace
 

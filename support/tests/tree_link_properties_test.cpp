@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -54,6 +55,15 @@ void checkProperties(const Generated& g, size_t& branches, size_t& links)
         if (s->type != STRUCTURE_LINK && !isBranch(*s)) continue;
         (s->type == STRUCTURE_LINK ? links : branches) += 1;
         ASSERT_EQ(s->data.points.size(), 2u);
+        if (s->type == STRUCTURE_LINK) {
+            // Joined to the two posts it braces, both in the result.
+            ASSERT_EQ(s->connections.size(), 2u);
+            for (const SupportStructurePtr& p : s->connections) {
+                EXPECT_EQ(p->type, STRUCTURE_POST);
+                EXPECT_TRUE(p->data.hasTop);
+                EXPECT_NE(std::find(p->connections.begin(), p->connections.end(), s), p->connections.end());
+            }
+        }
         const Vector3 a = s->data.points[0], b = s->data.points[1];
         const int top = int(std::lround(a.z / h)), bottom = int(std::lround(b.z / h));
         // No layer of the straight line, its ends included, is inside the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -31,5 +32,23 @@ private:
 };
 
 using PathNodePtr = std::shared_ptr<PathNode>;
+
+// Clears the connections of every node of the given lists when it goes out
+// of scope, so that posts and links are freed once converted, also when the
+// conversion throws.
+class ConnectionRelease {
+public:
+    explicit ConnectionRelease(std::initializer_list<const std::vector<PathNodePtr>*> lists) : m_lists(lists) {}
+    ~ConnectionRelease()
+    {
+        for (const std::vector<PathNodePtr>* list : m_lists)
+            for (const PathNodePtr& node : *list) node->clearConnection();
+    }
+    ConnectionRelease(const ConnectionRelease&) = delete;
+    ConnectionRelease& operator=(const ConnectionRelease&) = delete;
+
+private:
+    std::vector<const std::vector<PathNodePtr>*> m_lists;
+};
 
 } // namespace support

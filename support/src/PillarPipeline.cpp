@@ -58,6 +58,7 @@ int SupportGeneratorImpl::generatePillarSupport(std::vector<std::vector<SupportS
     SupportNormal::generatePathNormal(paths, models, param);
     report(callback, user, 87);
     std::vector<PathNodePtr> nodes;
+    const ConnectionRelease release{&nodes};
     PillarSupport(store).generatePaths(nodes, paths, param, callback, user, 88, 99);
 
     if (paths.empty()) {
@@ -89,8 +90,6 @@ int SupportGeneratorImpl::generatePillarSupport(std::vector<std::vector<SupportS
             if (joined != made.end()) it->second->connections.push_back(joined->second);
         }
     }
-    // The nodes are done with: release the links' reference cycles.
-    for (const PathNodePtr& node : nodes) node->clearConnection();
     filterStructures(result, chosen);
     report(callback, user, 100);
     return 0;

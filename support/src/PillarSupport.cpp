@@ -5,6 +5,8 @@
 
 #include "ModelSliceData.h"
 #include "ParallelFor.h"
+#include "SupportCombination.h"
+#include "SupportLink.h"
 #include "SupportUtils.h"
 #include "TMesh.h"
 
@@ -52,24 +54,35 @@ int PillarSupport::generatePaths(std::vector<PathNodePtr>& out, const std::vecto
 {
     callback = cb;
     userData = user;
-    // Without tree combination (not built yet) the marks of a run without
-    // forks apply whatever yConnection says.
+    const bool forks = param.yConnection;
     const int m1 = SupportUtils::calcEndProcess(start, end, 0.05f);
-    const int m2 = SupportUtils::calcEndProcess(start, end, 0.7f);
-    const int m3 = m2;
-    const int m4 = SupportUtils::calcEndProcess(start, end, 0.8f);
+    const int m2 = SupportUtils::calcEndProcess(start, end, forks ? 0.35f : 0.7f);
+    const int m3 = SupportUtils::calcEndProcess(start, end, forks ? 0.8f : 0.7f);
+    const int m4 = SupportUtils::calcEndProcess(start, end, forks ? 0.85f : 0.8f);
     setLayerCounts(param);
 
     std::vector<SupportPath> list(paths);
+    std::vector<SupportPath> branches;
     makeSupportTop(list, param, start, m1);
     makeSupportPath(list, param, m1, m2);
+    if (forks) SupportCombination(sliceData, param).combinateSupports(list, branches, 25.0f, cb, user, m2, m3);
     makeSupportBase(list, param, m3, m4);
     removeAttachedSupport(list, param, m4, end);
 
     std::vector<PathNodePtr> nodes;
     for (const SupportPath& path : list)
         if (path.points.size() >= 2) nodes.push_back(std::make_shared<PathNode>(path));
-    out.swap(nodes);
+    if (param.linkPosts && list.size() >= 2) {
+        std::vector<PathNodePtr> linked;
+        SupportLink link;
+        link.init(sliceData, param);
+        link.linkSupports(nodes, linked);
+        out.swap(linked);
+    } else {
+        out.swap(nodes);
+    }
+    // Branches take part in no links.
+    for (const SupportPath& branch : branches) out.push_back(std::make_shared<PathNode>(branch));
     progress(start, end, 1.0f);
     return 0;
 }

@@ -16,9 +16,10 @@ class ModelSliceData;
 
 // Turns single support points into vertical posts through the sliced
 // layers: a tip along the surface normal, a drop until the post meets the
-// model or reaches the base zone, and a base on the platform. Posts are
-// independent and routed on worker threads; results and progress follow
-// the order of the paths.
+// model or reaches the base zone, and a base on the platform; optionally
+// neighbouring posts fork into Y trees and are braced by cross links.
+// Posts are independent and routed on worker threads; results and progress
+// follow the order of the paths.
 class PillarSupport {
 public:
     explicit PillarSupport(ModelSliceData* store) : sliceData(store) {}

@@ -9,13 +9,6 @@
 
 namespace support {
 
-namespace {
-
-// Manual adds work on the layers a preparation left behind.
-void reportNotPrepared() { std::printf("call beginSupport first!\n"); }
-
-} // namespace
-
 bool SupportGeneratorImpl::stepRefused(const char* what, float mm)
 {
     // Slicing and the later stages divide by the step in units and in mm.
@@ -56,33 +49,6 @@ int SupportGeneratorImpl::generateSupport(std::vector<std::vector<SupportStructu
         return -1;
     }
     return generatePillarSupport(result, chosen, models, param, existing, callback, user);
-}
-
-std::vector<SupportStructurePtr> SupportGeneratorImpl::generateSinglePillarSupport_1(
-    const ModelInfo&, const std::vector<SupportData>&, const zrmesh::Vector3& point, const zrmesh::Vector3&,
-    const SupportParam& param)
-{
-    if (point.z - 0.01f < -0.001f) return {};
-    if (sliceStoreEmpty()) {
-        reportNotPrepared();
-        return {};
-    }
-    if (stepRefused("layer height", param.layerHeight)) return {};
-    return {};
-}
-
-SupportStructurePtr SupportGeneratorImpl::generateSinglePillarSupport_2(const ModelInfo&, const zrmesh::Vector3&,
-                                                                        const zrmesh::Vector3&,
-                                                                        const zrmesh::Vector3&,
-                                                                        const zrmesh::Vector3&, bool, bool,
-                                                                        const SupportParam& param)
-{
-    if (sliceStoreEmpty()) {
-        reportNotPrepared();
-        return nullptr;
-    }
-    if (stepRefused("layer height", param.layerHeight)) return nullptr;
-    return nullptr;
 }
 
 std::vector<MeshTypeInfo> SupportGeneratorImpl::getSupportMesh(SupportType, const SupportData& data,

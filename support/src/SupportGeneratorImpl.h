@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <memory>
+
 #include "support/SupportGenerator.h"
 
 namespace support {
@@ -46,6 +49,12 @@ public:
                                                       const zrmesh::Vector3& second,
                                                       const zrmesh::Vector3& secondNormal, bool hasTop,
                                                       bool hasBottom, const SupportParam& param);
+
+    // One post node per existing support, in order, with its position in
+    // the list.
+    static void convertSupportDataToPathNode(const std::vector<SupportData>& existing, float layerHeight,
+                                             std::vector<std::shared_ptr<PathNode>>& out,
+                                             std::map<std::shared_ptr<PathNode>, int>& positions);
 
     std::vector<MeshTypeInfo> getSupportMesh(SupportType type, const SupportData& data,
                                              const SupportStructureParam& param, float raftHeight);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "zrslicer/parallel_for.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/progress_mgr.h"
 #include "zrslicer/slice_data.h"
@@ -46,10 +47,12 @@ void DieHole::process_volume(slice_data_t& data, std::size_t volume, float start
   }
   std::map<int, int> offsets;
   get_offset_dist(holes, offsets);
-  for (std::size_t i = 0; i < count; ++i) {
-    do_offset(data.layers[i], volume, holes.ldatas[i], offsets);
-    ProgressMgr::update(craft_type_t::dieHole, stage_text(), start + share * (0.55f + 0.45f * float(i + 1) / fcount));
-  }
+  // Each layer is offset on its own.
+  parallelFor(
+      count, [&](std::size_t i) { do_offset(data.layers[i], volume, holes.ldatas[i], offsets); },
+      [&](std::size_t done) {
+        ProgressMgr::update(craft_type_t::dieHole, stage_text(), start + share * (0.55f + 0.45f * float(done) / fcount));
+      });
 }
 
 void DieHole::get_offset_dist(const die_hole_data_t& holes, std::map<int, int>& offsets) const {

@@ -118,7 +118,8 @@ Polygons DieHoleOutline::get_incomplete_holes_linestrs(const layer_data_t& layer
 
 void DieHoleOutline::get_incomplete_holes_linestrs(const Path& contour, const Path& top, const Path& reference,
                                                    const Polygons& band, bool closed, Polygons& out) const {
-  if (contour.empty()) return;
+  // Most contours of a layer lie nowhere near the hole.
+  if (contour.empty() || !Polygon::aabb(contour).overlaps(Polygon::aabb(band))) return;
   Path line = contour;
   line.push_back(contour.front());
   Polygons pieces = linestr_pieces_in(line, band);

@@ -63,24 +63,25 @@ void DieHole::get_offset_dist(const die_hole_data_t& holes, std::map<int, int>& 
 
 void DieHole::do_offset(layer_data_t& layer, std::size_t volume, const die_hole_ldata_t& holes,
                         const std::map<int, int>& offsets) const {
+  Polygons fill, cut;
+  auto add_band = [&](int group, const Path& path, bool closed) {
+    const auto it = offsets.find(group);
+    if (it == offsets.end() || it->second == 0) return;
+    const int d = it->second;
+    Polygons band = Polygon::offsetPathRound(path, std::abs(d), closed, tolerance);
+    Polygons& to = d < 0 ? fill : cut;
+    to.insert(to.end(), band.begin(), band.end());
+  };
+  for (const auto& hole : holes.holes) add_band(hole.first, hole.second, true);
+  for (const auto& lines : holes.linestrs)
+    for (const Path& line : lines.second) add_band(lines.first, line, false);
+  if (!cut.empty()) cut = Polygon::union_(cut);
   // The records are per layer, not per part: every part of the volume
   // receives the bands of all the layer's holes.
   for (part_data_t& part : layer.volumes.at(volume).parts) {
-    Polygons fill, cut;
-    auto add_band = [&](int group, const Path& path, bool closed) {
-      const auto it = offsets.find(group);
-      if (it == offsets.end() || it->second == 0) return;
-      const int d = it->second;
-      Polygons band = Polygon::offsetPathRound(path, std::abs(d), closed, tolerance);
-      Polygons& to = d < 0 ? fill : cut;
-      to.insert(to.end(), band.begin(), band.end());
-    };
-    for (const auto& hole : holes.holes) add_band(hole.first, hole.second, true);
-    for (const auto& lines : holes.linestrs)
-      for (const Path& line : lines.second) add_band(lines.first, line, false);
     Polygons& outline = part.polys.at(part_polygon_type_t::outline);
     if (!fill.empty()) outline = Polygon::union_(outline, fill);
-    if (!cut.empty()) outline = Polygon::difference(outline, Polygon::union_(cut));
+    if (!cut.empty()) outline = Polygon::difference(outline, cut);
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,21 +37,42 @@ struct line_t {
   double x1, y1, x2, y2;
 };
 
+// The text between `open` and `close` of every occurrence, in order.
+std::vector<std::string> pieces(const std::string& text, const std::string& open, const std::string& close) {
+  std::vector<std::string> out;
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+    at += open.size();
+    const std::size_t end = text.find(close, at);
+    if (end == std::string::npos) break;
+    out.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
+// A number with exactly two decimals.
+bool two_decimals(const std::string& s) {
+  const std::size_t dot = s.find('.');
+  if (dot == std::string::npos || s.size() != dot + 3) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (i != dot && !(std::isdigit(static_cast<unsigned char>(s[i])) || (i == 0 && s[i] == '-'))) return false;
+  return true;
+}
+
 std::vector<line_t> lines_in(const std::string& text) {
-  static const std::regex line(
-      R"re(<line x1="(-?\d+\.\d\d)" y1="(-?\d+\.\d\d)" x2="(-?\d+\.\d\d)" y2="(-?\d+\.\d\d)" style="stroke:black;stroke-width:1"/>\n)re");
   std::vector<line_t> out;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
-    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  for (const std::string& attrs : pieces(text, "<line ", " style=\"stroke:black;stroke-width:1\"/>\n")) {
+    const std::vector<std::string> v = pieces(attrs + " ", "=\"", "\" ");
+    EXPECT_EQ(v.size(), 4u) << attrs;
+    if (v.size() != 4) continue;
+    for (const std::string& n : v) EXPECT_TRUE(two_decimals(n)) << n;
+    out.push_back({std::stod(v[0]), std::stod(v[1]), std::stod(v[2]), std::stod(v[3])});
+  }
   return out;
 }
 
 std::vector<std::string> labels_in(const std::string& text) {
-  static const std::regex label(R"re(<text x="[^"]*" y="[^"]*" fill="red" font-size="20px">([^<]*)</text>\n)re");
-  std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), label); it != std::sregex_iterator(); ++it)
-    out.push_back((*it)[1]);
-  return out;
+  return pieces(text, "\" fill=\"red\" font-size=\"20px\">", "</text>\n");
 }
 
 TEST(DieInfo, WithoutDiesOnlyTheFrame) {

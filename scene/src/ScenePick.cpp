@@ -226,7 +226,9 @@ Vector3 Scene::getVertical3DPoint(int x, int y, const Vector3& q) const
     const Vector3 f = viewportToScene(x, y, 1.0f);
     const Vector2 e(f.x - n.x, f.y - n.y);
     const float e2 = e.x * e.x + e.y * e.y;
-    if (e2 == 0.0f) {
+    // Rounding leaves a vertical ray a little slanted, which would put the
+    // point anywhere along it: within the geometry tolerance it is vertical.
+    if (e2 <= 1e-6f) {
         return q;
     }
     const float t = ((q.y - n.y) * e.y + (q.x - n.x) * e.x) / e2;

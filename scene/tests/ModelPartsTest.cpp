@@ -185,6 +185,34 @@ TEST_F(ModelParts, SupportsJoinAndLeaveTheBatchSelectionAndParent)
     EXPECT_EQ(m->fontModels()[1], label);
 }
 
+TEST_F(ModelParts, BatchesTakeSupportsUntilTheyAreFull)
+{
+    auto m = boxModel();
+    auto support = [](int facets) {
+        auto s = std::make_shared<FakeSupport>();
+        s->facets = facets;
+        return s;
+    };
+    auto big = support(9990), ten = support(10), eleven = support(11), small = support(5);
+    m->addSupport(big);
+    m->addSupport(ten);
+    m->addSupport(eleven);
+    const auto& batches = m->supportBatch().batches();
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0]->facetCount(), 10000) << "a full batch takes a support up to the limit";
+    EXPECT_EQ(eleven->supportBatch(), batches[1]);
+    m->removeSupport(ten);
+    m->addSupport(small);
+    EXPECT_EQ(small->supportBatch(), batches[0]) << "the first batch with room";
+    EXPECT_TRUE(batches[0]->isDirty());
+    m->removeSupport(eleven);
+    EXPECT_EQ(m->supportBatch().batches().size(), 2u) << "an emptied batch stays";
+    EXPECT_EQ(m->supportBatch().batches()[1]->facetCount(), 0);
+    m->clearSupport();
+    EXPECT_FALSE(m->supportBatch().isValid());
+    EXPECT_EQ(big->supportBatch(), nullptr);
+}
+
 TEST_F(ModelParts, ColourFollowsCollideThenTheSceneHighlight)
 {
     graph::ColorManager* colours = graph::Singleton<graph::ColorManager>::instance();

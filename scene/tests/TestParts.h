@@ -23,8 +23,10 @@ public:
     bool inRectangle = false;
     bool whole = false;
     int renders = 0;
+    int facets = 0;
 
     std::vector<support::MeshTypeInfo> getNestMeshList() const override { return pieces; }
+    int facetCount() const override { return facets; }
     const zrmesh::AABB& getAABB() override
     {
         m_aabb = zrmesh::AABB::invalid;

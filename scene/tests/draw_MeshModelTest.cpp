@@ -148,6 +148,25 @@ TEST_F(MeshModelGl, SilhouetteByCheckStateDisplayModeAndPass)
     }
 }
 
+TEST_F(MeshModelGl, ErrorEdgesAreDrawnInTheErrorColour)
+{
+    auto m = model(Vector3(-0.5f, -0.5f, 0), Vector3(0.5f, 0.5f, 1));
+    m->setMeshCheckState(1);
+    m->setErrorEdges({Vector3(-0.9f, 0.0f, 1.5f), Vector3(0.9f, 0.0f, 1.5f)});
+    for (int pass = 0; pass < 2; ++pass) {
+        target->clear(kBackground);
+        draw(*m);
+        // Across the body and beyond its silhouette.
+        EXPECT_TRUE(pixelNear(at(32, 32), colours().getModelErrorColor())) << "pass " << pass;
+        EXPECT_TRUE(pixelNear(at(58, 32), colours().getModelErrorColor())) << "pass " << pass;
+        EXPECT_TRUE(pixelNear(at(32, 40), colours().getModelColor(graph::EXTRUDER_NONE)));
+    }
+    m->clearErrorEdges();
+    target->clear(kBackground);
+    draw(*m);
+    EXPECT_TRUE(pixelNear(at(58, 32), kBackground));
+}
+
 TEST_F(MeshModelGl, ModelInNoSceneDrawsNothing)
 {
     auto m = model(Vector3(-0.5f, -0.5f, 0), Vector3(0.5f, 0.5f, 1), false);

@@ -155,6 +155,9 @@ void Model::setSupportRaft(const SupportRaftPtr& raft)
 
 void Model::addFontModel(const FontModelPtr& label)
 {
+    if (!label) {
+        return;
+    }
     m_labels.push_back(label);
     needUpdateAllAABB();
 }

@@ -178,6 +178,7 @@ TEST_F(ModelParts, SupportsJoinAndLeaveTheBatchSelectionAndParent)
     auto other = std::make_shared<FakeLabel>();
     m->addFontModel(label);
     m->addFontModel(other);
+    m->addFontModel(nullptr);
     m->addFontModel(label);
     m->removeFontModel(label);
     ASSERT_EQ(m->fontModels().size(), 2u);

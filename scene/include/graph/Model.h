@@ -150,7 +150,7 @@ public:
     void clearHoles();
     // Null removes the raft.
     void setSupportRaft(const SupportRaftPtr& raft);
-    // No presence check: a label added twice is listed twice.
+    // No presence check: a label added twice is listed twice (null is ignored).
     void addFontModel(const FontModelPtr& label);
     void removeFontModel(const FontModelPtr& label);
     void clearFontModel();

@@ -4,4 +4,6 @@ namespace graph {
 
 void FontModel::transform(const zrmesh::Matrix4& /*m*/) {}
 
+void FontModel::render(float /*alpha*/) {}
+
 } // namespace graph

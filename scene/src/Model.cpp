@@ -65,6 +65,15 @@ const zrmesh::AABB& Model::allAABB() const
 {
     if (m_allBoxStale) {
         m_allAABB = aabb();
+        for (const SupportPtr& s : m_supports) {
+            m_allAABB.merge(s->getAABB());
+        }
+        for (const FontModelPtr& label : m_labels) {
+            m_allAABB.merge(label->aabb());
+        }
+        if (m_raft) {
+            m_allAABB.merge(m_raft->aabb());
+        }
         m_allBoxStale = false;
     }
     return m_allAABB;
@@ -114,6 +123,8 @@ void Model::setInitMatrix(const Matrix4& m)
 {
     m_initMatrix = m;
     needUpdateAABB();
+    // Duplication and layouts move the scale in here.
+    m_totalVolumeStale = true;
 }
 
 Vector3 Model::initPosition() const
@@ -242,6 +253,7 @@ void Model::setTransformedMatrix(const Matrix4& m)
     m_matrix = m;
     m.decomposition(m_translation, m_scale, m_rotation);
     needUpdateAABB();
+    m_totalVolumeStale = true;
 }
 
 void Model::setExtruder(ExtruderType extruder)

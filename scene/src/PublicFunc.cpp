@@ -21,6 +21,7 @@
 
 #include <zrmesh/Math.h>
 
+#include "MeshAppend.h"
 #include "MeshPickTree.h"
 #include "graph/GcodeModel.h"
 #include "graph/MeshModel.h"
@@ -421,24 +422,7 @@ std::shared_ptr<MeshModel> PublicFunc::addMeshIntoMeshModel(const std::shared_pt
     mesh->m_vertices = body.m_vertices;
     mesh->m_indices = body.m_indices;
     if (extra) {
-        const Matrix4 full = source->fullTransformedMatrix();
-        const Matrix4 toBody = full.inverse();
-        const uint32_t offset = static_cast<uint32_t>(body.m_vertices.size());
-        mesh->m_vertices.reserve(mesh->m_vertices.size() + extra->m_vertices.size());
-        for (const Vector3& p : extra->m_vertices) {
-            mesh->m_vertices.push_back(toBody * p);
-        }
-        // A mirroring placement turns the carried faces inside out (and the
-        // writers turn the whole mesh back); reverse them so they keep the
-        // side they face in the scene.
-        const bool mirrored = full.determinant() < 0.0f;
-        const std::vector<uint32_t>& ix = extra->m_indices;
-        mesh->m_indices.reserve(mesh->m_indices.size() + ix.size());
-        for (size_t i = 0; i + 2 < ix.size(); i += 3) {
-            mesh->m_indices.push_back(ix[i] + offset);
-            mesh->m_indices.push_back(ix[i + (mirrored ? 2 : 1)] + offset);
-            mesh->m_indices.push_back(ix[i + (mirrored ? 1 : 2)] + offset);
-        }
+        appendSceneMesh(*mesh, *extra, source->fullTransformedMatrix());
     }
     mesh->m_name = source->pureName();
     mesh->generateNormal();

@@ -15,6 +15,7 @@
 #include "graph/BaseFrame.h"
 #include "graph/Camera.h"
 #include "graph/CutPlane.h"
+#include "graph/DataCache.h"
 #include "graph/DrawingPin.h"
 #include "graph/Light.h"
 #include "graph/MeshModel.h"
@@ -473,7 +474,7 @@ void Scene::clearModel()
     m_dirty = true;
 }
 
-AABB Scene::getBoundingBox(bool full, bool /*withoutCache*/) const
+AABB Scene::getBoundingBox(bool full, bool withoutCache) const
 {
     if (m_renderMode == RENDER_MODE_PREVIEW) {
         return m_previewModel ? m_previewModel->getAABB() : AABB::invalid;
@@ -481,7 +482,13 @@ AABB Scene::getBoundingBox(bool full, bool /*withoutCache*/) const
     if (m_models.empty()) {
         return AABB::invalid;
     }
-    return PublicFunc::getModelAABB(m_models, full);
+    AABB box = PublicFunc::getModelAABB(m_models, full);
+    if (!withoutCache && m_renderMode == RENDER_MODE_SUPPORT) {
+        for (const SupportPtr& s : Singleton<DataCache>::instance()->unattachedSupports()) {
+            box.merge(s->getAABB());
+        }
+    }
+    return box;
 }
 
 void Scene::setDirty(bool dirty)

@@ -91,4 +91,46 @@ inline std::shared_ptr<Mesh> sphere(float radius, int slices, int stacks, const 
     return m;
 }
 
+// A closed dental-like arch on the platform: a tube of elliptic cross
+// section (width w, height h) swept along a horseshoe of half-axes a, b,
+// with flat end caps.
+inline std::shared_ptr<Mesh> arch(float a = 25.0f, float b = 20.0f, float w = 8.0f, float h = 10.0f,
+                                  int steps = 48, int sides = 16)
+{
+    auto m = std::make_shared<Mesh>("arch");
+    const float pi = 3.14159265359f;
+    for (int i = 0; i <= steps; ++i) {
+        float t = pi * i / steps;
+        Vector3 c(a * std::cos(t), b * std::sin(t), h / 2);
+        // Outward direction of the curve in the plane.
+        Vector3 n(b * std::cos(t), a * std::sin(t), 0);
+        n.normalise();
+        for (int j = 0; j < sides; ++j) {
+            float v = 2 * pi * j / sides;
+            m->m_vertices.push_back(c + n * (w / 2 * std::cos(v)) + Vector3(0, 0, h / 2 * std::sin(v)));
+        }
+    }
+    auto at = [&](int i, int j) { return static_cast<uint32_t>(i * sides + (j % sides)); };
+    for (int i = 0; i < steps; ++i) {
+        for (int j = 0; j < sides; ++j) {
+            uint32_t p = at(i, j), q = at(i + 1, j), r = at(i + 1, j + 1), s = at(i, j + 1);
+            m->m_indices.insert(m->m_indices.end(), {p, s, r, p, r, q});
+        }
+    }
+    for (int end = 0; end < 2; ++end) {
+        const int i = end ? steps : 0;
+        const uint32_t centre = static_cast<uint32_t>(m->m_vertices.size());
+        m->m_vertices.push_back(Vector3(end ? -a : a, 0, h / 2));
+        for (int j = 0; j < sides; ++j) {
+            if (end) {
+                m->m_indices.insert(m->m_indices.end(), {centre, at(i, j), at(i, j + 1)});
+            } else {
+                m->m_indices.insert(m->m_indices.end(), {centre, at(i, j + 1), at(i, j)});
+            }
+        }
+    }
+    finish(*m);
+    return m;
+}
+
 } // namespace testmesh

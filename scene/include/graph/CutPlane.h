@@ -1,5 +1,9 @@
 #pragma once
 
+#include <zrmesh/Ray.h>
+
+#include "graph/PickInfo.h"
+
 namespace graph {
 
 class Scene;
@@ -15,8 +19,16 @@ public:
     void setScene(Scene* scene) { m_scene = scene; }
     Scene* scene() const { return m_scene; }
 
+    void setPicked(bool picked) { m_picked = picked; }
+    bool isPicked() const { return m_picked; }
+
+    virtual void render() {}
+    // Sets the distance of its hit itself.
+    virtual bool pointPick(PickInfo& /*info*/, const zrmesh::Ray& /*ray*/) { return false; }
+
 private:
     Scene* m_scene = nullptr;
+    bool m_picked = false;
 };
 
 } // namespace graph

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include <zrmesh/AABB.h>
 #include <zrmesh/Matrix4.h>
+#include <zrmesh/Mesh.h>
 
 #include "graph/Object.h"
 
@@ -17,8 +20,15 @@ public:
 
     // Moves the part with its model; m is applied after its current placement.
     virtual void transform(const zrmesh::Matrix4& m);
+
+    // The label's body in scene coordinates; null while it has none.
+    virtual std::shared_ptr<zrmesh::Mesh> mesh() { return nullptr; }
+    // Empty while it has no mesh.
+    virtual zrmesh::AABB aabb() { return zrmesh::AABB::invalid; }
+    virtual void render(float alpha);
 };
 
 using FontModelPtr = std::shared_ptr<FontModel>;
+using FontModelPtrs = std::vector<FontModelPtr>;
 
 } // namespace graph

@@ -1,35 +1,64 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <zrmesh/Mesh.h>
 
+#include "graph/Color.h"
 #include "graph/Model.h"
+#include "graph/RenderMesh.h"
 
 namespace graph {
 
-// A scene model made of one triangle mesh; its name lives in the mesh.
+// A scene model made of one triangle mesh; its name lives in the mesh. The
+// mesh is held by the renderer and shared with whoever else holds it.
 class MeshModel : public Model {
 public:
     explicit MeshModel(const std::shared_ptr<zrmesh::Mesh>& mesh);
-    // Shares the mesh object with the source.
+    // Shares the mesh object (and its display lists) with the source; the
+    // error edges stay behind.
     MeshModel(const MeshModel& other);
     ~MeshModel() override;
 
+    // Nothing outside a scene. Display mode 2 shows the outline (before the
+    // mesh check state is looked at), a mesh with errors gets the error
+    // look, otherwise the shaded body; the preview pass ignores the display
+    // mode.
     void render(ModelRenderMode mode, const zrmesh::AABB& sceneBox, float upper, float lower) override;
+    void beginRender(ModelRenderMode mode);
+    void endRender();
+    // The shaded body with a 3 pixel silhouette in the colour around it.
+    void renderShaderWithOutline(const Color& outline, float upper, float lower);
+    void renderErrorEdge();
+    void renderOutline();
+    // In the slot's model colour, not the state colour; no labels.
+    void renderForImage() override;
+    // White and unlit, for the footprint image.
+    void renderProjectionImage() override;
+    bool isUnrenderable() const override { return m_renderer.isOutOfMemory(); }
+
     // The box of the mesh's vertices under the full transform.
     const zrmesh::AABB& aabb() const override;
+    zrmesh::Rect projectionRect(const zrmesh::Matrix4& modelView, const double* projection, const int* viewport,
+                                bool withSupports) const override;
     // The mesh name, followed by "(sequence)" when the sequence is not 0.
     std::string name() const override;
     std::string pureName() const override;
     void setName(const std::string& name);
+    // Shares the mesh; supports, holes and raft are copied, labels are not.
+    std::shared_ptr<Model> duplicate() const override;
     // The first hit within the clip heights (0.01 of slack) along a scene ray.
     bool pointPick(PickInfo& info, const zrmesh::Ray& ray, float upper, float lower) override;
     bool rectanglePick(const zrmesh::Vector2& corner1, const zrmesh::Vector2& corner2,
                        const zrmesh::Matrix4& modelView, const double* projection, const int* viewport) override;
     // Absolute volume of the untransformed mesh.
     void calcVolume() override;
+    // A new mesh of the body with the labels appended in its own space; null
+    // without a mesh or labels. The model is not changed.
+    std::shared_ptr<zrmesh::Mesh> mergeFontModel() override;
     // Centre of the mesh's own bounding box.
     zrmesh::Vector3 modelCenter() const override;
 
@@ -43,16 +72,34 @@ public:
     void setDisplayMode(DisplayMode mode);
     DisplayMode displayMode() const { return m_displayMode; }
 
-    const std::shared_ptr<zrmesh::Mesh>& getModelMesh() const { return m_mesh; }
+    // End points, two per edge.
+    void setErrorEdges(const std::vector<zrmesh::Vector3>& points);
+    void clearErrorEdges();
+    const std::vector<zrmesh::Vector3>& errorEdges() const { return m_errorEdges; }
+
+    // After the mesh was changed in place: box and display lists anew. The
+    // caller recomputes the volume.
+    void updateMesh();
+    const std::shared_ptr<zrmesh::Mesh>& getModelMesh() const { return m_renderer.mesh(); }
+    // The mesh already held changes nothing.
     void setModelMesh(const std::shared_ptr<zrmesh::Mesh>& mesh);
+    const RenderMesh& renderer() const { return m_renderer; }
 
 private:
+    // The shaded body with its labels: in the state colour with overhang
+    // colouring, or, given a colour, in that colour without overhang and
+    // with it on the floor too.
+    void renderShaded(float upper, float lower, const Color* colour = nullptr);
+    void deleteErrorEdgeList();
+
     bool m_steepShown = false;
     // sin(45 degrees).
     float m_steepSin = 0.70710677f;
     int m_meshCheckState = 0;
     DisplayMode m_displayMode = DISPLAY_NORMAL;
-    std::shared_ptr<zrmesh::Mesh> m_mesh;
+    RenderMesh m_renderer;
+    uint32_t m_errorEdgeList = 0;
+    std::vector<zrmesh::Vector3> m_errorEdges;
 };
 
 using MeshModelPtr = std::shared_ptr<MeshModel>;

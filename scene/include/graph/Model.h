@@ -13,16 +13,19 @@
 #include <zrmesh/Vector2.h>
 #include <zrmesh/Vector3.h>
 
+#include "graph/Color.h"
 #include "graph/FontModel.h"
 #include "graph/GraphTypes.h"
 #include "graph/HoleStructure.h"
 #include "graph/Object.h"
 #include "graph/PickInfo.h"
 #include "graph/Support.h"
+#include "graph/SupportBatchRender.h"
 #include "graph/SupportRaft.h"
 
 namespace graph {
 
+class RenderMesh;
 class Scene;
 
 // One printable body on the platform with what hangs on it. The full
@@ -53,7 +56,8 @@ public:
     virtual Scene* scene() { return m_scene; }
     // The cached box of the transformed body; the kinds recompute it when stale.
     virtual const zrmesh::AABB& aabb() const { return m_aabb; }
-    // The cached box of the body with its parts.
+    // The cached box of the body with its supports, labels and raft (not
+    // its drain holes).
     virtual const zrmesh::AABB& allAABB() const;
     virtual zrmesh::Rect projectionRect(const zrmesh::Matrix4& modelView, const double* projection,
                                         const int* viewport, bool withSupports) const;
@@ -70,8 +74,14 @@ public:
                                const zrmesh::Matrix4& modelView, const double* projection, const int* viewport) = 0;
     virtual void setCollide(bool collide);
     virtual bool isCollide() const { return m_collide; }
+    // The body alone, untransformed.
     virtual float volume() { return m_volume; }
+    // Sets the body's volume; the total keeps its cached value.
     virtual void calcVolume() {}
+    // Body, supports and raft as placed, each scaled by |det| of its
+    // matrix's upper 3x3 block; drain holes do not count.
+    virtual float allVolume();
+    virtual void updateAllVolume();
     virtual std::shared_ptr<zrmesh::Mesh> mergeFontModel() { return nullptr; }
     // Multiplies the current OpenGL matrix by m.
     virtual void transform(const zrmesh::Matrix4& m) const;
@@ -127,11 +137,77 @@ public:
     const SupportRaftPtr& supportRaft() const { return m_raft; }
     const std::vector<FontModelPtr>& fontModels() const { return m_labels; }
 
+    // Parts, found by identity. Removing a part also takes it out of the
+    // selection and the hover.
+    void addSupport(const SupportPtr& support);
+    // An absent support still leaves the batch and stales the total volume.
+    void removeSupport(const SupportPtr& support);
+    // The supports keep their parent links.
+    void clearSupport();
+    void needRepaintSupport() { m_supportBatch.needUpdate(); }
+    void addHole(const HoleStructurePtr& hole);
+    void removeHole(const HoleStructurePtr& hole);
+    void clearHoles();
+    // Null removes the raft.
+    void setSupportRaft(const SupportRaftPtr& raft);
+    // No presence check: a label added twice is listed twice (null is ignored).
+    void addFontModel(const FontModelPtr& label);
+    void removeFontModel(const FontModelPtr& label);
+    void clearFontModel();
+    const SupportBatchRender& supportBatch() const { return m_supportBatch; }
+
+    // The supports' pieces placed in the scene, then the raft (even
+    // without a mesh); the list is replaced. Returns the entry count.
+    int getSupportInfo(zrmesh::PlacedMeshList& meshes) const;
+    int getSupportInfo(std::vector<support::MeshTypeInfo>& pieces) const;
+    int getHoleMeshInfo(zrmesh::PlacedMeshList& meshes) const;
+    // Straight down from the point onto the raft; height is the raft's
+    // thickness on a hit, else 0.
+    bool isHitSupportRaft(const zrmesh::Vector3& point, float& height);
+
+    // Collide colour first; state colours only where the scene highlights models.
+    Color getModelColor() const;
+    // The front material of the state colour.
+    virtual void prepareModelColor() const;
+    virtual void renderSupport(ModelRenderMode mode, const zrmesh::AABB& sceneBox, float upper, float lower);
+    virtual void renderHole(ModelRenderMode mode, const zrmesh::AABB& sceneBox, float upper, float lower);
+    virtual void renderSupportRaft(ModelRenderMode mode, const zrmesh::AABB& sceneBox, float upper, float lower);
+    virtual void renderSupportMesh(const RenderMesh& mesh);
+    virtual void renderSupportForImage();
+    virtual void renderHoleForImage();
+    // The labels are in scene coordinates: this undoes the model transform
+    // the kinds set before they call it.
+    void renderFontModel();
+
+    // Nearest support within the clip heights (0.01 of slack); distances
+    // are from the ray's origin in scene coordinates.
+    virtual bool pointPickSupport(PickInfo& info, const zrmesh::Ray& ray, float upper, float lower);
+    // The same, skipping the support being dragged.
+    virtual bool pointPickSupport(PickInfo& info, const zrmesh::Ray& ray, const SupportPtr& skip, float upper,
+                                  float lower);
+    // Nearest hole; the clip heights are not used.
+    virtual bool pointPickHole(PickInfo& info, const zrmesh::Ray& ray, float upper, float lower);
+    // Append to the list; true when it is non-empty afterwards.
+    virtual bool rectanglePickSupport(std::vector<PickInfo>& infos, const zrmesh::Vector2& corner1,
+                                      const zrmesh::Vector2& corner2, const zrmesh::Matrix4& modelView,
+                                      const double* projection, const int* viewport);
+    virtual bool rectanglePickHole(std::vector<PickInfo>& infos, const zrmesh::Vector2& corner1,
+                                   const zrmesh::Vector2& corner2, const zrmesh::Matrix4& modelView,
+                                   const double* projection, const int* viewport);
+
+    // Copies of the parts onto the copy of this model.
+    virtual void duplicateSupports(const std::shared_ptr<Model>& copy) const;
+    virtual void duplicateHoles(const std::shared_ptr<Model>& copy) const;
+    virtual void duplicateRaft(const std::shared_ptr<Model>& copy) const;
+
 protected:
     // Supports, holes and raft, in that order.
     void partsFollow(const zrmesh::Matrix4& m, bool supports, bool holesAndRaft);
     // The body's centre carried through the full transform.
     zrmesh::Vector3 transformedCenter() const;
+    // Pushes the matrix and all attributes: blended without depth writes
+    // or lighting in the translucent pass, lit with depth writes otherwise.
+    static void beginPartRender(ModelRenderMode mode);
 
     // Caches, rebuilt lazily by the const box accessors.
     mutable bool m_boxStale = false;
@@ -155,11 +231,13 @@ protected:
     bool m_collide = false;
     SupportRaftPtr m_raft;
     std::vector<FontModelPtr> m_labels;
+    SupportBatchRender m_supportBatch;
 
 private:
     friend class Scene;
 };
 
 using ModelPtr = std::shared_ptr<Model>;
+using ModelPtrs = std::vector<ModelPtr>;
 
 } // namespace graph

@@ -26,6 +26,8 @@ public:
     void setDraggingMode(const DraggingMode& mode) { m_draggingMode = mode; }
     DraggingMode draggingMode() const { return m_draggingMode; }
 
+    virtual void render() {}
+
 private:
     Scene* m_scene = nullptr;
     DraggingMode m_draggingMode = DRAGGING_NONE;

@@ -5,17 +5,22 @@
 #include <unordered_map>
 #include <vector>
 
+#include <zrmesh/AABB.h>
 #include <zrmesh/Matrix4.h>
 #include <zrmesh/Mesh.h>
 #include <zrmesh/Vector2.h>
 #include <zrmesh/Vector3.h>
 
 #include "graph/GraphTypes.h"
+#include "graph/MeshModel.h"
 #include "graph/Model.h"
+#include "graph/PickInfo.h"
 #include "graph/PlatHole.h"
 #include "graph/RenderMesh.h"
 #include "graph/ViewBox.h"
 #include "graph/VisualTriangle.h"
+
+class QImage;
 
 namespace graph {
 
@@ -30,6 +35,13 @@ class Light;
 class ModelManipulation;
 class SupportBatch;
 class SvgModel;
+
+// Where a pick ray meets a horizontal plane, and how far that lies from the
+// ray's near end (comparable with pick distances).
+struct XYPlanePoint {
+    zrmesh::Vector3 point;
+    float distance = 0.0f;
+};
 
 // The one 3D scene: the models on the platform, the camera and the view
 // (V = translation x scale x rotation, applied after the camera's own view
@@ -120,6 +132,82 @@ public:
     void setDirty(bool dirty);
     bool isDirty() const;
 
+    // One frame: the models and the parts of the edit mode, the frame, the
+    // navigation cube; the pending update is 0 afterwards.
+    void render();
+    void beginRender();
+    // Light 0 fixed relative to the eye.
+    void initLight();
+    // Each fans the switch out to every mesh model.
+    void showOutline(bool show);
+    void showSteep(bool show);
+    // Degrees from the horizontal; faces steeper below are overhangs.
+    void setSteepAngle(float degrees);
+    void enableHighlight(bool enable);
+
+    // Window points have their origin at the lower left of the viewport.
+    // A pick that finds nothing leaves distance at FLOAT_MAX; ties keep the
+    // earlier model.
+    bool pointPickModel(PickInfo& info, const zrmesh::Vector2& point);
+    bool pointPickSelectedModel(const zrmesh::Vector2& point, const std::vector<ModelPtr>& models);
+    bool pointPickSupport(PickInfo& info, const zrmesh::Vector2& point);
+    bool pointPickHole(PickInfo& info, const zrmesh::Vector2& point);
+    bool pointPickEraser(PickInfo& info, const zrmesh::Vector2& point);
+    // The standard view that looks at the picked platform fence.
+    bool pointPickFrame(ViewMode& view, const zrmesh::Vector2& point);
+    // One record per model inside the window rectangle.
+    bool rectanglePick(std::vector<PickInfo>& infos, const zrmesh::Vector2& corner1, const zrmesh::Vector2& corner2);
+    bool rectanglePickSupport(std::vector<PickInfo>& infos, const zrmesh::Vector2& corner1,
+                              const zrmesh::Vector2& corner2);
+    // The pick ray meets z = height; the far end when the ray is nearly
+    // level or both ends lie on one side of the plane. Clamping keeps x and
+    // y in the frame's region.
+    XYPlanePoint getPointOnXYPlane(const zrmesh::Vector2& point, float height, bool clamp) const;
+    // The point of the pick ray nearest to q seen from above; q itself for
+    // a vertical ray.
+    zrmesh::Vector3 getVertical3DPoint(int x, int y, const zrmesh::Vector3& q) const;
+
+    // Thumbnail view of the models: centred, turned, pushed back by the
+    // diagonal of their box.
+    zrmesh::Matrix4 getHomeviewMatrixForImage(bool full) const;
+    // The models filling the image, times scale; on transparent black with
+    // alpha, opaque black without. Needs a current context.
+    QImage getModelImage(int width, int height, bool withSupports, bool withHoles, float scale, bool alpha);
+    // The model seen along -Z in white on black; with scale 1 the larger
+    // side of its box spans the image.
+    QImage getModelProjectImage(const ModelPtr& model, int width, int height, float scale);
+
+    // Frame checks with 0.0025 of slack in x and y and 0.005 in z.
+    bool isPointInFrame(const zrmesh::Vector2& point) const;
+    bool isAABBInFrame(const zrmesh::AABB& box) const;
+    bool isGcodeInFrame(const SvgModel* model) const;
+    // Every full box starts within 0.005 of z = 0.
+    bool isModelOnPlatform(const std::vector<ModelPtr>& models) const;
+
+    // The preview support lives in the scene's support batch.
+    void setPreviewSupport(const SupportPtr& support);
+    SupportPtr getPreviewSupport() const;
+    void setPreviewHole(const std::shared_ptr<HoleStructure>& hole) { m_previewHole = hole; }
+    const std::shared_ptr<HoleStructure>& previewHole() const { return m_previewHole; }
+    void setPreviewFontModel(const std::shared_ptr<FontModel>& label) { m_previewLabel = label; }
+    const std::shared_ptr<FontModel>& previewFontModel() const { return m_previewLabel; }
+    void setEraser(const std::shared_ptr<Eraser>& eraser) { m_eraser = eraser; }
+    const std::shared_ptr<Eraser>& eraser() const { return m_eraser; }
+    // Keeps the facet's visibility.
+    void setPickedFacet(const zrmesh::Triangle& triangle, const std::shared_ptr<MeshModel>& model);
+    void updateDrawingPin(const zrmesh::Vector3& position, const zrmesh::Vector3& direction,
+                          const std::shared_ptr<Model>& model);
+    void resetDrawingPin();
+    bool isDrawingPinShown() const;
+
+    // Names the model (empty becomes "unnamed") and numbers it among the
+    // models of that name: -1 takes the next number, any other keeps it and
+    // raises the highest number given out.
+    void setModelFileInfo(const ModelPtr& model, const std::string& name, int sequence);
+    // Every model of the scene again, without emptying the checker first.
+    void initFileNameChecker();
+    void clearFileNameChecker() { m_nameChecker.clear(); }
+
     void setRenderMode(RenderMode mode, bool flag);
     RenderMode getRenderMode() const { return m_renderMode; }
     bool renderModeFlag() const { return m_renderModeFlag; }
@@ -177,6 +265,12 @@ private:
     // The model leaves selection, hover and picked facet; scene pointer,
     // display mode and steep colouring are reset.
     void detachModel(const ModelPtr& model);
+    void renderModel(ModelRenderMode mode, const zrmesh::AABB& box);
+    void renderPreviewSupport();
+    zrmesh::Ray pickRay(const zrmesh::Vector2& point) const;
+    // The nearest hit of the pick over the models in list order.
+    template <class Pick>
+    bool nearestOfModels(PickInfo& info, const zrmesh::Ray& ray, Pick pick) const;
 
     bool m_dirty = false;
     bool m_outlineShown = false;

@@ -2,23 +2,63 @@
 
 #include <memory>
 
+#include <zrmesh/AABB.h>
 #include <zrmesh/Matrix4.h>
+#include <zrmesh/Mesh.h>
+#include <zrmesh/Ray.h>
 
+#include "graph/Color.h"
+#include "graph/GraphTypes.h"
 #include "graph/Object.h"
+#include "graph/PickInfo.h"
 
 namespace graph {
 
-// The raft under a supported model.
+class Model;
+
+// The raft under a supported model: a mesh placed by its matrix. The link
+// to its model does not own it.
 class SupportRaft : public Object {
 public:
     SupportRaft() = default;
-    SupportRaft(const SupportRaft& other) : Object(other) {}
+    // Shares the mesh; the model link and the status start empty.
+    SupportRaft(const SupportRaft& other);
     ~SupportRaft() override = default;
 
-    // Moves the part with its model; m is applied after its current placement.
+    // matrix := m x matrix; the box goes stale.
     virtual void transform(const zrmesh::Matrix4& m);
+    // The raft's own flag, then its model's.
+    void needResave() override;
+
+    float height() const { return m_height; }
+    void setHeight(float height) { m_height = height; }
+    std::shared_ptr<Model> model() const { return m_model.lock(); }
+    void setModel(const std::shared_ptr<Model>& model) { m_model = model; }
+    const zrmesh::Matrix4& transformMatrix() const { return m_matrix; }
+    // No hook and no stale box: the reader sets the mesh afterwards.
+    void setTransformMatrix(const zrmesh::Matrix4& m) { m_matrix = m; }
+    const std::shared_ptr<zrmesh::Mesh>& mesh() const { return m_mesh; }
+    void setMesh(const std::shared_ptr<zrmesh::Mesh>& mesh);
+    // The mesh's vertices under the matrix; kept as it was without a mesh.
+    const zrmesh::AABB& aabb() const;
+
+    std::shared_ptr<SupportRaft> duplicate(const std::shared_ptr<Model>& model) const;
+
+    virtual void render(ModelRenderMode mode, const Color& color, const zrmesh::AABB& sceneBox, float upper,
+                        float lower);
+    // The first hit of the ray with the mesh; the distance stays FLOAT_MAX.
+    virtual bool pointPick(PickInfo& info, const zrmesh::Ray& ray);
+
+private:
+    float m_height = 0.0f;
+    mutable bool m_boxStale = false;
+    zrmesh::Matrix4 m_matrix;
+    std::shared_ptr<zrmesh::Mesh> m_mesh;
+    mutable zrmesh::AABB m_aabb = zrmesh::AABB::invalid;
+    std::weak_ptr<Model> m_model;
 };
 
 using SupportRaftPtr = std::shared_ptr<SupportRaft>;
+using SupportRaftPtrs = std::vector<SupportRaftPtr>;
 
 } // namespace graph

@@ -26,6 +26,9 @@ public:
     float size() const { return m_size; }
     Scene* scene() const { return m_scene; }
 
+    // Sets up its own projection and matrices.
+    void render() {}
+
 private:
     bool m_visible = true;
     int m_x = 0;

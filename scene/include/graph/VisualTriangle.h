@@ -24,6 +24,9 @@ public:
     void setModel(const std::shared_ptr<MeshModel>& model) { m_model = model; }
     const std::shared_ptr<MeshModel>& model() const { return m_model; }
 
+    // A red outline through the corners (scene coordinates); nothing when hidden.
+    void render() const;
+
 private:
     zrmesh::Triangle m_triangle;
     bool m_visible = true;

@@ -1,10 +1,11 @@
 #include "core/SpatialHash.h"
 
-#include "core/ParallelFor.h"
-
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <stdexcept>
+
+#include "core/ParallelFor.h"
 
 namespace zrrepair {
 
@@ -108,10 +109,6 @@ void SpatialHashTable::BestDim(int64_t elems, const zrmesh::Vector3& size, Point
     auto count = [](double c) { return std::max<int32_t>(1, static_cast<int32_t>(std::min(c, 2147483647.0))); };
     dims = Point3i(count(cx), count(cy), count(cz));
 }
-
-} // namespace zrrepair
-
-namespace zrrepair {
 
 int32_t SpatialHashTable::cellOf(float value, int axis) const
 {

@@ -2,7 +2,8 @@
 // generated 5 million triangle mesh, on one thread and on eight. Prints the
 // time of each stage and the memory the check needs beyond the mesh
 // (extra_MB, the peak resident size over the size before the check), with
-// the share of the corner table the check leaves in the mesh.
+// the share of the corner table the check leaves in the mesh. BM_IntersectCheck
+// times the self-intersection step alone.
 //
 //   repair_bench [--faces=N] [benchmark options]
 //
@@ -217,8 +218,38 @@ void BM_CheckStages(benchmark::State& state)
     zrrepair::setMaxThreads(0);
 }
 
+// The self-intersection step alone (face grid, candidate queries, pair
+// tests), on a mesh whose other check steps ran first.
+void BM_IntersectCheck(benchmark::State& state)
+{
+    zrrepair::setMaxThreads(static_cast<unsigned>(state.range(0)));
+    const zrmesh::Mesh& source = scan();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = std::make_shared<zrmesh::Mesh>(source);
+        auto engine = std::make_unique<zrrepair::ModelRepairImpl>();
+        zrmesh::meshCheck_t record;
+        quiet(true);
+        engine->setMeshPtr(copy, true);
+        engine->checkModel(record, 0, nullptr, nullptr);
+        quiet(false);
+        state.ResumeTiming();
+        quiet(true);
+        engine->checkIntersectFaces();
+        quiet(false);
+        state.PauseTiming();
+        state.counters["intersect"] = static_cast<double>(engine->intersectFaceList.size());
+        state.counters["overlap"] = static_cast<double>(engine->overlapFaces.size());
+        engine.reset();
+        copy.reset();
+        state.ResumeTiming();
+    }
+    zrrepair::setMaxThreads(0);
+}
+
 BENCHMARK(BM_FullCheck)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_CheckStages)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IntersectCheck)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -84,10 +84,41 @@ public:
                                 const zrmesh::Vector3& c);
 
     // Advancing front for loops of other than 3 or 4 corners; true when the
-    // loop was closed.
+    // loop was closed. False when it stalled, or ran into its step bound,
+    // with corners left; the faces added so far stay.
     bool fillHoleAFM(HoleLoop& loop, int32_t shellId);
     // Smooths the vertices the advancing front made.
     void refineNewAddFace();
+
+    // Corner fields of c, with p before it and n after it in the ring.
+    void calAdjAngle(const _s_holeEdge& p, _s_holeEdge& c, const _s_holeEdge& n) const;
+    void calHolePntConvex(_s_holeEdge& c, const _s_holeEdge& p, const _s_holeEdge& n) const;
+    zrmesh::Vector3 getLapacianCoord(_s_holeEdge& c, const _s_holeEdge& p, const _s_holeEdge& n) const;
+    void calVertexNormalAngleAverage(_s_holeEdge& c, const _s_holeEdge& p, const _s_holeEdge& n) const;
+    // The next candidate corner; loop.end() when none is left.
+    HoleLoop::iterator getAdvanceFrontPnt(HoleLoop& loop);
+    // Where a wide corner's new vertex goes.
+    zrmesh::Vector3 genNewPnt1(const HoleLoop& loop, const _s_holeEdge& c, const _s_holeEdge& p,
+                               const _s_holeEdge& n) const;
+    // True when another border edge of the loop crosses the triangle
+    // (c, p, n) projected into the plane through point with that normal.
+    bool isProjectInvalid(const HoleLoop& loop, const _s_holeEdge& c, const _s_holeEdge& p, const _s_holeEdge& n,
+                          const zrmesh::Vector3& point, const zrmesh::Vector3& normal) const;
+    // The new vertex at x, the faces (p, c, x) and (c, n, x), and the new
+    // corner in place of c.
+    void insert2face(HoleLoop& loop, int32_t shellId, HoleLoop::iterator at, _s_holeEdge& p, const _s_holeEdge& n,
+                     const zrmesh::Vector3& x);
+    // Removes the corner at the position, puts the new one in its place
+    // when count is 1, and refreshes the corners round it.
+    void updateHoleList(HoleLoop& loop, HoleLoop::iterator at, int32_t count, const _s_holeEdge& corner);
+    // Moves the vertex towards the weighted mean of its neighbours.
+    void adjustVertPos(Vertex& vertex, float keep);
+
+    // The step lines of the advancing front go to standard output when set.
+    bool debugLines = false;
+    // Steps one loop of the advancing front may take; 0 sets it from the
+    // loop's size.
+    int64_t stepLimit = 0;
 
 private:
     const zrmesh::Vector3& position(int32_t vertex) const;

@@ -254,36 +254,6 @@ void ModelRepairImpl::checkNoiseShells()
     }
 }
 
-void ModelRepairImpl::checkIntersectFaces()
-{
-    ZR_LOG("checkIntersectFaces-----start\n");
-    intersectFaceList.clear();
-    overlapFaces.clear();
-    // Faces are not tested against each other yet.
-    ZR_LOG("checkIntersectFaces-----intersect=%d, overlap=%d\n", static_cast<int>(intersectFaceList.size()),
-           static_cast<int>(overlapFaces.size()));
-}
-
-void ModelRepairImpl::setIntersectFaces(std::vector<std::vector<zrmesh::intersectface_t>>& out) const
-{
-    out.clear();
-    if (intersectFaceList.empty()) {
-        return;
-    }
-    out.resize(shells.size());
-    for (int32_t fi : intersectFaceList) {
-        const Face& f = repairMesh.faces.at(static_cast<size_t>(fi));
-        if (f.shellId < 0 || static_cast<size_t>(f.shellId) >= out.size()) {
-            continue;
-        }
-        zrmesh::intersectface_t entry;
-        entry.faceId = fi;
-        entry.intersectFaces = repairMesh.intersectFaceIds[static_cast<size_t>(fi)].toVector();
-        out[static_cast<size_t>(f.shellId)].push_back(std::move(entry));
-    }
-    ZR_LOG("--------setIntersectFaces-----------\n");
-}
-
 void ModelRepairImpl::updateMeshDataAfterCheck()
 {
     zrmesh::Mesh* mesh = repairMesh.mesh.get();

@@ -94,6 +94,8 @@ public:
     // Repair steps on the lists of the last check.
     bool fixShell(float unused, ProgressCallback cb, void* user);
     bool fixStitch(ProgressCallback cb, void* user);
+    // False when a shell would have lost every face: that shell's faces are
+    // kept and its cuts stay for the next check to report.
     bool fixIntersectFace(bool deleteAll, ProgressCallback cb, void* user);
     bool fixAllHole(zrmesh::HOLEFIX_MOD mode, ProgressCallback cb, void* user);
     bool fixHole(const std::vector<int>& holeIndices, zrmesh::HOLEFIX_MOD mode);
@@ -128,6 +130,9 @@ private:
     // shells.
     void fillHoles(const std::vector<zrmesh::hole_t>& toFill, zrmesh::HOLEFIX_MOD mode);
     void buildCrossFaces();
+    // Takes out of the list, and keeps live, the faces of every shell that
+    // the list would leave without a face; true when it did.
+    bool spareWholeShells(std::vector<uint32_t>& doomed);
     // The fold test for the edge in slot k of f and slot kg of g, corners
     // known to name positions.
     bool isFoldedOnto(const Face& f, int k, const Face& g, int kg) const;

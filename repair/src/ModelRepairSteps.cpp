@@ -217,6 +217,7 @@ bool ModelRepairImpl::fixIntersectFace(bool deleteAll, ProgressCallback cb, void
     if (cb) {
         cb(40, user);
     }
+    const bool spared = spareWholeShells(doomed);
     for (uint32_t f : doomed) {
         repairMesh.deleteFace(f);
     }
@@ -224,6 +225,58 @@ bool ModelRepairImpl::fixIntersectFace(bool deleteAll, ProgressCallback cb, void
     if (cb) {
         cb(50, user);
     }
+    return !spared;
+}
+
+bool ModelRepairImpl::spareWholeShells(std::vector<uint32_t>& doomed)
+{
+    std::vector<Face>& faces = repairMesh.faces;
+    std::sort(doomed.begin(), doomed.end());
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    // Faces without a valid shell count as one more shell at the end.
+    const size_t outside = shells.size();
+    auto shellOf = [&](size_t f) {
+        const int32_t s = faces[f].shellId;
+        return s >= 0 && static_cast<size_t>(s) < outside ? static_cast<size_t>(s) : outside;
+    };
+    struct Tally {
+        size_t live = 0;
+        size_t lost = 0;
+    };
+    std::vector<Tally> tally(outside + 1);
+    // The doomed faces carry the deleted flag already; deleteFace has not
+    // run on them.
+    size_t next = 0;
+    for (size_t f = 0; f < faces.size(); ++f) {
+        const bool isDoomed = next < doomed.size() && doomed[next] == f;
+        if (isDoomed) {
+            ++next;
+            ++tally[shellOf(f)].lost;
+        }
+        if (isDoomed || !faces[f].isDeleted()) {
+            ++tally[shellOf(f)].live;
+        }
+    }
+    bool spared = false;
+    for (size_t s = 0; s < tally.size(); ++s) {
+        if (tally[s].lost > 0 && tally[s].lost >= tally[s].live) {
+            spared = true;
+            ZR_LOG("fixIntersectFace-----shell %d would lose every face, kept\n", static_cast<int>(s));
+        }
+    }
+    if (!spared) {
+        return false;
+    }
+    size_t kept = 0;
+    for (uint32_t f : doomed) {
+        const Tally& t = tally[shellOf(f)];
+        if (t.lost >= t.live) {
+            faces[f].flags &= ~static_cast<uint32_t>(kFaceDeleted);
+        } else {
+            doomed[kept++] = f;
+        }
+    }
+    doomed.resize(kept);
     return true;
 }
 

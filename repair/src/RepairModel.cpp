@@ -128,8 +128,9 @@ bool RepairModel::repairAllHole(zrmesh::HOLEFIX_MOD mode, ProgressCallback cb, v
 
 bool RepairModel::repairIntersectFace(bool deleteAll, ProgressCallback cb, void* user)
 {
-    m_impl->fixIntersectFace(deleteAll, cb, user);
-    return m_impl->updateMeshData(nullptr, nullptr);
+    const bool fixed = m_impl->fixIntersectFace(deleteAll, cb, user);
+    const bool written = m_impl->updateMeshData(nullptr, nullptr);
+    return fixed && written;
 }
 
 } // namespace zrrepair

@@ -19,14 +19,6 @@ using zrrepair::ModelRepairImpl;
 
 namespace {
 
-// An engine over the mesh after a full check.
-std::unique_ptr<ModelRepairImpl> checked(const std::shared_ptr<zrmesh::Mesh>& mesh)
-{
-    auto engine = std::make_unique<ModelRepairImpl>();
-    zrtest::checkEngine(*engine, mesh);
-    return engine;
-}
-
 hole_t holeOf(const std::vector<uint32_t>& ids, int32_t type = 1, int32_t shellId = 0)
 {
     hole_t h;
@@ -84,7 +76,7 @@ TEST(FillHole, WhichLoopsEachMethodFills)
         {"open border and gap", zrtest::makeSlitPlate(), zrmesh::HOLEFIX_MINAREA, 0, 0},
     };
     for (const Case& c : cases) {
-        auto engine = checked(c.mesh);
+        auto engine = zrtest::checked(c.mesh);
         FillHole filler(&engine->repairMesh, engine->holes);
         EXPECT_EQ(filler.fillAllHole(c.method, true), c.filled) << c.what;
         EXPECT_EQ(filler.newFaces.size(), c.faces) << c.what;
@@ -95,7 +87,7 @@ TEST(FillHole, TriangularHoleGetsOneFaceInLoopOrder)
 {
     auto mesh = zrtest::makeCube(10.0f);
     zrtest::removeTriangles(*mesh, {5});
-    auto engine = checked(mesh);
+    auto engine = zrtest::checked(mesh);
     FillHole filler(&engine->repairMesh, engine->holes);
     ASSERT_EQ(filler.holeLoops.size(), 1u);
     std::vector<int32_t> loop;
@@ -127,7 +119,7 @@ TEST(FillHole, QuadrilateralSplitAvoidsTheLargestCornerTriangle)
          {{1, 2, 3}, {0, 1, 3}}},
     };
     for (const Case& c : cases) {
-        auto engine = checked(zrtest::makeFramedHole(c.polygon));
+        auto engine = zrtest::checked(zrtest::makeFramedHole(c.polygon));
         FillHole filler(&engine->repairMesh, {holeOf({0, 1, 2, 3})});
         filler.fillAllHole(zrmesh::HOLEFIX_MINAREA, true);
         EXPECT_EQ(cornersOf(filler.newFaces), c.faces) << c.what;
@@ -138,7 +130,7 @@ TEST(FillHole, LoopAlongItsBorderFacesIsTurned)
 {
     // The square given the other way round runs with its border faces:
     // it is turned, and each corner keeps the edge to its new successor.
-    auto engine = checked(zrtest::makeFramedHole({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+    auto engine = zrtest::checked(zrtest::makeFramedHole({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
     FillHole filler(&engine->repairMesh, {holeOf({3, 2, 1, 0})});
     ASSERT_EQ(filler.holeLoops.size(), 1u);
     std::vector<zrrepair::_s_holeEdge> corners(filler.holeLoops[0].begin(), filler.holeLoops[0].end());
@@ -182,7 +174,7 @@ TEST(FillHole, FlatPolygonsAreTriangulatedInsideTheirOutline)
          0},
     };
     for (const Case& c : cases) {
-        auto engine = checked(zrtest::makeFramedHole(c.polygon));
+        auto engine = zrtest::checked(zrtest::makeFramedHole(c.polygon));
         std::vector<uint32_t> ids;
         for (uint32_t k = 0; k < c.polygon.size(); ++k) {
             ids.push_back(k);
@@ -214,7 +206,7 @@ TEST(FillHole, CurvedHoleFollowsTheSurface)
     auto mesh = zrmesh::Simple3DObject::makeSphere(10.0f, 32, 16);
     const float intact = mesh->calcVolume();
     zrtest::punchHole(*mesh, 7 * 32 + 5, 2.5f);
-    auto engine = checked(mesh);
+    auto engine = zrtest::checked(mesh);
     ASSERT_EQ(engine->holes.size(), 1u);
     EXPECT_EQ(engine->holes[0].type, 1);
     EXPECT_GT(engine->holes[0].vertexIds.size(), 8u);
@@ -250,7 +242,7 @@ TEST(FillHole, ProgrammeChoosesAsTheWeightOfEveryTriangleSays)
     meshes.push_back(cylinderWithoutTop(30));
     meshes.push_back(zrtest::makeFramedHole({{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}));
     for (const auto& mesh : meshes) {
-        auto engine = checked(mesh);
+        auto engine = zrtest::checked(mesh);
         std::vector<hole_t> holes = engine->holes;
         for (hole_t& h : holes) {
             h.type = 1;
@@ -294,7 +286,7 @@ TEST(FillHole, ProgrammeChoosesAsTheWeightOfEveryTriangleSays)
 
 TEST(FillHole, LoopsThatCannotBeBuiltAreLeftAlone)
 {
-    auto engine = checked(zrtest::makeFramedHole({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+    auto engine = zrtest::checked(zrtest::makeFramedHole({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
     const std::vector<Vector3> before = engine->repairMesh.coords;
     struct Case {
         const char* what;

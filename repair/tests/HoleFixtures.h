@@ -182,6 +182,14 @@ inline zrmesh::meshCheck_t checkEngine(zrrepair::ModelRepairImpl& engine, const 
     return r;
 }
 
+// An engine over the mesh after a full check.
+inline std::unique_ptr<zrrepair::ModelRepairImpl> checked(const std::shared_ptr<zrmesh::Mesh>& mesh)
+{
+    auto engine = std::make_unique<zrrepair::ModelRepairImpl>();
+    checkEngine(*engine, mesh);
+    return engine;
+}
+
 struct RepairRun {
     zrmesh::meshCheck_t first;
     zrmesh::meshCheck_t last;

@@ -53,6 +53,8 @@ public:
     bool repairStitch(ProgressCallback cb, void* user);
     bool repairHole(const std::vector<int>& holes, zrmesh::HOLEFIX_MOD mode);
     bool repairAllHole(zrmesh::HOLEFIX_MOD mode, ProgressCallback cb, void* user);
+    // False when nothing was written or when a shell would have lost every
+    // face: that shell is kept whole and its cuts are reported again.
     bool repairIntersectFace(bool deleteAll, ProgressCallback cb, void* user);
 
 private:

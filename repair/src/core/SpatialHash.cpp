@@ -1,8 +1,11 @@
 #include "core/SpatialHash.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <stdexcept>
+
+#include "core/ParallelFor.h"
 
 namespace zrrepair {
 
@@ -105,6 +108,109 @@ void SpatialHashTable::BestDim(int64_t elems, const zrmesh::Vector3& size, Point
     }
     auto count = [](double c) { return std::max<int32_t>(1, static_cast<int32_t>(std::min(c, 2147483647.0))); };
     dims = Point3i(count(cx), count(cy), count(cz));
+}
+
+int32_t SpatialHashTable::cellOf(float value, int axis) const
+{
+    const float cell = m_cellSize[static_cast<size_t>(axis)];
+    double q = cell > 0.0f ? (static_cast<double>(value) - m_box.min[static_cast<size_t>(axis)]) / cell : 0.0;
+    // Boxes of non-finite corners land in cell 0 instead of overflowing.
+    if (!(q > -1073741824.0 && q < 1073741824.0)) {
+        q = q > 0.0 ? 1073741824.0 : (q < 0.0 ? -1073741824.0 : 0.0);
+    }
+    return static_cast<int32_t>(q);
+}
+
+bool SpatialHashTable::Set(std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box)
+{
+    clear();
+    m_faceBoxes.assign(faces.size(), FaceBox());
+    m_firstCells.assign(faces.size(), Point3i());
+    m_faceBase = faces.data();
+    if (faces.empty()) {
+        return false;
+    }
+    parallelFor(faces.size(), 4096, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            m_faceBoxes[i] = faces[i].calBox(coords);
+        }
+    });
+    const bool emptyBox = box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
+    if (emptyBox) {
+        zrmesh::AABB all = zrmesh::AABB::invalid;
+        for (const FaceBox& b : m_faceBoxes) {
+            if (!b.isEmpty()) {
+                all.merge(b.boxMin);
+                all.merge(b.boxMax);
+            }
+        }
+        if (all.min.x > all.max.x) {
+            return false;
+        }
+        const float d = (all.max - all.min).length() / 100.0f;
+        const zrmesh::Vector3 margin(d, d, d);
+        m_box = zrmesh::AABB(all.min - margin, all.max + margin);
+    } else {
+        m_box = box;
+    }
+    m_boxSize = m_box.max - m_box.min;
+    BestDim(static_cast<int64_t>(faces.size()), m_boxSize, m_size);
+    assert((m_size.x > 0) && (m_size.y > 0) && (m_size.z > 0));
+    m_cellSize = zrmesh::Vector3(m_boxSize.x / static_cast<float>(m_size.x), m_boxSize.y / static_cast<float>(m_size.y),
+                                 m_boxSize.z / static_cast<float>(m_size.z));
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (faces[i].isDeleted()) {
+            continue;
+        }
+        const FaceBox& b = m_faceBoxes[i];
+        const Point3i lo(cellOf(b.boxMin.x, 0), cellOf(b.boxMin.y, 1), cellOf(b.boxMin.z, 2));
+        const Point3i hi(cellOf(b.boxMax.x, 0), cellOf(b.boxMax.y, 1), cellOf(b.boxMax.z, 2));
+        m_firstCells[i] = lo;
+        for (int32_t x = lo.x; x <= hi.x; ++x) {
+            for (int32_t y = lo.y; y <= hi.y; ++y) {
+                for (int32_t z = lo.z; z <= hi.z; ++z) {
+                    InsertObject(&faces[i], Point3i(x, y, z));
+                }
+            }
+        }
+    }
+    return true;
+}
+
+size_t SpatialHashTable::getFacesInBox(const FaceBox& box, int64_t after, std::vector<Face*>& out) const
+{
+    out.clear();
+    const Point3i lo(std::max(0, cellOf(box.boxMin.x, 0)), std::max(0, cellOf(box.boxMin.y, 1)),
+                     std::max(0, cellOf(box.boxMin.z, 2)));
+    const Point3i hi(std::min(m_size.x - 1, cellOf(box.boxMax.x, 0)), std::min(m_size.y - 1, cellOf(box.boxMax.y, 1)),
+                     std::min(m_size.z - 1, cellOf(box.boxMax.z, 2)));
+    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) {
+        return 0;
+    }
+    for (int32_t x = lo.x; x <= hi.x; ++x) {
+        for (int32_t y = lo.y; y <= hi.y; ++y) {
+            for (int32_t z = lo.z; z <= hi.z; ++z) {
+                for (Face* face : getCell(Point3i(x, y, z))) {
+                    const size_t id = static_cast<size_t>(face - m_faceBase);
+                    if (static_cast<int64_t>(id) <= after) {
+                        continue;
+                    }
+                    // A face spans a block of cells; it is taken in the first
+                    // cell that both blocks share, so once, without marks on
+                    // the faces (queries run on several threads).
+                    const Point3i& first = m_firstCells[id];
+                    if (x != std::max(lo.x, first.x) || y != std::max(lo.y, first.y) ||
+                        z != std::max(lo.z, first.z)) {
+                        continue;
+                    }
+                    if (box.overlaps(m_faceBoxes[id])) {
+                        out.push_back(face);
+                    }
+                }
+            }
+        }
+    }
+    return out.size();
 }
 
 } // namespace zrrepair

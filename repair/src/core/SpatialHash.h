@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "Face.h"
 #include "zrmesh/AABB.h"
 #include "zrmesh/Vector3.h"
 
 namespace zrrepair {
-
-struct Face;
 
 // An integer grid cell.
 struct Point3i {
@@ -85,6 +84,20 @@ public:
     size_t cellCount() const { return m_used; }
     void clear();
 
+    // Builds the grid over the faces. An empty box (minimum above maximum on
+    // any axis) means the faces' own box, grown by a hundredth of its
+    // diagonal on every side. Every live face goes into every cell its box
+    // touches. False, and nothing built, when there is no face to grid.
+    // The face list must not change while the grid is in use.
+    bool Set(std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box);
+    // The faces after position `after` of the gridded list whose boxes overlap the box
+    // (touching counts), each once, in the order a scan of the box's cells
+    // (x outermost, z innermost) first meets them; out is emptied first.
+    // Safe to call from several threads at once.
+    size_t getFacesInBox(const FaceBox& box, int64_t after, std::vector<Face*>& out) const;
+    // The box of a face gridded by Set.
+    const FaceBox& faceBox(size_t face) const { return m_faceBoxes[face]; }
+
     // Cell counts per axis for elems elements in a box of the given size:
     // about one cell per element, shaped like the box, each count at least 1.
     static void BestDim(int64_t elems, const zrmesh::Vector3& size, Point3i& dims);
@@ -103,11 +116,17 @@ private:
     };
 
     size_t findSlot(const Point3i& cell) const;
+    // The cell index of a coordinate on one axis, truncated towards zero.
+    int32_t cellOf(float value, int axis) const;
     void grow();
 
     std::vector<Slot> m_slots;
     std::vector<Entry> m_entries;
     size_t m_used = 0;
+    // Per face of the gridded list: its box and its first cell.
+    std::vector<FaceBox> m_faceBoxes;
+    std::vector<Point3i> m_firstCells;
+    const Face* m_faceBase = nullptr;
 };
 
 } // namespace zrrepair

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Face.h"
+#include "zrmesh/Vector3.h"
+
+namespace zrrepair {
+
+// A box: minimum corner (x, y, z), then maximum corner (x, y, z).
+struct Box3 {
+    float v[6];
+
+    static Box3 of(const FaceBox& box)
+    {
+        return Box3{{box.boxMin.x, box.boxMin.y, box.boxMin.z, box.boxMax.x, box.boxMax.y, box.boxMax.z}};
+    }
+};
+
+// Predicates deciding whether two faces of the repair mesh cut each other.
+// Corners are looked up in the coordinate list with range checks
+// (std::out_of_range for an id past its end). Faces that merely meet at a
+// shared vertex or edge do not count as cutting. Stateless.
+class Intersect {
+public:
+    // Ray against the closed box; the hit point is set when true.
+    bool intersectionOfLine2Box(const Box3& box, const zrmesh::Vector3& origin, const zrmesh::Vector3& dir,
+                                zrmesh::Vector3& hit) const;
+    // The ray meets the face's interior within the length of dir; hits on
+    // an edge or a corner do not count.
+    bool intersectionOfLine2Triangle(const Face& face, const Coords& coords, const zrmesh::Vector3& origin,
+                                     const zrmesh::Vector3& dir) const;
+    bool intersectionOfSegment2Triangle(const zrmesh::Vector3& a, const zrmesh::Vector3& b, const Face& face,
+                                        const Coords& coords) const;
+    // Appends one id per (corner of a, corner of b) pair with equal ids.
+    int getSharedVertexCount(const Face& a, const Face& b, std::vector<int32_t>& ids) const;
+    // overlap is set when the decision was made in the faces' common plane;
+    // read it only when the result is true.
+    bool isFaceFaceIntersection(const Face& a, const Face& b, const Coords& coords, bool& overlap) const;
+
+private:
+    bool sharedEdgeTest(const Face& f1, const Face& f2, const Coords& coords, const std::vector<int32_t>& ids,
+                        bool& overlap) const;
+    bool sharedVertexTest(const Face& f1, const Face& f2, const Coords& coords, int32_t shared,
+                          bool& overlap) const;
+};
+
+} // namespace zrrepair

@@ -7,7 +7,6 @@
 #include "infill_fixture.h"
 #include "zrslicer/infill.h"
 #include "zrslicer/parallel_for.h"
-#include "zrslicer/progress_mgr.h"
 
 namespace zrslicer {
 namespace {
@@ -15,10 +14,9 @@ namespace {
 using namespace infill_fixture;
 using shapes::centred;
 
-// Runs the stage with the progress lines kept off the test output. The
-// stage gets no weight, so the process-wide progress stays where it was.
+// Runs the stage with any progress lines kept off the test output; the
+// process-wide stage weights are left alone.
 void hollow(slice_data_t& data) {
-  ProgressMgr::init(opt_data_t{}, slicer_config_t{});
   testing::internal::CaptureStdout();
   Infill().doCraft(data);
   testing::internal::GetCapturedStdout();

@@ -169,6 +169,20 @@ TEST(Infill, FloorWithinTheBottomCountStaysSolid) {
   EXPECT_EQ(removedArea(before, data, 80), 36e6);
 }
 
+TEST(Infill, ShortModelBesideATallOneKeepsItsCeiling) {
+  // The stack is 200 layers high; the short model ends with layer 99.
+  slice_data_t before = stack(hollow_config(), 200);
+  add_model(before, [](int i) { return i < 100 ? Polygons{centred(10000)} : Polygons{}; });
+  add_model(before, column({shapes::square(20000, -5000, 10000)}));
+  slice_data_t data = before;
+  hollow(data);
+  // Above its top the layers hold no part of it: nothing is interior there.
+  EXPECT_EQ(removedArea(before, data, 40), 36e6);
+  EXPECT_EQ(removedArea(before, data, 60), 36e6);
+  for (std::size_t i = 61; i < 100; ++i) EXPECT_EQ(removedArea(before, data, i), 0.0) << i;
+  EXPECT_EQ(removedArea(before, data, 120, 1), 36e6);
+}
+
 TEST(Infill, LowFlangeKeepsItsTopWhenTheHollowReachesThePlatform) {
   // A 30 mm flange 20 layers high around the foot of a 10 mm column.
   slicer_config_t config = hollow_config();

@@ -20,16 +20,18 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <unistd.h>
 
+#include "BenchSupport.h"
 #include "ModelRepairImpl.h"
 #include "core/ParallelFor.h"
 #include "zrmesh/Mesh.h"
 #include "zrrepair/RepairModel.h"
 
 namespace {
+
+using repairbench::quiet;
+using repairbench::seconds;
 
 size_t g_faces = 5000000;
 
@@ -115,27 +117,6 @@ void resetPeak()
 {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
-}
-
-double seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-void quiet(bool on)
-{
-    static int saved = -1;
-    std::fflush(stdout);
-    if (on) {
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    } else if (saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
 }
 
 // Bytes of the corner table the check leaves in the mesh: one heap list per
@@ -241,19 +222,4 @@ BENCHMARK(BM_CheckStages)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecon
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--faces=", 8) == 0) {
-            g_faces = std::stoul(argv[i] + 8);
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return repairbench::runBenchmarks(argc, argv, g_faces); }

@@ -5,7 +5,7 @@
 #include "zrslicer/stl_loader.h"
 #include "zrslicer/tri_mesh.h"
 
-#include "grid_stl.h"
+#include "torus_stl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,24 +27,9 @@ namespace {
 using zrslicer::Point3i32;
 using zrslicer::TriMesh;
 
-constexpr int k_around = 2500;  // 2500 × 1000 cells, two triangles each
-constexpr int k_tube = 1000;
-
-struct StlFile {
-  StlFile() : path("/tmp/sv_load_bench_" + std::to_string(getpid()) + ".stl") {
-    auto vertex = [](int i, int j, float out[3]) {
-      const double u = 2 * M_PI * (i % k_around) / k_around;
-      const double v = 2 * M_PI * (j % k_tube) / k_tube;
-      const double r = 40 + 12 * std::cos(v);
-      out[0] = static_cast<float>(r * std::cos(u));
-      out[1] = static_cast<float>(r * std::sin(u));
-      out[2] = static_cast<float>(12 + 12 * std::sin(v));
-    };
-    write_grid_stl(path, "load benchmark", k_around, k_tube, vertex);
-  }
-  ~StlFile() { std::remove(path.c_str()); }
-  std::string path;
-};
+using bench_torus::k_around;
+using bench_torus::k_tube;
+using bench_torus::StlFile;
 
 const StlFile& stl_file() {
   static StlFile file;

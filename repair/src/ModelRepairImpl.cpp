@@ -198,14 +198,6 @@ int32_t ModelRepairImpl::checkErrEdge()
     return static_cast<int32_t>(errEdges.size());
 }
 
-void ModelRepairImpl::checkHoles()
-{
-    ZR_LOG("checkHoles-----begin ---- %d \n", static_cast<int>(shells.size()));
-    holes.clear();
-    stitchEdges.clear();
-    // Boundary loops are not searched yet: every shell stays closed.
-}
-
 bool ModelRepairImpl::isWatertight(const shell_t& shell) const
 {
     if (shell.faces.empty()) {
@@ -249,9 +241,14 @@ void ModelRepairImpl::checkNoiseShells()
             }
         }
     }
+    // When every shell is noise the repair keeps the largest, which then is
+    // the model and is turned like any other.
+    const bool allNoise =
+        std::all_of(shells.begin(), shells.end(), [](const shell_t& shell) { return shell.isNoise; });
     for (const shell_t& shell : shells) {
         size_t s = static_cast<size_t>(shell.id);
-        if (watertight[s] && !shell.isNoise && shell.volume < 0.0f && !hasRegion[s]) {
+        bool kept = !shell.isNoise || (allNoise && s == 0);
+        if (watertight[s] && kept && shell.volume < 0.0f && !hasRegion[s]) {
             antiNormals.push_back(shell.faces);
         }
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "BoundaryGraph.h"
 #include "RepairMesh.h"
 #include "core/DefaultInitAllocator.h"
 #include "zrmesh/Mesh.h"
@@ -65,7 +66,26 @@ public:
     // the same shell; -1 when there is none.
     int64_t getAdjFaceByNormal(const std::vector<int32_t>& regionFaces, const std::vector<int32_t>& labels,
                                int32_t label) const;
+    // Finds the boundary loops of every shell and classifies them into
+    // holes; fills holes and stitchEdges.
     void checkHoles();
+    // Per shell, its boundary edges, each once, in the order a walk over the
+    // shell's faces, each face's edges in slot order, first reaches them.
+    void getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& perShell) const;
+    BoundaryGraph createGraph(const std::vector<uint32_t>& boundaryEdges, std::vector<int32_t>& nodeOf) const;
+    void setHoleType();
+    // Corner normals and the vertices around the loop; true when the
+    // surroundings bend away from the loop's corners (a hole in a curved
+    // surface).
+    bool getHolePntsFirstLoopDis(const zrmesh::hole_t& hole, std::vector<zrmesh::Vector3>& normals,
+                                 std::vector<uint32_t>& ring);
+    // True when most of the ring lies inside the loop: the loop is the
+    // outer border of an open surface.
+    bool isHoleContour(const zrmesh::hole_t& hole, const std::vector<uint32_t>& ring,
+                       const zrmesh::Vector3& meanNormal) const;
+    // True when loop points lie on other loop edges (a gap whose sides
+    // meet); appends a stitch record per such edge.
+    bool isStitchHole(const zrmesh::hole_t& hole);
     void checkNoiseShells();
     void checkIntersectFaces();
     void setIntersectFaces(std::vector<std::vector<zrmesh::intersectface_t>>& out) const;
@@ -81,7 +101,8 @@ public:
     bool fixAllAntiNormals(ProgressCallback cb, void* user);
     // Writes the working mesh, deleted faces flagged, into the held mesh.
     bool updateMeshData(ProgressCallback cb, void* user);
-    // Writes the live faces grouped by shell, vertices renumbered.
+    // Writes the live faces grouped by shell, vertices renumbered; false,
+    // and the mesh left as it was, when no face would be written.
     bool updateRepairMeshData();
 
 private:
@@ -103,6 +124,9 @@ private:
     static constexpr uint8_t kStateDeleted = 0x2;
     static constexpr uint8_t kStateInShell = 0x4;
 
+    // Fills the holes of type 1 among these and adds the new faces to their
+    // shells.
+    void fillHoles(const std::vector<zrmesh::hole_t>& toFill, zrmesh::HOLEFIX_MOD mode);
     void buildCrossFaces();
     // The fold test for the edge in slot k of f and slot kg of g, corners
     // known to name positions.
@@ -114,6 +138,8 @@ private:
     bool isWatertight(const zrmesh::shell_t& shell) const;
 
     RawVector<uint32_t> m_cross;
+    // One mark per vertex, all clear between uses.
+    std::vector<uint8_t> m_vertexMarks;
 };
 
 } // namespace zrrepair

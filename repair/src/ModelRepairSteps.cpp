@@ -1,16 +1,39 @@
 #include <algorithm>
 
+#include "FillHole.h"
 #include "ModelRepairImpl.h"
+#include "RepairLog.h"
 
 namespace zrrepair {
 
 bool ModelRepairImpl::fixShell(float /*unused*/, ProgressCallback cb, void* user)
 {
+    auto isRemoved = [](const zrmesh::shell_t& shell) { return shell.faceCount <= 1 || shell.isNoise; };
+    // A model made only of what the rules call noise (a small open sheet, a
+    // tiny solid) would be deleted whole: its largest shell stays, and the
+    // next check reports what is left.
+    size_t keep = shells.size();
+    bool anyStays = false;
+    for (size_t k = 0; k < shells.size(); ++k) {
+        if (shells[k].faces.empty()) {
+            continue;
+        }
+        if (!isRemoved(shells[k])) {
+            anyStays = true;
+            break;
+        }
+        keep = std::min(keep, k);
+    }
+    if (anyStays) {
+        keep = shells.size();
+    } else if (keep < shells.size()) {
+        ZR_LOG("fixShell-----every shell is noise, shell %d stays\n", static_cast<int>(keep));
+    }
     bool deleted = false;
     const size_t count = shells.size();
     for (size_t k = 0; k < count; ++k) {
         zrmesh::shell_t& shell = shells[k];
-        if (shell.faceCount <= 1 || shell.isNoise) {
+        if (k != keep && isRemoved(shell)) {
             for (int32_t f : shell.faces) {
                 repairMesh.deleteFace(static_cast<uint32_t>(f));
             }
@@ -30,21 +53,172 @@ bool ModelRepairImpl::fixShell(float /*unused*/, ProgressCallback cb, void* user
 
 bool ModelRepairImpl::fixStitch(ProgressCallback cb, void* user)
 {
-    // Stitch records come from the hole classification, which finds none
-    // yet: nothing is split.
+    std::vector<Face>& faces = repairMesh.faces;
+    const Coords& coords = repairMesh.coords;
+    std::vector<Face> made;
+    std::vector<uint32_t> split;
+    std::vector<std::pair<double, int32_t>> mids;
+    const size_t records = stitchEdges.size();
+    size_t completed = 0;
+    for (const stitchEdge_t& record : stitchEdges) {
+        if (record.edgeId < 0 || static_cast<size_t>(record.edgeId) >= repairMesh.edges.size()) {
+            continue;
+        }
+        IdSpan<uint32_t> onEdge = repairMesh.edgeFaceIds[static_cast<size_t>(record.edgeId)];
+        if (onEdge.empty() || (repairMesh.edges[static_cast<size_t>(record.edgeId)].flags & kEdgeOrphan)) {
+            continue;
+        }
+        const uint32_t fi = onEdge.front();
+        Face& f = faces.at(fi);
+        if (f.isDeleted()) {
+            continue;
+        }
+        int32_t c = record.startVertexId;
+        int32_t d = record.endVertexId;
+        int32_t g = -1;
+        for (int32_t v : f.vertexIds) {
+            if (v != c && v != d) {
+                g = v;
+                break;
+            }
+        }
+        if (g < 0) {
+            continue;
+        }
+        const int32_t* v = f.vertexIds;
+        if ((v[0] == d && v[1] == c) || (v[1] == d && v[2] == c) || (v[2] == d && v[0] == c)) {
+            std::swap(c, d);
+        }
+        const zrmesh::Vector3& pc = coords.at(static_cast<size_t>(c));
+        mids.clear();
+        for (int32_t m : record.midVertexIds) {
+            mids.emplace_back(static_cast<double>(coords.at(static_cast<size_t>(m)).distance(pc)), m);
+        }
+        std::stable_sort(mids.begin(), mids.end(),
+                         [](const std::pair<double, int32_t>& a, const std::pair<double, int32_t>& b) {
+                             return a.first < b.first;
+                         });
+        // Unlinked from the topology only once every record has been read,
+        // so that later records see the edges as they were.
+        f.flags |= kFaceDeleted;
+        split.push_back(fi);
+        const int32_t shellId = f.shellId;
+        auto make = [&](int32_t a, int32_t b, int32_t e) {
+            made.emplace_back(a, b, e);
+            Face& nf = made.back();
+            nf.calNormal(coords);
+            nf.calPerimeter(coords);
+            nf.calArea(coords);
+            nf.shellId = shellId;
+            nf.id = static_cast<int32_t>(faces.size() + made.size() - 1);
+            if (shellId >= 0 && static_cast<size_t>(shellId) < shells.size()) {
+                shells[static_cast<size_t>(shellId)].faces.push_back(nf.id);
+            }
+        };
+        for (const auto& mid : mids) {
+            const int32_t m = mid.second;
+            if (m != c && m != g && c != g) {
+                make(c, m, g);
+                c = m;
+            }
+        }
+        if (c != d && d != g && c != g) {
+            make(c, d, g);
+            ++completed;
+            if (cb) {
+                cb(static_cast<int>(completed * 45 / records), user);
+            }
+        }
+    }
+    // The pieces go in while the split faces still hold their edges, so
+    // they share those edges instead of making second ones beside edges a
+    // split face alone held; then the split faces leave, and each piece is
+    // linked to the face across each of its edges.
+    for (Face& nf : made) {
+        repairMesh.addNewFace(nf, nf.id);
+    }
+    for (uint32_t fi : split) {
+        repairMesh.deleteFace(fi);
+    }
+    for (const Face& nf : made) {
+        const uint32_t id = static_cast<uint32_t>(nf.id);
+        for (int32_t e : faces[id].edgeIds) {
+            IdSpan<uint32_t> onEdge = repairMesh.edgeFaceIds[static_cast<size_t>(e)];
+            if (onEdge.size() == 2) {
+                const uint32_t other = onEdge[0] == id ? onEdge[1] : onEdge[0];
+                repairMesh.adjFaceIds.appendUnique(id, other);
+                repairMesh.adjFaceIds.appendUnique(other, id);
+            }
+        }
+    }
     if (cb) {
         cb(50, user);
     }
-    return false;
+    return completed > 0;
 }
 
-bool ModelRepairImpl::fixIntersectFace(bool /*deleteAll*/, ProgressCallback cb, void* user)
+bool ModelRepairImpl::fixIntersectFace(bool deleteAll, ProgressCallback cb, void* user)
 {
-    // The intersection list stays empty until faces are tested against each
-    // other, so there is nothing to delete.
+    std::vector<Face>& faces = repairMesh.faces;
+    SparseIdLists<int32_t>& cuts = repairMesh.intersectFaceIds;
+    // The face with the most cuts goes first; of equals, the larger.
+    std::stable_sort(intersectFaceList.begin(), intersectFaceList.end(), [&](int32_t a, int32_t b) {
+        const size_t na = cuts[static_cast<size_t>(a)].size();
+        const size_t nb = cuts[static_cast<size_t>(b)].size();
+        if (na != nb) {
+            return na > nb;
+        }
+        return faces.at(static_cast<size_t>(a)).perimeter > faces.at(static_cast<size_t>(b)).perimeter;
+    });
     if (cb) {
         cb(20, user);
+    }
+    std::vector<uint32_t> doomed;
+    std::vector<uint8_t> handled;
+    for (int32_t fi : intersectFaceList) {
+        const size_t f = static_cast<size_t>(fi);
+        Face& face = faces.at(f);
+        if (face.isDeleted()) {
+            continue;
+        }
+        const std::vector<int32_t> partners = cuts[f].toVector();
+        if (partners.empty()) {
+            // Every partner went before it: it cuts nothing any more.
+            if (deleteAll) {
+                face.flags |= kFaceDeleted;
+                doomed.push_back(static_cast<uint32_t>(fi));
+            }
+            continue;
+        }
+        face.flags |= kFaceDeleted;
+        doomed.push_back(static_cast<uint32_t>(fi));
+        const std::vector<uint32_t> neighbours = repairMesh.adjFaceIds[f].toVector();
+        handled.assign(neighbours.size(), 0);
+        for (int32_t pi : partners) {
+            const size_t p = static_cast<size_t>(pi);
+            cuts.removeFirst(p, fi);
+            for (size_t k = 0; k < neighbours.size(); ++k) {
+                if (handled[k]) {
+                    continue;
+                }
+                const uint32_t n = neighbours[k];
+                if (n == static_cast<uint32_t>(pi)) {
+                    faces.at(p).flags |= kFaceDeleted;
+                    doomed.push_back(n);
+                    handled[k] = 1;
+                } else if (repairMesh.adjFaceIds.contains(p, n)) {
+                    doomed.push_back(n);
+                    handled[k] = 1;
+                }
+            }
+        }
+        cuts.clearRow(f);
+    }
+    if (cb) {
         cb(40, user);
+    }
+    for (uint32_t f : doomed) {
+        repairMesh.deleteFace(f);
     }
     intersectFaceList.clear();
     if (cb) {
@@ -53,18 +227,40 @@ bool ModelRepairImpl::fixIntersectFace(bool /*deleteAll*/, ProgressCallback cb, 
     return true;
 }
 
-bool ModelRepairImpl::fixAllHole(zrmesh::HOLEFIX_MOD /*mode*/, ProgressCallback cb, void* user)
+bool ModelRepairImpl::fixAllHole(zrmesh::HOLEFIX_MOD mode, ProgressCallback cb, void* user)
 {
-    // No holes are found yet, so none is filled.
+    fillHoles(holes, mode);
     if (cb) {
         cb(20, user);
     }
     return true;
 }
 
-bool ModelRepairImpl::fixHole(const std::vector<int>& /*holeIndices*/, zrmesh::HOLEFIX_MOD /*mode*/)
+bool ModelRepairImpl::fixHole(const std::vector<int>& holeIndices, zrmesh::HOLEFIX_MOD mode)
 {
+    std::vector<zrmesh::hole_t> chosen;
+    for (int h : holeIndices) {
+        if (h >= 0 && static_cast<size_t>(h) < holes.size()) {
+            chosen.push_back(holes[static_cast<size_t>(h)]);
+        }
+    }
+    fillHoles(chosen, mode);
     return true;
+}
+
+void ModelRepairImpl::fillHoles(const std::vector<zrmesh::hole_t>& toFill, zrmesh::HOLEFIX_MOD mode)
+{
+    const size_t before = repairMesh.faces.size();
+    {
+        FillHole filler(&repairMesh, toFill);
+        filler.fillAllHole(mode, true);
+    }
+    for (size_t i = before; i < repairMesh.faces.size(); ++i) {
+        int32_t shellId = repairMesh.faces[i].shellId;
+        if (shellId >= 0 && static_cast<size_t>(shellId) < shells.size()) {
+            shells[static_cast<size_t>(shellId)].faces.push_back(static_cast<int32_t>(i));
+        }
+    }
 }
 
 bool ModelRepairImpl::fixAntiNormals(const std::vector<int>& faces)
@@ -164,6 +360,10 @@ bool ModelRepairImpl::updateRepairMeshData()
             }
             shellIds.push_back(shell.id);
         }
+    }
+    if (indices.empty()) {
+        // Nothing would be left of the model: keep what the mesh holds.
+        return false;
     }
     mesh->m_vertices.swap(positions);
     mesh->m_indices.swap(indices);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -206,9 +207,14 @@ TEST(RepairModelAuto, FinalWriteRenumbersVerticesByShell)
     // The 48-face box is shell 0 and is written first, numbered from 0.
     EXPECT_EQ(mesh->m_indices[0], 0u);
     EXPECT_EQ(mesh->m_vertices.size(), 26u + 8u);
+    // Numbered in order of first use: each index is at most one past the
+    // largest before it.
+    uint32_t next = 0;
     for (uint32_t v : mesh->m_indices) {
-        EXPECT_LT(v, mesh->m_vertices.size());
+        ASSERT_LE(v, next);
+        next = std::max(next, v + 1);
     }
+    EXPECT_EQ(next, mesh->m_vertices.size());
     EXPECT_EQ(mesh->m_faceShellIds[47], 0);
     EXPECT_EQ(mesh->m_faceShellIds[48], 1);
     EXPECT_NEAR(mesh->calcVolume(), 1001.0f, 1e-2f);

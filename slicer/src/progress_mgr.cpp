@@ -68,7 +68,9 @@ void ProgressMgr::init(const opt_data_t& options, const slicer_config_t& config)
 
   s_totalFactor = 0.f;
   for (int i = 0; i <= static_cast<int>(craft_type_t::exportOutput); ++i) s_totalFactor += w[i];
+  // A new run starts from nothing, also after an earlier run in this process.
   s_progress = 0.f;
+  s_preOutput = 0.f;
   s_doneFactor = 0.f;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine_folder.h"
 #include "layer_fixture.h"
@@ -62,11 +63,27 @@ TEST(ExportStage, WritesOnlyTheSvgWhenSeveralOutputsAreGiven) {
   EXPECT_EQ(doc.documentElement().firstChildElement("printparams").attribute("layercount"), "1");
 }
 
+TEST(ExportStage, WritesTheWtsBeforeTheWtz) {
+  TestDir dir;
+  opt_data_t options;
+  options.smallThumb = std::make_shared<DiskFile>(dir.write("small.png", "s"));
+  options.normalThumb = std::make_shared<DiskFile>(dir.write("normal.png", "n"));
+  options.wts = std::make_shared<DiskFile>(dir.file("out.wts"));
+  options.wtz = std::make_shared<DiskFile>(dir.file("out.wtz"));
+  slice_data_t data;
+  data.layers = {layers::model_layer(50, {shapes::centred(1000)})};
+  Export(options).doCraft(data);
+  for (const auto& file : {options.wts, options.wtz}) file->commit();
+
+  EXPECT_EQ(dir.listing(), "normal.png\nout.wts\nsmall.png\n");
+  EXPECT_EQ(read_file(dir.file("out.wts")).substr(0, 2), "ZR");
+}
+
 // Runs a whole slice into `target` on a disk that fills after `limit`
 // bytes, in a child process so the run's process-wide progress state stays
 // out of this one. Answers 0 when the run failed with a stream failure, as
 // a failed write does.
-int slice_failing_in_child(const TestDir& dir, const std::string& target, int64_t limit) {
+int slice_failing_in_child(const TestDir& dir, const std::string& target, int64_t limit, bool wts) {
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -76,7 +93,9 @@ int slice_failing_in_child(const TestDir& dir, const std::string& target, int64_
     options.config = std::make_shared<DiskFile>(dir.file("default.cfg"));
     options.models.emplace_back();
     options.models[0].file = std::make_shared<DiskFile>(dir.file("cube.stl"));
-    options.svg = std::make_shared<FullDiskFile>(target, limit);
+    (wts ? options.wts : options.svg) = std::make_shared<FullDiskFile>(target, limit);
+    options.smallThumb = std::make_shared<DiskFile>(dir.file("small.png"));
+    options.normalThumb = std::make_shared<DiskFile>(dir.file("normal.png"));
     int code = 1;
     try {
       ZRSlicer::do_slice(options, nullptr, nullptr);
@@ -94,14 +113,20 @@ int slice_failing_in_child(const TestDir& dir, const std::string& target, int64_
 }
 
 TEST(ExportStage, AFailedWriteLeavesTheEarlierFile) {
-  EngineFolder folder;
-  const std::string target = folder.dir.write("out.svg", "earlier slice");
-  const std::string before = folder.dir.listing();
-  for (int64_t limit : {0, 40, 300}) {
-    SCOPED_TRACE(limit);
-    EXPECT_EQ(slice_failing_in_child(folder.dir, target, limit), 0);
-    EXPECT_EQ(read_file(target), "earlier slice");
-    EXPECT_EQ(folder.dir.listing(), before);  // no partial file left beside it
+  for (const bool wts : {false, true}) {
+    EngineFolder folder;
+    const std::string target = folder.dir.write(wts ? "out.wts" : "out.svg", "earlier slice");
+    const std::string before = folder.dir.listing();
+    // A wts file fills in the header, the parameter block, the records and
+    // the layer table, written last (the cube's 58 records end near 4300).
+    const std::vector<int64_t> limits = wts ? std::vector<int64_t>{0, 40, 300, 1000, 5000}
+                                            : std::vector<int64_t>{0, 40, 300};
+    for (int64_t limit : limits) {
+      SCOPED_TRACE(std::string(wts ? "wts " : "svg ") + std::to_string(limit));
+      EXPECT_EQ(slice_failing_in_child(folder.dir, target, limit, wts), 0);
+      EXPECT_EQ(read_file(target), "earlier slice");
+      EXPECT_EQ(folder.dir.listing(), before);  // no partial file left beside it
+    }
   }
 }
 

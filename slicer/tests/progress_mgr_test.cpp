@@ -52,3 +52,27 @@ TEST(ProgressMgr, ManySmallStepsPrintFewLinesAndReachOne) {
   EXPECT_EQ(g_reported.back(), 1.f);
   EXPECT_EQ(g_reported.size(), lines);
 }
+
+TEST(ProgressMgr, ASecondRunInTheSameProcessStartsFromNothing) {
+  opt_data_t options;
+  options.models.resize(1);
+  const slicer_config_t config;
+  std::vector<float> firsts;
+  for (int run = 0; run < 2; ++run) {
+    ProgressMgr::init(options, config);
+    g_reported.clear();
+    ProgressMgr::set_callback(record, nullptr);
+    testing::internal::CaptureStdout();
+    for (craft_type_t s : {craft_type_t::load, craft_type_t::slice, craft_type_t::exportOutput}) {
+      ProgressMgr::start(s, craft_text(s));
+      ProgressMgr::update(s, craft_text(s), 1.f);
+      ProgressMgr::finish(s, craft_text(s));
+    }
+    testing::internal::GetCapturedStdout();
+    ProgressMgr::set_callback(nullptr, nullptr);
+    ASSERT_FALSE(g_reported.empty());
+    firsts.push_back(g_reported.front());
+  }
+  EXPECT_EQ(firsts[1], firsts[0]);
+  EXPECT_LT(firsts[1], 0.1f);
+}

@@ -247,12 +247,4 @@ void ModelSliceData::clearup()
     m_grown.clear();
 }
 
-void ModelSliceData::makeInteriorShell(const ModelInfo&, std::pair<std::shared_ptr<zrmesh::Mesh>, zrmesh::Matrix4>& out,
-                                       const SimpleHollowParam&, ProgressCallback, void*, int, int)
-{
-    // No shell yet: never hand back a stale one.
-    out.first.reset();
-    out.second = zrmesh::Matrix4::identity;
-}
-
 } // namespace support

@@ -1,12 +1,14 @@
 #include "MeshHoleSearch.h"
 
+#include "zrmesh/MeshHole.h"
+
 namespace zrmesh {
 
-// Placeholder until the bore detector lands: it finds nothing.
-bool searchMeshHoles(const std::vector<Vector3>& /*vertices*/, const std::vector<uint32_t>& /*indices*/,
-                     std::set<int32_t>& /*holeFaces*/, Vector3& /*holeAxis*/)
+bool searchMeshHoles(const std::vector<Vector3>& vertices, const std::vector<uint32_t>& indices,
+                     std::set<int32_t>& holeFaces, Vector3& holeAxis)
 {
-    return false;
+    MeshHole hole(vertices, indices, holeFaces, holeAxis);
+    return hole.findHoles();
 }
 
 } // namespace zrmesh

@@ -310,7 +310,7 @@ TEST(Mesh, VolumeOfManyFacesStaysAccurate)
 TEST(Mesh, FindHolesSearchesOnlyUntilFacesAreKnown)
 {
     auto cube = makeCube();
-    EXPECT_FALSE(cube->findHoles());
+    EXPECT_TRUE(cube->findHoles());
     EXPECT_FALSE(cube->hasHoleFace());
     cube->m_holeFaces.insert(4);
     cube->m_holeAxis = Vector3(0, 0, -1);

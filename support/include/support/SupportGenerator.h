@@ -72,7 +72,8 @@ public:
 
     // The inner shell of one model, with progress between the two percents.
     // It slices into a store of its own, never into the support layers; a
-    // precision below 0.0001 mm gives no shell.
+    // precision or wall below 0.0001 mm (or not a number) gives no mesh at
+    // all, a model too thin for a cavity a mesh without any vertex.
     void makeInteriorShell(const ModelInfo& model, std::pair<std::shared_ptr<zrmesh::Mesh>, zrmesh::Matrix4>& out,
                            const SimpleHollowParam& param, ProgressCallback callback, void* user, int firstPercent,
                            int lastPercent);

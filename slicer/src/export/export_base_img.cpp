@@ -1,0 +1,330 @@
+#include "zrslicer/export_base_img.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "export/le_bytes.h"
+#include "zrslicer/i_virtual_file.h"
+#include "zrslicer/parallel_for.h"
+#include "zrslicer/polygon.h"
+#include "zrslicer/slice_data.h"
+
+namespace zrslicer {
+
+namespace {
+
+// Bytes of images the workers may hold at once; beyond it fewer layers are
+// drawn at a time, so large images do not multiply with the thread count.
+constexpr int64_t k_canvasBudget = int64_t(1) << 30;
+// Layers encoded ahead of the writer, per worker.
+constexpr std::size_t k_layersPerWorker = 4;
+
+const layer_data_t& layer_at(const slice_data_t& data, std::size_t index) {
+  const std::size_t raft = data.raftLayers.size();
+  return index < raft ? data.raftLayers[index] : data.layers.at(index - raft);
+}
+
+void clear_image(QImage& image) {
+  // The whole buffer, row padding included, so the stream is reproducible.
+  std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
+}
+
+void write_record(std::ostream& out, const layer_buffers_t& buffers) {
+  uint8_t head[4];
+  le::put_u32(head, static_cast<uint32_t>(buffers.rleLength));
+  out.write(reinterpret_cast<const char*>(head), sizeof head);
+  out.write(reinterpret_cast<const char*>(buffers.compressed.data()),
+            static_cast<std::streamsize>(buffers.compressedLength));
+}
+
+struct canvas_t {
+  QImage image;
+  layer_buffers_t buffers;
+};
+
+// The workers' images and buffers; at most `limit` exist, a worker waits
+// for a free one beyond that.
+class CanvasPool {
+ public:
+  CanvasPool(std::size_t limit, std::function<QImage()> make) : m_limit(limit), m_make(std::move(make)) {}
+
+  std::unique_ptr<canvas_t> acquire() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return !m_free.empty() || m_made < m_limit; });
+    if (!m_free.empty()) {
+      std::unique_ptr<canvas_t> canvas = std::move(m_free.back());
+      m_free.pop_back();
+      return canvas;
+    }
+    ++m_made;
+    lock.unlock();
+    try {
+      auto canvas = std::make_unique<canvas_t>();
+      canvas->image = m_make();
+      return canvas;
+    } catch (...) {
+      lock.lock();
+      --m_made;
+      m_changed.notify_one();
+      throw;
+    }
+  }
+
+  void release(std::unique_ptr<canvas_t> canvas) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_free.push_back(std::move(canvas));
+    }
+    m_changed.notify_one();
+  }
+
+ private:
+  std::size_t m_limit;
+  std::function<QImage()> m_make;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::unique_ptr<canvas_t>> m_free;
+  std::size_t m_made = 0;
+};
+
+// One canvas for the life of one layer's encoding.
+struct canvas_lease_t {
+  explicit canvas_lease_t(CanvasPool& p) : pool(p), canvas(p.acquire()) {}
+  ~canvas_lease_t() { pool.release(std::move(canvas)); }
+  canvas_lease_t(const canvas_lease_t&) = delete;
+  canvas_lease_t& operator=(const canvas_lease_t&) = delete;
+  CanvasPool& pool;
+  std::unique_ptr<canvas_t> canvas;
+};
+
+}  // namespace
+
+ExportBaseImg::~ExportBaseImg() = default;
+
+int ExportBaseImg::image_width() const { return m_flip ? m_poly2img.pixelY : m_poly2img.pixelX; }
+
+int ExportBaseImg::image_height() const { return m_flip ? m_poly2img.pixelX : m_poly2img.pixelY; }
+
+void ExportBaseImg::init_img_vals(const slicer_config_t& config) {
+  m_poly2img = config.poly2img;
+  m_flip = m_poly2img.flipXy;
+  m_halfPixelX = float(m_poly2img.pixelX / 2);
+  m_halfPixelY = float(m_poly2img.pixelY / 2);
+  const int64_t width = image_width();
+  const int64_t height = image_height();
+  if (width <= 0 || height <= 0) throw std::runtime_error("invalid layer image size.");
+  const int64_t stride = (width + 3) / 4 * 4;
+  if (stride * height > k_maxImageBytes)
+    throw std::runtime_error("layer image too large: " + std::to_string(width) + " x " +
+                             std::to_string(height) + " pixels.");
+  m_image = make_image();
+}
+
+QImage ExportBaseImg::make_image() const {
+  QImage image(image_width(), image_height(), QImage::Format_Grayscale8);
+  if (image.isNull()) throw std::runtime_error("fail to allocate layer image.");
+  clear_image(image);
+  return image;
+}
+
+void ExportBaseImg::get_layer_param(const ref_section_t* section, int& grayLevel, float& scaleX,
+                                    float& scaleY) const {
+  float adjustX, adjustY;
+  if (section) {
+    grayLevel = section->image.xyAliasing ? section->image.grayLevel : 2;
+    adjustX = float(section->image.adjustX);
+    adjustY = float(section->image.adjustY);
+  } else {
+    grayLevel = m_poly2img.grayLevel;
+    adjustX = m_poly2img.adjustX;
+    adjustY = m_poly2img.adjustY;
+  }
+  // The configured pixel grid, also under flip.
+  scaleX = float(m_poly2img.pixelX) / m_poly2img.sizeX * (adjustX / 100.f) * 0.001f;
+  scaleY = float(m_poly2img.pixelY) / m_poly2img.sizeY * (adjustY / 100.f) * 0.001f;
+}
+
+void ExportBaseImg::draw_image(const Polygons& rings, int grayLevel, float scaleX, float scaleY,
+                               QImage& image) const {
+  if (rings.empty()) return;
+  QPainter painter;
+  if (!painter.begin(&image)) throw std::runtime_error("fail to draw layer image.");
+  painter.setRenderHint(QPainter::Antialiasing, grayLevel != 2);
+  const QBrush white(QColor(255, 255, 255));
+  const float height = float(image.height());
+  QPolygonF polygon;
+  auto map = [&](const Path& ring) {
+    polygon.resize(int(ring.size()));
+    QPointF* to = polygon.data();
+    for (const IntPoint& p : ring) {
+      const float x = float(p.X);
+      const float y = float(p.Y);
+      if (m_flip)
+        *to++ = QPointF(y * scaleY + m_halfPixelY, height - x * scaleX - m_halfPixelX);
+      else
+        *to++ = QPointF(x * scaleX + m_halfPixelX, y * scaleY + m_halfPixelY);
+    }
+  };
+  // The rings of one part do not cross (they come from a union), so filling
+  // them even-odd covers what the outer ring minus its holes covers, with
+  // the same pixels and without clipping paths against each other. Parts
+  // stay separate fills: one path over a whole layer rasterises slower.
+  for (const Polygons& part : Polygon::split(rings)) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const Path& ring : part) {
+      if (ring.empty()) continue;
+      map(ring);
+      path.addPolygon(polygon);
+      path.closeSubpath();
+    }
+    painter.fillPath(path, white);
+  }
+  painter.end();
+}
+
+void ExportBaseImg::set_image_gray_level(int grayLevel, QImage& image) {
+  // Below 2 levels the remap would divide by zero.
+  if (grayLevel <= 2 || grayLevel == 256) return;
+  uint8_t table[256];
+  const float levels = float(grayLevel);
+  const float top = float(grayLevel - 1);
+  for (int v = 0; v < 256; ++v) {
+    const int t = int(float(v) * 0.00390625f * levels);
+    table[v] = uint8_t(int(float(t) / top * 255.f) & 0xff);
+  }
+  uint8_t* bytes = image.bits();
+  const std::size_t n = static_cast<std::size_t>(image.sizeInBytes());
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = table[bytes[i]];
+}
+
+std::size_t ExportBaseImg::rle_compress(const uint8_t* bytes, std::size_t length,
+                                        std::vector<uint8_t>& out) {
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < length) {
+    if (out.size() < used + 2) out.resize(std::max<std::size_t>({used + 2, out.size() * 2, 1 << 16}));
+    const uint8_t value = bytes[i];
+    const std::size_t end = std::min(length, i + 256);
+    std::size_t j = i + 1;
+    // Eight bytes at a time through long runs.
+    const uint64_t pattern = 0x0101010101010101ull * value;
+    for (uint64_t word; j + 8 <= end; j += 8) {
+      std::memcpy(&word, bytes + j, sizeof word);
+      if (word != pattern) break;
+    }
+    while (j < end && bytes[j] == value) ++j;
+    out[used++] = value;
+    out[used++] = uint8_t(j - i - 1);
+    i = j;
+  }
+  return used;
+}
+
+void ExportBaseImg::compress_image(const QImage& image, layer_buffers_t& buffers) {
+  buffers.rleLength = rle_compress(image.constBits(), static_cast<std::size_t>(image.sizeInBytes()), buffers.rle);
+  if (buffers.rleLength > UINT32_MAX) throw std::runtime_error("layer image too large.");
+  const uLong bound = compressBound(static_cast<uLong>(buffers.rleLength));
+  if (buffers.compressed.size() < bound) buffers.compressed.resize(bound);
+  uLongf length = bound;
+  if (compress(buffers.compressed.data(), &length, buffers.rle.data(),
+               static_cast<uLong>(buffers.rleLength)) != Z_OK)
+    throw std::runtime_error("zlib compress error.");
+  // The record's size is stored in 32 bits.
+  if (length > UINT32_MAX - 4) throw std::runtime_error("layer image too large.");
+  buffers.compressedLength = length;
+}
+
+void ExportBaseImg::encode_layer(const slice_data_t& data, std::size_t index, QImage& image,
+                                 layer_buffers_t& buffers) const {
+  const layer_data_t& layer = layer_at(data, index);
+  int grayLevel;
+  float scaleX, scaleY;
+  get_layer_param(layer.section, grayLevel, scaleX, scaleY);
+  clear_image(image);
+  draw_image(get_layer_polys(layer), grayLevel, scaleX, scaleY, image);
+  if (grayLevel != 2 && grayLevel != 256) set_image_gray_level(grayLevel, image);
+  compress_image(image, buffers);
+}
+
+int64_t ExportBaseImg::write_layer_image(std::ostream& out, const slice_data_t& data, int index) {
+  if (index < 0) throw std::out_of_range("layer index");
+  encode_layer(data, static_cast<std::size_t>(index), m_image, m_buffers);
+  write_record(out, m_buffers);
+  return int64_t(m_buffers.compressedLength) + 4;
+}
+
+void ExportBaseImg::write_layer_images(std::ostream& out, const slice_data_t& data, std::size_t count,
+                                       const std::function<void(std::size_t, uint64_t)>& written) {
+  if (count == 0) return;
+  const std::size_t workers = std::min<std::size_t>(std::max(1u, parallelWorkers()), count);
+  // Image, run-length stream and zlib stream of each canvas.
+  const int64_t canvasBytes = 3 * std::max<int64_t>(1, m_image.sizeInBytes());
+  const std::size_t canvases =
+      std::max<std::size_t>(1, std::min<std::size_t>(workers, std::size_t(k_canvasBudget / canvasBytes)));
+  CanvasPool pool(canvases, [this] { return make_image(); });
+
+  // Layers are encoded block by block and written in export order as soon
+  // as every earlier one is; a block bounds the records held at a time.
+  const std::size_t block = std::min(count, k_layersPerWorker * workers);
+  std::vector<layer_buffers_t> records(block);
+  for (std::size_t first = 0; first < count; first += block) {
+    parallelFor(
+        std::min(block, count - first),
+        [&](std::size_t k) {
+          canvas_lease_t lease(pool);
+          encode_layer(data, first + k, lease.canvas->image, lease.canvas->buffers);
+          const layer_buffers_t& from = lease.canvas->buffers;
+          layer_buffers_t& to = records[k];
+          to.rleLength = from.rleLength;
+          to.compressedLength = from.compressedLength;
+          to.compressed.assign(from.compressed.begin(),
+                               from.compressed.begin() + std::ptrdiff_t(from.compressedLength));
+        },
+        [&](std::size_t done) {
+          const layer_buffers_t& record = records[done - 1];
+          write_record(out, record);
+          if (written) written(first + done - 1, uint64_t(record.compressedLength) + 4);
+        });
+  }
+}
+
+std::string ExportBaseImg::read_whole_file(IVirtualFile& file) {
+  file.open(IVirtualFile::mode_read);
+  struct closer_t {
+    IVirtualFile& file;
+    ~closer_t() { file.close(); }
+  } closer{file};
+  std::istream in(file.rdbuf());
+  in.exceptions(std::ios_base::badbit | std::ios_base::failbit);
+  std::ostringstream copy;
+  write_file(copy, 0, in);
+  return copy.str();
+}
+
+std::string ExportBaseImg::read_thumbnail(const std::shared_ptr<IVirtualFile>& file) {
+  if (!file) throw std::runtime_error("not specify thumbnail file.");
+  return read_whole_file(*file);
+}
+
+void ExportBaseImg::open_output(IVirtualFile& file, std::ostream& out) {
+  file.open(IVirtualFile::mode_write);
+  out.rdbuf(file.rdbuf());
+  out.exceptions(std::ios_base::badbit | std::ios_base::failbit);
+}
+
+}  // namespace zrslicer

@@ -1,0 +1,223 @@
+// Layer images: raster parameters, grey levels, run-length code and the
+// record the binary slice files store.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "img_fixture.h"
+#include "layer_fixture.h"
+#include "polygon_test_shapes.h"
+
+namespace zrslicer {
+namespace {
+
+using shapes::rect;
+
+std::vector<uint8_t> rle_of(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out;
+  out.resize(ExportBaseImg::rle_compress(bytes.data(), bytes.size(), out));
+  return out;
+}
+
+std::vector<uint8_t> runs(std::initializer_list<std::pair<int, int>> values) {
+  std::vector<uint8_t> bytes;
+  for (const auto& v : values) bytes.insert(bytes.end(), std::size_t(v.second), uint8_t(v.first));
+  return bytes;
+}
+
+TEST(ImgEncode, RunLengthCode) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> code;
+  } cases[] = {
+      {"nothing", {}, {}},
+      {"one byte", {7}, {7, 0}},
+      {"300 equal bytes", runs({{9, 300}}), {9, 255, 9, 43}},
+      {"exactly 256", runs({{0, 256}}), {0, 255}},
+      {"257", runs({{0, 257}}), {0, 255, 0, 0}},
+      {"changes", runs({{1, 3}, {2, 1}, {1, 2}}), {1, 2, 2, 0, 1, 1}},
+      // The word-wise scan must stop at a change inside a word.
+      {"change after 13", runs({{255, 13}, {254, 20}}), {255, 12, 254, 19}},
+      {"alternating", {0, 255, 0, 255}, {0, 0, 255, 0, 0, 0, 255, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(rle_of(c.input), c.code);
+  }
+  // A buffer already in use is written over from its front and kept.
+  std::vector<uint8_t> reused(100000, 0xab);
+  EXPECT_EQ(ExportBaseImg::rle_compress(runs({{5, 600}}).data(), 600, reused), 6u);
+  EXPECT_EQ(std::vector<uint8_t>(reused.begin(), reused.begin() + 6), (std::vector<uint8_t>{5, 255, 5, 255, 5, 87}));
+}
+
+TEST(ImgEncode, GreyLevelRemap) {
+  QImage image(256, 1, QImage::Format_Grayscale8);
+  auto remapped = [&](int level) {
+    for (int v = 0; v < 256; ++v) image.scanLine(0)[v] = uchar(v);
+    ExportBaseImg::set_image_gray_level(level, image);
+    return std::vector<uint8_t>(image.constScanLine(0), image.constScanLine(0) + 256);
+  };
+  const std::vector<uint8_t> sixteen = remapped(16);
+  for (int v = 0; v < 256; ++v) EXPECT_EQ(sixteen[std::size_t(v)], (v / 16) * 17) << v;
+  const std::vector<uint8_t> four = remapped(4);
+  for (int v = 0; v < 256; ++v) EXPECT_EQ(four[std::size_t(v)], (v / 64) * 85) << v;
+  // 2 and 256 leave the image alone, as does a level that would divide by 0.
+  for (int level : {2, 256, 1, 0}) {
+    const std::vector<uint8_t> same = remapped(level);
+    for (int v = 0; v < 256; ++v) ASSERT_EQ(same[std::size_t(v)], v) << level;
+  }
+}
+
+TEST(ImgEncode, RasterParametersFromTheSectionOrTheConfiguration) {
+  slicer_config_t config;
+  config.poly2img.grayLevel = 8;
+  config.poly2img.adjustX = 110.f;
+  config.poly2img.adjustY = 90.f;
+  TestImgWriter writer;
+  writer.init_vals(config);
+  ref_section_t aliased;
+  aliased.image.xyAliasing = true;
+  aliased.image.grayLevel = 16;
+  aliased.image.adjustX = 100.5;
+  aliased.image.adjustY = 99.5;
+  ref_section_t plain = aliased;
+  plain.image.xyAliasing = false;
+
+  const struct {
+    const char* what;
+    const ref_section_t* section;
+    int grey;
+    float adjustX, adjustY;
+  } cases[] = {
+      {"no section", nullptr, 8, 110.f, 90.f},
+      {"section with xy aliasing", &aliased, 16, 100.5f, 99.5f},
+      {"section without xy aliasing", &plain, 2, 100.5f, 99.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int grey = 0;
+    float sx = 0, sy = 0;
+    writer.get_layer_param(c.section, grey, sx, sy);
+    EXPECT_EQ(grey, c.grey);
+    EXPECT_EQ(sx, 1920.f / 192.f * (c.adjustX / 100.f) * 0.001f);
+    EXPECT_EQ(sy, 1080.f / 120.f * (c.adjustY / 100.f) * 0.001f);
+  }
+  // The scales stay those of the configured grid under flip.
+  config.poly2img.flipXy = true;
+  writer.init_vals(config);
+  int grey;
+  float sx, sy;
+  writer.get_layer_param(nullptr, grey, sx, sy);
+  EXPECT_EQ(sx, 1920.f / 192.f * 1.1f * 0.001f);
+  EXPECT_EQ(writer.image_width(), 1080);
+  EXPECT_EQ(writer.image_height(), 1920);
+}
+
+// One layer through write_layer_image, decoded again.
+QImage encode_and_decode(TestImgWriter& writer, const slice_data_t& data, int index, decoded_record_t& record) {
+  std::ostringstream out;
+  const int64_t size = writer.write_layer_image(out, data, index);
+  const std::string file = out.str();
+  EXPECT_EQ(int64_t(file.size()), size);
+  EXPECT_EQ(decode_record(file, 0, file.size(), record), "");
+  return image_of(record.pixels, writer.image_width(), writer.image_height());
+}
+
+TEST(ImgEncode, EmptyLayerIsAllBlack) {
+  TestImgWriter writer;
+  writer.init_vals(grey_config(256));
+  const slice_data_t data = layers_data({{}});
+  decoded_record_t record;
+  const QImage image = encode_and_decode(writer, data, 0, record);
+  // 1920 × 1080 bytes in runs of 256.
+  ASSERT_EQ(record.rle.size(), 16200u);
+  for (std::size_t i = 0; i < record.rle.size(); i += 2) {
+    ASSERT_EQ(record.rle[i], 0) << i;
+    ASSERT_EQ(record.rle[i + 1], 255) << i;
+  }
+  EXPECT_EQ(count_off_block(image, 0, 0, 0, 0), 0);
+}
+
+TEST(ImgEncode, CubeLayerAtTwoGreyLevelsIsABlockOnThePixelGrid) {
+  // The 10 mm cube as the loader leaves it; 0.1 mm per pixel across and
+  // 1/9 mm down, the platform centre on the corner of pixel (960, 540).
+  const Polygons cube = {rect(-4999, -4999, 5000, 5000)};
+  slice_data_t data = layers_data({cube});
+  TestImgWriter writer;
+  writer.init_vals(grey_config(2));
+  decoded_record_t record;
+  const QImage image = encode_and_decode(writer, data, 0, record);
+  ASSERT_FALSE(image.isNull());
+  // x from 910.01 to 1010 and y from 495.009 to 585: pixel centres decide.
+  EXPECT_EQ(count_off_block(image, 910, 495, 1010, 585), 0);
+
+  // Antialiased, only the left column and the top row are partly covered
+  // (by 0.99 of a pixel); the other two edges lie on pixel borders.
+  writer.init_vals(grey_config(256));
+  const QImage smooth = encode_and_decode(writer, data, 0, record);
+  EXPECT_EQ(count_off_block(smooth, 910, 495, 1010, 585), 90 + 100 - 1);
+  for (int y = 495; y < 585; ++y) EXPECT_GT(smooth.pixelColor(910, y).red(), 240) << y;
+  for (int x = 910; x < 1010; ++x) EXPECT_GT(smooth.pixelColor(x, 495).red(), 240) << x;
+  EXPECT_LT(smooth.pixelColor(910, 540).red(), 255);
+}
+
+TEST(ImgEncode, FlipTurnsTheImage) {
+  // A small square at +X: above the image centre once flipped.
+  const Polygons square = {rect(20000, -500, 21000, 500)};
+  slice_data_t data = layers_data({square});
+  TestImgWriter writer;
+  writer.init_vals(grey_config(2, true));
+  decoded_record_t record;
+  const QImage image = encode_and_decode(writer, data, 0, record);
+  ASSERT_EQ(image.width(), 1080);
+  ASSERT_EQ(image.height(), 1920);
+  // x: Y × 0.009 + 540 gives 535.5 to 544.5; y: 1920 - X × 0.01 - 960 gives
+  // 750 to 760.
+  EXPECT_EQ(count_off_block(image, 536, 750, 545, 760), 0);
+}
+
+TEST(ImgEncode, RowPaddingEntersTheStreamAsZero) {
+  slicer_config_t config = grey_config(16);
+  config.poly2img.pixelX = 1001;  // rows of 1004 bytes
+  config.poly2img.sizeX = 100.1f;
+  TestImgWriter writer;
+  writer.init_vals(config);
+  slice_data_t data = layers_data({{rect(-100000, -100000, 100000, 100000)}});
+  decoded_record_t record;
+  const QImage image = encode_and_decode(writer, data, 0, record);
+  ASSERT_EQ(record.pixels.size(), 1004u * 1080u);
+  for (int y = 0; y < 1080; ++y) {
+    for (int x = 0; x < 1001; ++x) ASSERT_EQ(record.pixels[std::size_t(y) * 1004 + std::size_t(x)], 255) << x << "," << y;
+    for (int x = 1001; x < 1004; ++x) ASSERT_EQ(record.pixels[std::size_t(y) * 1004 + std::size_t(x)], 0);
+  }
+}
+
+TEST(ImgEncode, ImagesBeyondTheRecordLimitsAreRefused) {
+  const struct {
+    int pixelX, pixelY;
+    const char* message;
+  } cases[] = {
+      {51200, 51200, "layer image too large: 51200 x 51200 pixels."},
+      {46341, 46341, "layer image too large: 46341 x 46341 pixels."},
+      {0, 1080, "invalid layer image size."},
+  };
+  for (const auto& c : cases) {
+    slicer_config_t config;
+    config.poly2img.pixelX = c.pixelX;
+    config.poly2img.pixelY = c.pixelY;
+    TestImgWriter writer;
+    try {
+      writer.init_vals(config);
+      ADD_FAILURE() << c.pixelX << " x " << c.pixelY << " accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zrslicer

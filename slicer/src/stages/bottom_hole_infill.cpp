@@ -82,7 +82,7 @@ void BottomHoleInfill::doCraft(slice_data_t& data) {
     // Material of the layers done so far, earlier parts of a layer included.
     Polygons below;
     for (std::size_t i = begin; i < end; ++i) {
-      for (part_data_t& part : data.layers[i].volumes[v].parts) {
+      for (part_data_t& part : data.layers[i].volumes.at(v).parts) {
         Polygons& outline = part.polys.at(part_polygon_type_t::outline);
         make_hole_infill(outline, below, centre);
         below = Polygon::union_(below, outline);

@@ -2,7 +2,8 @@
 // curve, 30 mm tall, with tooth bumps on its crest) sliced at 0.05 mm with
 // the default configuration otherwise: about 600 layers. Runs the stages
 // of a slicing run to the SVG output one by one and prints the wall time
-// of each, the total and the peak memory. Goal: under 10 s and 2 GB.
+// of each, the total and the peak memory. Goal: under 10 s and 2 GB; with
+// the hollowing on (argument 1), under 60 s.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -50,17 +51,26 @@ std::string temp_path(const char* name) {
 }
 
 struct Files {
-  Files() : stl(temp_path("arch.stl")), config(temp_path("default.cfg")), svg(temp_path("out.svg")) {
+  Files()
+      : stl(temp_path("arch.stl")),
+        config(temp_path("default.cfg")),
+        infillConfig(temp_path("infill.cfg")),
+        svg(temp_path("out.svg")) {
     writeStl();
-    FILE* f = std::fopen(config.c_str(), "wb");
-    const char text[] = "layerHeight = 0.05\n";
-    std::fwrite(text, 1, sizeof text - 1, f);
-    std::fclose(f);
+    writeText(config, "layerHeight = 0.05\n");
+    writeText(infillConfig, "layerHeight = 0.05\n[infill]\nenable = true\n");
   }
   ~Files() {
     std::remove(stl.c_str());
     std::remove(config.c_str());
+    std::remove(infillConfig.c_str());
     std::remove(svg.c_str());
+  }
+
+  static void writeText(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
   }
 
   void writeStl() const {
@@ -82,7 +92,7 @@ struct Files {
     write_grid_stl(stl, "slice benchmark", k_around, k_tube, vertex);
   }
 
-  std::string stl, config, svg;
+  std::string stl, config, infillConfig, svg;
 };
 
 const Files& files() {
@@ -106,7 +116,7 @@ void BM_SliceDentalArch(benchmark::State& state) {
   size_t layers = 0;
   for (auto _ : state) {
     opt_data_t options;
-    options.config = std::make_shared<DiskFile>(f.config);
+    options.config = std::make_shared<DiskFile>(state.range(0) ? f.infillConfig : f.config);
     options.svg = std::make_shared<DiskFile>(f.svg);
     options.models.emplace_back();
     options.models[0].file = std::make_shared<DiskFile>(f.stl);
@@ -139,7 +149,9 @@ void BM_SliceDentalArch(benchmark::State& state) {
       timed("crafts", [&] {
         DieHole(options).doCraft(data);
         Space().doCraft(data);
-        Infill().doCraft(data);
+      });
+      timed("infill", [&] { Infill().doCraft(data); });
+      timed("crafts_after", [&] {
         BottomHoleInfill().doCraft(data);
         MakeHole(options).doCraft(data);
         Raft(options).doCraft(data);
@@ -165,7 +177,7 @@ void BM_SliceDentalArch(benchmark::State& state) {
   state.counters["threads"] = parallelWorkers();
 }
 
-BENCHMARK(BM_SliceDentalArch)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SliceDentalArch)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

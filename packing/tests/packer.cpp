@@ -271,3 +271,30 @@ TEST(Packer, FloorMapAndSecondResultCall)
     packer.getResult(fill, height, back, materials);
     EXPECT_EQ(back, (std::vector<uint32_t>{7, 7}));
 }
+
+// A grid taller than the container but allowed to lie down: it never
+// stands on the floor upright, and every packed item gets an entry even
+// when no pass places anything.
+TEST(Packer, TallItemsNeverStandUpright)
+{
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        for (bool withCube : {false, true}) {
+            Items items;
+            if (withCube) {
+                items.push_back(vtest::solidItem(3, 3, 3, 1.0f, 0));
+            }
+            items.push_back(vtest::solidItem(2, 3, 8, 1.0f, 1));
+            Packing packer(items, 20, 20, 5, 1.0f, false, false);
+            packer.setSeed(seed);
+            ASSERT_TRUE(packer.doPackZ0(3, nullptr, nullptr));
+            float fill = 0, height = 0;
+            std::vector<uint32_t> floor;
+            std::vector<packing3D::packmaterial_t> materials;
+            EXPECT_EQ(packer.getResult(fill, height, floor, materials).size(), items.size());
+            const PackItem& tall = *items.back();
+            if (tall.packPos.x >= 0) {
+                EXPECT_LE(tall.sizeZ, 5) << seed;
+            }
+        }
+    }
+}

@@ -81,7 +81,7 @@ Packing::Packing(std::vector<std::shared_ptr<PackItem>> items, float width, floa
     m_numX = m_container.numX;
     m_numY = m_container.numY;
     m_numZ = m_container.numZ;
-    m_layerSize = m_numX * m_numY;
+    m_layerSize = m_container.usable() ? m_container.layerSize() : 0;
     oneCntMap();
     m_packOrder = PACK_ORDER_COLUMNS;
     m_items.erase(std::remove(m_items.begin(), m_items.end(), nullptr), m_items.end());

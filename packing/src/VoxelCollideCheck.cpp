@@ -11,7 +11,7 @@ voxelCollideCheck::voxelCollideCheck(float width, float depth, float height, flo
     m_numX = m_container.numX;
     m_numY = m_container.numY;
     m_numZ = m_container.numZ;
-    m_layerSize = m_numX * m_numY;
+    m_layerSize = m_container.usable() ? m_container.layerSize() : 0;
 }
 
 void voxelCollideCheck::setVoxelFlag(int id, const PackItem& item, const i32Vec3_t& pos)

@@ -146,7 +146,7 @@ ModelLayout::ModelLayout(float width, float depth, float height) : m_width(width
 ModelLayout::~ModelLayout() = default;
 
 void ModelLayout::makeLayout(std::vector<zrmesh::Matrix4>& out, const std::vector<std::shared_ptr<Model>>& models,
-                             LayoutType type, float space, float /*offset*/, zrmesh::ProgressCallback callback,
+                             LayoutType type, float space, float offset, zrmesh::ProgressCallback callback,
                              void* user)
 {
     m_progress = callback;
@@ -156,6 +156,9 @@ void ModelLayout::makeLayout(std::vector<zrmesh::Matrix4>& out, const std::vecto
         makeDefaultLayout(moves, models, space);
     } else if (type == LAYOUT_HIGH_CENTER) {
         makeHighCenterLayout(moves, models, space);
+    } else if (type == LAYOUT_3D) {
+        make3DLayout(out, models, space, offset);
+        return;
     } else {
         return;
     }

@@ -160,7 +160,7 @@ TEST(LayoutModes, OtherModesLeaveTheOutputAlone)
 {
     ModelLayout layout(200, 150, 100);
     const Models models{box(30, 20, 10), box(10, 10, 10)};
-    for (graph::LayoutType type : {graph::LAYOUT_NONE, graph::LAYOUT_3D, graph::LayoutType(7)}) {
+    for (graph::LayoutType type : {graph::LAYOUT_NONE, graph::LayoutType(7)}) {
         std::vector<Matrix4> out(3, Matrix4::zero);
         layout.makeLayout(out, models, type, 3.0f, 0.0f, nullptr, nullptr);
         EXPECT_EQ(out, std::vector<Matrix4>(3, Matrix4::zero)) << int(type);

@@ -4,14 +4,40 @@
 #include <unordered_map>
 #include <vector>
 
+#include <packing3D/Packing.h>
+#include <zrmesh/AABB.h>
 #include <zrmesh/Matrix4.h>
 #include <zrmesh/ProgressCallback.h>
 #include <zrmesh/Vector2.h>
 #include <zrmesh/Vector3.h>
 
+namespace zrmesh {
+class Mesh;
+}
+
 namespace graph {
 
 class Model;
+
+// Parameters of one voxel layout.
+struct DatPackingPara {
+    // Both set: a model that is not picked keeps its place.
+    bool onlyPicked = false;
+    bool keepOthers = false;
+    bool unusedFlag = false;
+    // Cell edge for voxelizing and packing, mm.
+    float voxelSize = 1.0f;
+    float unusedValues[3] = {1.0f, 1.0f, 100.0f};
+    bool unusedFlag2 = false;
+    int32_t iterations = 100;
+    // Wider than 0.0001 mm in x: unplaced results are taken relative to
+    // its minimum.
+    zrmesh::AABB region{zrmesh::Vector3::zero, zrmesh::Vector3::zero};
+};
+
+// The packer's progress handed to the layout's callback as a percentage;
+// user is the ModelLayout.
+void percentCB(packing3D::packProgress_t progress, void* user);
 
 // An axis-aligned rectangle of the platform plane, in mm.
 struct Rectangle {
@@ -65,8 +91,9 @@ public:
     // Modes 0 and 1 resize out to one matrix per model (new entries the
     // identity) and write model i's move into the translation column of
     // out[i]: its footprint centre onto its target, its lowest point to
-    // z = 0. Every other mode leaves out as it was; the voxel packing is
-    // not built yet. offset is the voxel packing's margin.
+    // z = 0. Mode 3 (make3DLayout) writes each model's new full transform;
+    // every other mode leaves out as it was. offset is the voxel packing's
+    // margin.
     void makeLayout(std::vector<zrmesh::Matrix4>& out, const std::vector<std::shared_ptr<Model>>& models,
                     LayoutType type, float space, float offset, zrmesh::ProgressCallback callback, void* user);
     void makeDefaultLayout(std::vector<zrmesh::Vector3>& out, const std::vector<std::shared_ptr<Model>>& models,
@@ -118,6 +145,28 @@ public:
     Rectangle expendRectangle(const Rectangle& rect, const zrmesh::Vector3& halfSize,
                               const zrmesh::Vector2& centre) const;
 
+    // Voxel layout: out gets one new full transform per input model, in
+    // input order; models that find no place are parked left of the
+    // platform. offset is the margin kept free along the platform's edges.
+    void make3DLayout(std::vector<zrmesh::Matrix4>& out, const std::vector<std::shared_ptr<Model>>& models,
+                      float space, float offset);
+    void getPackItems(std::vector<std::shared_ptr<packing3D::PackItem>>& out,
+                      const std::vector<std::shared_ptr<Model>>& models, const DatPackingPara& para,
+                      const zrmesh::Vector3& offset);
+    bool getPackItemFromModel(const std::shared_ptr<Model>& model, int index,
+                              const std::shared_ptr<packing3D::PackItem>& item, const DatPackingPara& para,
+                              const zrmesh::Vector3& offset);
+    // The turn about the world z axis (whole degrees, 0 to 179) with the
+    // smallest footprint box, and that box; the identity for footprints
+    // below minSize squared.
+    zrmesh::Matrix4 rotModel2MinBox(const std::shared_ptr<Model>& model, const std::shared_ptr<zrmesh::Mesh>& supports,
+                                    zrmesh::AABB& box, float minSize);
+    void setModelResultMatrix(const std::vector<std::shared_ptr<Model>>& models,
+                              std::unordered_map<const Model*, zrmesh::Matrix4>& map,
+                              const std::vector<packing3D::packResult_t>& results, const DatPackingPara& para,
+                              const zrmesh::Vector3& size, const zrmesh::Vector3& shift);
+    void reportPercent(int percent) const;
+
 private:
     void dropUnusable(std::vector<Rectangle>& free, float minWidth, float minHeight, const Rectangle& bound) const;
 
@@ -126,6 +175,13 @@ private:
     float m_height;
     zrmesh::ProgressCallback m_progress = nullptr;
     void* m_user = nullptr;
+
+    // Voxel layout state of the current make3DLayout call.
+    std::unique_ptr<packing3D::Packing> packer;
+    std::shared_ptr<packing3D::PackItem> lastItem;
+    std::vector<zrmesh::Matrix4> minBoxRotations;
+    // Per model: the box its grid was made of, rounded up to whole cells.
+    std::vector<zrmesh::AABB> m_gridBoxes;
 };
 
 } // namespace graph

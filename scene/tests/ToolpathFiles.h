@@ -76,6 +76,13 @@ public:
     {
         std::setlocale(LC_NUMERIC, m_saved.c_str());
         std::locale::global(m_savedGlobal);
+        if (m_setPath) {
+            if (m_savedPath.empty()) {
+                ::unsetenv("LOCPATH");
+            } else {
+                ::setenv("LOCPATH", m_savedPath.c_str(), 1);
+            }
+        }
         if (!m_dir.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(m_dir, ignored);
@@ -92,16 +99,22 @@ private:
         const std::string def = dir + ".def";
         std::ofstream(def) << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
                               "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n";
-        const std::string command = "mkdir -p '" + dir + "' && localedef -c -i '" + def + "' -f ANSI_X3.4-1968 '" + dir + "/comma' >/dev/null 2>&1";
+        const std::string command = "mkdir -p '" + dir + "' && localedef -c -i '" + def + "' -f ANSI_X3.4-1968 '" +
+                                    dir + "/comma' >/dev/null 2>&1";
         if (std::system(command.c_str()) == -1) {
             return;
         }
+        const char* path = std::getenv("LOCPATH");
+        m_savedPath = path ? path : "";
+        m_setPath = true;
         ::setenv("LOCPATH", dir.c_str(), 1);
         std::setlocale(LC_NUMERIC, "comma");
     }
 
     std::string m_saved;
     std::string m_dir;
+    std::string m_savedPath;
+    bool m_setPath = false;
     std::locale m_savedGlobal;
 };
 

@@ -140,6 +140,21 @@ TEST(GcodeModel, FlatMovesAreLayeredByHeight)
     EXPECT_NEAR(model.getExtrusionConsume(graph::EXTRUDER_SECOND), e * 0.001, 1e-5);
 }
 
+TEST(GcodeModel, DipBeforeAnyLayerStartsNoGroup)
+{
+    std::vector<G1Command> moves;
+    double e = 0.0;
+    addRun(moves, 5.0f, 2, e);  // dropped: more than 1 mm up
+    addRun(moves, -0.5f, 2, e); // below the last height with no layer yet
+    addRun(moves, 0.2f, 3, e);
+    addRun(moves, 0.4f, 3, e);
+    moves.push_back(move(0, 0, 0.45f, e));
+    GcodeModel model("dip.gcode");
+    ASSERT_EQ(model.setCommands(oneGroup(moves), true, 0, 0, 0), 0);
+    ASSERT_EQ(model.getLayerCount(), 2u);
+    EXPECT_NEAR(model.getLayer(1).modelPaths()[0].widthFactor, 0.2f, 1e-5);
+}
+
 TEST(GcodeModel, LayerCommandsCurrentLayerAndCounts)
 {
     std::vector<LayerCommand> layers;

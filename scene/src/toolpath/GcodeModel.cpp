@@ -110,7 +110,10 @@ void GcodeModel::initlize(const std::vector<G1Command>& moves)
         run.moves.assign(moves.begin() + static_cast<std::ptrdiff_t>(runStart),
                          moves.begin() + static_cast<std::ptrdiff_t>(i));
         const float rise = runZ - z0;
-        if (wentDown && !made.empty()) {
+        if (made.empty()) {
+            wentDown = false; // below the platform before any layer: no layer to join
+        }
+        if (wentDown) {
             // Back up after a dip (a z-hop or a lower island): part of the last layer.
             run.widthFactor = made.back().back().widthFactor + rise;
             made.back().push_back(std::move(run));

@@ -76,24 +76,25 @@ bool GcodeParser::hasPrintRange(zrmesh::Vector3& range) const
     return std::fabs(m_range[0]) > 0.001f || std::fabs(m_range[1]) > 0.001f || std::fabs(m_range[2]) > 0.001f;
 }
 
-bool GcodeParser::parseValue(const std::string& text, char letter, float& value)
+template <typename T>
+static bool valueAfter(const std::string& text, char letter, T& value)
 {
     size_t at = text.find(letter);
     if (at == std::string::npos) {
         return false;
     }
-    value = toolpath::readNumber<float>(text.c_str() + at + 1, text.c_str() + text.size());
+    value = toolpath::readNumber<T>(text.c_str() + at + 1, text.c_str() + text.size());
     return true;
+}
+
+bool GcodeParser::parseValue(const std::string& text, char letter, float& value)
+{
+    return valueAfter(text, letter, value);
 }
 
 bool GcodeParser::parseValue(const std::string& text, char letter, double& value)
 {
-    size_t at = text.find(letter);
-    if (at == std::string::npos) {
-        return false;
-    }
-    value = toolpath::readNumber<double>(text.c_str() + at + 1, text.c_str() + text.size());
-    return true;
+    return valueAfter(text, letter, value);
 }
 
 std::string GcodeParser::trimLineNumber(const std::string& line)

@@ -201,7 +201,7 @@ TEST(PublicFunc, ModelKindsAndPreviewHandles)
     EXPECT_EQ(PublicFunc::modelToMeshModel(std::vector<graph::ModelPtr>{mesh, mesh}).size(), 2u);
 
     graph::SvgModel svg;
-    graph::GcodeModel gcode;
+    graph::GcodeModel gcode("t.gcode");
     EXPECT_EQ(PublicFunc::getSvgFromGcodeId(graph::GcodeId{&svg, 1}), &svg);
     EXPECT_EQ(PublicFunc::getGcodeFromGcodeId(graph::GcodeId{&gcode, 0}), &gcode);
     EXPECT_EQ(PublicFunc::getSvgFromGcodeId(graph::GcodeId()), nullptr);

@@ -81,19 +81,27 @@ TEST(MedialAxisTest, EquilateralTriangleGivesOneMedian)
 
 TEST(MedialAxisTest, ShortBumpBranchIsPrunedLongOneKept)
 {
-    // A 0.2 mm bump on the long side of a 20 x 2 mm strip.
-    const Path bumped{{0, 0}, {20 * kMM, 0}, {20 * kMM, 2 * kMM}, {11 * kMM, 2 * kMM}, {11 * kMM, 2 * kMM + 2000},
-                      {9 * kMM, 2 * kMM + 2000}, {9 * kMM, 2 * kMM}, {0, 2 * kMM}};
+    // A 0.2 x 0.2 mm bump on the long side of a 20 x 1 mm strip: its branch
+    // runs from the middle line (0.5 mm) to the bump's top, about 0.7 mm. (On a
+    // strip 2 mm across any bump's branch is over 1 mm long.)
+    constexpr ClipperLib::cInt kH = kMM;
+    const Path bumped{{0, 0},           {20 * kMM, 0},           {20 * kMM, kH},       {10 * kMM + 1000, kH},
+                      {10 * kMM + 1000, kH + 2000}, {10 * kMM - 1000, kH + 2000}, {10 * kMM - 1000, kH},
+                      {0, kH}};
     MedialAxis axis;
     Paths out;
     axis.construct({bumped}, int(kMM), out);
     ASSERT_EQ(out.size(), 1u);
-    for (const IntPoint& p : out[0]) EXPECT_LT(double(p.Y), 1.2 * kMM);
+    for (const IntPoint& p : out[0]) EXPECT_LT(double(p.Y), 0.6 * kMM);
 
     // Width 0: nothing is short enough to go, the bump keeps its branches.
     Paths unpruned;
     axis.construct({bumped}, 0, unpruned);
     EXPECT_GT(unpruned.size(), 1u);
+    // Width 0.5 mm: the 0.7 mm branch is long enough to stay.
+    Paths kept;
+    axis.construct({bumped}, int(kMM / 2), kept);
+    EXPECT_GT(kept.size(), 1u);
 }
 
 TEST(MedialAxisTest, SquareRingFollowsTheWholeCycle)
@@ -103,7 +111,17 @@ TEST(MedialAxisTest, SquareRingFollowsTheWholeCycle)
     Paths out;
     axis.construct(ring, 2 * int(kMM), out);
     ASSERT_FALSE(out.empty());
-    EXPECT_GE(totalLength(out), 32.0 * kMM - 10.0);
+    // The cycle runs 1 mm from both rings along the sides; at each corner it
+    // passes between the outer corner's bisector and the hole's corner point,
+    // meeting the bisector at t = 2*sqrt(2)/(1+sqrt(2)) mm from the outer
+    // sides, and the output joins those vertices by chords. The corner
+    // branches (1.66 mm) are shorter than the width and go.
+    const double t = 2.0 * std::sqrt(2.0) / (1.0 + std::sqrt(2.0));
+    const double cycle = 4.0 * 6.0 + 8.0 * std::hypot(2.0 - t, t - 1.0);
+    EXPECT_NEAR(totalLength(out), cycle * kMM, 10.0);
+    // The cut vertex shows at both ends: the output closes on itself.
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_LT(std::hypot(double(out[0].front().X - out[0].back().X), double(out[0].front().Y - out[0].back().Y)), 2.0);
     for (const IntPoint& mid : {IntPoint(5 * kMM, kMM), IntPoint(9 * kMM, 5 * kMM), IntPoint(5 * kMM, 9 * kMM),
                                 IntPoint(kMM, 5 * kMM)})
         EXPECT_LT(distToPaths(out, mid), 2.0) << mid.X << "," << mid.Y;

@@ -66,7 +66,8 @@ TEST(PartGraphTest, ValuesFromTheRequest)
     builder.initVals(graphParam(), 250, 50, 3);
     EXPECT_EQ(builder.expandDist, 27000);
     EXPECT_EQ(builder.overhangOpenDist, 500);
-    EXPECT_EQ(builder.tipArea, 28274400);
+    // 0.7854 * 6000 * 6000 in double is just below 28274400; truncation gives 28274399.
+    EXPECT_EQ(builder.tipArea, 28274399);
     EXPECT_EQ(builder.bottomLayer, 3);
 }
 

@@ -211,6 +211,7 @@ TEST(SliceGraphRoad, ContourModelSendsTheRequestThroughTheLayerOutlines)
     info.aabb = zrmesh::AABB(zrmesh::Vector3(0, 0, 2), zrmesh::Vector3(10, 10, 3));
     models.slcModels.push_back(info);
     SupportParam p = layoutParam();
+    p.type = SUPPORT_TYPE_PILLAR;
     p.raftHeight = 0.0f;
     SupportGenerator gen;
     gen.clearup();

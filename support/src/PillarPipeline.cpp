@@ -10,6 +10,7 @@
 #include "Singleton.h"
 #include "SupportGeneratorImpl.h"
 #include "SupportMesh.h"
+#include "SupportLayoutProj.h"
 #include "SupportNormal.h"
 #include "SupportPt.h"
 #include "SupportUtils.h"
@@ -47,10 +48,16 @@ int SupportGeneratorImpl::generatePillarSupport(std::vector<std::vector<SupportS
     std::vector<std::pair<SupportPoint, float>> oldPoints;
     convertSupportPoints(oldPoints, existing, param.layerHeight);
 
-    // Points from the meshes; contour models get none until the slice-graph
-    // layout is built.
+    // With a contour model in the scene every model goes through the layer
+    // outlines, and the existing supports are honoured.
     std::vector<SupportPath> paths;
-    SupportPt(models.meshes, param, paths).generate(&chosen);
+    if (models.slcModels.empty()) {
+        SupportPt(models.meshes, param, paths).generate(&chosen);
+    } else {
+        SupportLayoutProj layout;
+        layout.setProgressCallback(callback, user, 11, 84, !oldPoints.empty());
+        layout.makeLayout(store->sliceData, param, boxes, paths, oldPoints);
+    }
 
     report(callback, user, 85);
     filterSupportPath(paths, chosen);

@@ -235,9 +235,9 @@ void Polygon::removeInvalidPath(Paths& paths, unsigned minimum)
                 paths.end());
 }
 
-void Polygon::removeTinyPolygon(Paths& paths, int minArea)
+void Polygon::removeTinyPolygon(Paths& paths, int64_t minArea)
 {
-    const double limit = minArea;
+    const double limit = double(minArea);
     paths.erase(std::remove_if(paths.begin(), paths.end(),
                                [limit](const Path& p) { return std::fabs(ClipperLib::Area(p)) < limit; }),
                 paths.end());

@@ -82,7 +82,12 @@ void SupportNormal::updatePaths(std::vector<SupportPath>& paths, float layerHeig
     for (size_t k = paths.size(); k-- > 0;) {
         SupportPath& path = paths[k];
         assert(path.id >= 0);
-        if (size_t(path.id) >= meshCount) continue;
+        if (size_t(path.id) >= meshCount) {
+            // Contour models have no faces to pick; a point still needs a
+            // downward tip or the post is dropped later.
+            if (isZero(path.normal)) path.normal = Vector3::negativeUnitZ;
+            continue;
+        }
         const std::shared_ptr<zrmesh::Mesh>& mesh = m_models.meshes[path.id].mesh;
         bool holes = mesh && mesh->hasHoleFace();
         if (!holes && !isZero(path.normal)) continue;

@@ -169,15 +169,21 @@ TEST(SupportNormal, HoleFacesRepickAndRemove)
     EXPECT_EQ(paths[2].points[0].point, mmToIntPoint(31, 31));
 }
 
-TEST(SupportNormal, ContourModelPathsAreSkipped)
+TEST(SupportNormal, ContourModelPathsPointDownWithoutARepick)
 {
     ModelInfo models = modelsOf(makeBox({0, 0, 0}, {10, 10, 5}));
     models.slcModels.push_back({});
-    std::vector<SupportPath> paths{pathAt(5, 5, 50, 0), pathAt(5, 5, 50, 1)};
+    SupportPath given = pathAt(7, 7, 50, 1);
+    given.normal = Vector3(0, 0.6f, -0.8f);
+    std::vector<SupportPath> paths{pathAt(5, 5, 50, 0), pathAt(5, 5, 50, 1), given};
     SupportNormal::generatePathNormal(paths, models, layers(0.1f));
-    ASSERT_EQ(paths.size(), 2u);
+    ASSERT_EQ(paths.size(), 3u);
     EXPECT_EQ(paths[0].normal, Vector3(0, 0, 1));
-    EXPECT_EQ(paths[1].normal, Vector3(0, 0, 0));
+    // A rim point of a contour model comes with no normal; without one its
+    // post would be dropped as not hanging down.
+    EXPECT_EQ(paths[1].normal, Vector3(0, 0, -1));
+    EXPECT_EQ(paths[1].points[0].point, mmToIntPoint(5, 5));
+    EXPECT_EQ(paths[2].normal, Vector3(0, 0.6f, -0.8f));
 
     // No models at all: nothing happens.
     paths = {pathAt(5, 5, 50, 0)};

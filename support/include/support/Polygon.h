@@ -51,7 +51,7 @@ public:
     static void optimizePolygons(Paths& paths, int spanTolerance, int stepTolerance, float maxAngle);
     static void removeInvalidPath(Paths& paths, unsigned minimum);
     // Removes paths whose absolute area is below minArea; exactly minArea stays.
-    static void removeTinyPolygon(Paths& paths, int minArea);
+    static void removeTinyPolygon(Paths& paths, int64_t minArea);
 
     static AABB2i aabb(const Path& path);
     static AABB2i aabb(const Paths& paths);

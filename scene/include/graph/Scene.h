@@ -254,6 +254,8 @@ public:
     bool isViewBoxVisible() const { return m_viewBox.isVisible(); }
     void setViewBoxPosition(int x, int y) { m_viewBox.setPosition(x, y); }
     void setViewBoxSize(float size) { m_viewBox.setSize(size); }
+    void updateViewBoxTexture(QImage* normal, QImage* highlighted) { m_viewBox.updateTexture(normal, highlighted); }
+    int pointPickViewBox(const zrmesh::Vector2& point) { return m_viewBox.pointPick(point); }
     ViewBox& viewBox() { return m_viewBox; }
 
     const std::shared_ptr<DrawingPin>& drawingPin() const { return m_drawingPin; }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <zrmesh/Vector2.h>
+
+class QImage;
+
 namespace graph {
 
 class Scene;
@@ -26,8 +30,20 @@ public:
     float size() const { return m_size; }
     Scene* scene() const { return m_scene; }
 
+    // Two arrays of six face images, normal and highlighted, in face order.
+    void updateTexture(QImage* normal, QImage* highlighted)
+    {
+        (void)normal;
+        (void)highlighted;
+    }
     // Sets up its own projection and matrices.
     void render() {}
+    // The standard view of the face under the window point, 0 for none.
+    int pointPick(const zrmesh::Vector2& point)
+    {
+        (void)point;
+        return 0;
+    }
 
 private:
     bool m_visible = true;

@@ -14,6 +14,7 @@
 #include "graph/Model.h"
 #include "graph/ModelLayout.h"
 #include "graph/PublicFunc.h"
+#include "graph/SlcModel.h"
 
 namespace graph {
 
@@ -85,6 +86,8 @@ AABB boxUnder(const std::shared_ptr<Model>& model, const std::shared_ptr<zrmesh:
         if (mesh->getModelMesh() && !mesh->getModelMesh()->m_vertices.empty()) {
             box = PublicFunc::calcAABB(mesh->getModelMesh()->m_vertices, turn * full);
         }
+    } else if (auto slc = PublicFunc::modelToSlcModel(model)) {
+        box = slc->calcAABB(turn * full);
     }
     if (supports && !supports->m_vertices.empty()) {
         box.merge(PublicFunc::calcAABB(supports->m_vertices, turn));
@@ -195,10 +198,12 @@ bool ModelLayout::getPackItemFromModel(const std::shared_ptr<Model>& model, int 
                                        const std::shared_ptr<packing3D::PackItem>& item, const DatPackingPara& para,
                                        const Vector3& offset)
 {
-    // Contour models wait for their contour voxelizing; every other kind
-    // has no grid.
+    // Mesh and contour models have grids; every other kind has none.
     const std::shared_ptr<MeshModel> meshModel = PublicFunc::modelToMeshModel(model);
-    if (!item || !meshModel || !meshModel->getModelMesh()) {
+    const std::shared_ptr<SlcModel> slcModel = PublicFunc::modelToSlcModel(model);
+    const bool hasMesh = meshModel && meshModel->getModelMesh();
+    const bool hasContours = slcModel && slcModel->data() && slcModel->data()->data();
+    if (!item || (!hasMesh && !hasContours)) {
         return false;
     }
     // Supports and raft carry no mesh of their own yet.
@@ -207,7 +212,10 @@ bool ModelLayout::getPackItemFromModel(const std::shared_ptr<Model>& model, int 
     const Matrix4 r = rotModel2MinBox(model, supports, box, 10.0f);
     minBoxRotations[size_t(index)] = r;
     const Matrix4 m = r * model->fullTransformedMatrix();
-    if (!packing3D::Voxelizer::voxelizeMesh(meshModel->getModelMesh(), m, box, para.voxelSize, item, true)) {
+    const bool voxelized =
+        hasMesh ? packing3D::Voxelizer::voxelizeMesh(meshModel->getModelMesh(), m, box, para.voxelSize, item, true)
+                : packing3D::Voxelizer::voxelizeMesh(slcModel->data()->data(), m, box, para.voxelSize, item, true);
+    if (!voxelized) {
         packing3D::Voxelizer::isForceStop(false);
         return false;
     }
@@ -252,6 +260,18 @@ Matrix4 ModelLayout::rotModel2MinBox(const std::shared_ptr<Model>& model,
     if (auto mesh = PublicFunc::modelToMeshModel(model)) {
         if (mesh->getModelMesh()) {
             add(mesh->getModelMesh()->m_vertices, full);
+        }
+    } else if (auto slc = PublicFunc::modelToSlcModel(model)) {
+        // Contour points take the x/y part of the transform, as their box does.
+        if (slc->data()) {
+            for (const zrmesh::slc_layer_t& layer : slc->data()->data()->layers) {
+                for (const zrmesh::slc_contour_t& contour : layer) {
+                    for (const zrmesh::Vector2& p : contour) {
+                        points.push_back({double(full[0][0] * p.x + full[0][1] * p.y + full[0][3]),
+                                          double(full[1][0] * p.x + full[1][1] * p.y + full[1][3])});
+                    }
+                }
+            }
         }
     }
     if (supports) {

@@ -13,6 +13,7 @@
 #include <zrmesh/Math.h>
 
 #include "GlContext.h"
+#include "SlcFixtures.h"
 #include "TestMeshes.h"
 #include "TestModels.h"
 #include "TestParts.h"
@@ -594,7 +595,9 @@ TEST_F(SceneViewGl, NamesAreNumberedPerName)
     EXPECT_EQ(lower->sequence(), 1);
     EXPECT_EQ(named("arch", -1)->sequence(), 5) << "a lower given number keeps the highest";
 
+    // The name of a contour model lives in its contour data.
     auto slc = std::make_shared<graph::SlcModel>();
+    slc->setData(std::make_shared<graph::RenderSlcData>(testslc::stack({testslc::square(0, 0, 1, 1)}, 2)));
     scene->addModel(slc);
     scene->setModelFileInfo(slc, "jaw", -1);
     EXPECT_EQ(slc->pureName(), "jaw");

@@ -159,7 +159,7 @@ int RenderSlcData::generateDisplayList()
             return error;
         }
         if (name == 0) {
-            return GL_OUT_OF_MEMORY;
+            return GL_INVALID_OPERATION; // no list name to be had
         }
         m_displayLists.push_back(name);
         // Compiled only: the loading task's context draws nothing.

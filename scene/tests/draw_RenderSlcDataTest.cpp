@@ -168,6 +168,13 @@ TEST_F(RenderSlcDataGl, FacesAndWallsPerContour)
     }
 }
 
+// Outlines that cross still get their faces.
+TEST_F(RenderSlcDataGl, CrossingOutlinesKeepTheirFaces)
+{
+    RenderSlcData& r = make(stack({square(0, 0, 4, 4), square(2, 2, 6, 6)}, 1));
+    EXPECT_GT(drawnTriangles([&] { r.render(); }), 20) << "more than the two wall strips";
+}
+
 TEST_F(RenderSlcDataGl, LayersShareAListUpToTwentyThousandValues)
 {
     // 101 points give 300 values a layer: the list is closed once it holds

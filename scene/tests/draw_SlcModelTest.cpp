@@ -1,6 +1,7 @@
 // GLEW must come before any Qt OpenGL header.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "SlcFixtures.h"
 #include "draw_Target.h"
+#include "graph/ModelLayout.h"
 #include "graph/PublicFunc.h"
 #include "graph/Scene.h"
 #include "graph/Singleton.h"
@@ -290,4 +292,45 @@ TEST_F(SlcModelGl, DrawnInTheSceneOnly)
     EXPECT_TRUE(drawtest::pixelNear(target.pixel(32, 32), black)) << "the hole";
     EXPECT_TRUE(drawtest::pixelNear(target.pixel(2, 2), black));
     scene->removeModel(t);
+}
+
+TEST_F(SlcModelGl, ContourModelsAreLaidOutLikeMeshModels)
+{
+    graph::ModelLayout layout(120, 100, 60);
+    // A 20 x 5 mm bar standing at 30 degrees, a tube and a plain column.
+    const float c = std::cos(0.5235988f), s = std::sin(0.5235988f);
+    zrmesh::slc_contour_t bar;
+    for (const Vector2& p : square(-10, -2.5f, 10, 2.5f)) {
+        bar.emplace_back(c * p.x - s * p.y, s * p.x + c * p.y);
+    }
+    auto tilted = model(stack({bar}, 40));
+    zrmesh::AABB box;
+    const Matrix4 r = layout.rotModel2MinBox(tilted, nullptr, box, 10.0f);
+    EXPECT_FALSE(r == Matrix4::identity);
+    EXPECT_NEAR(box.getSize().x * box.getSize().y, 100.0f, 1.0f) << "turned back by its contour points";
+    EXPECT_NEAR(box.getSize().z, 4.0f, 1e-4f);
+
+    auto t = tube();
+    t->translate(Vector3(30, 20, 3));
+    const std::vector<std::shared_ptr<graph::Model>> models{tilted, t, column()};
+    std::vector<Matrix4> out;
+    layout.makeLayout(out, models, graph::LAYOUT_3D, 1.0f, 2.0f, nullptr, nullptr);
+    ASSERT_EQ(out.size(), models.size());
+    std::vector<zrmesh::AABB> placed;
+    for (size_t i = 0; i < models.size(); ++i) {
+        placed.push_back(std::static_pointer_cast<SlcModel>(models[i])->calcAABB(out[i]));
+        const zrmesh::AABB& b = placed.back();
+        EXPECT_NEAR(b.min.z, 0.0f, 1e-4f) << i;
+        EXPECT_GE(b.min.x, -60.0f + 2.0f - 1e-3f) << i << " is on the platform, not parked";
+        EXPECT_LE(b.max.x, 60.0f - 2.0f + 1e-3f) << i;
+        EXPECT_GE(b.min.y, -50.0f + 2.0f - 1e-3f) << i;
+        EXPECT_LE(b.max.y, 50.0f - 2.0f + 1e-3f) << i;
+    }
+    for (size_t a = 0; a < placed.size(); ++a) {
+        for (size_t b = a + 1; b < placed.size(); ++b) {
+            const float gap = std::max(std::max(placed[a].min.x - placed[b].max.x, placed[b].min.x - placed[a].max.x),
+                                       std::max(placed[a].min.y - placed[b].max.y, placed[b].min.y - placed[a].max.y));
+            EXPECT_GE(gap, 1.0f - 1e-3f) << a << " " << b;
+        }
+    }
 }

@@ -174,23 +174,15 @@ void SlcModel::render(ModelRenderMode mode, const AABB& /*sceneBox*/, float uppe
 
 void SlcModel::renderForImage()
 {
-    if (!m_data) {
-        return;
-    }
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushMatrix();
-    transform(fullTransformedMatrix());
-    glTranslatef(0.0f, 0.0f, m_data->data()->firstZ);
-    const Color& c = Singleton<ColorManager>::instance()->getModelColor(m_extruder);
-    const GLfloat colour[4] = {c.r, c.g, c.b, c.a};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
-    m_data->render();
-    glPopMatrix();
-    glPopAttrib();
+    renderImage(false);
 }
 
 void SlcModel::renderProjectionImage()
+{
+    renderImage(true);
+}
+
+void SlcModel::renderImage(bool white)
 {
     if (!m_data) {
         return;
@@ -199,7 +191,14 @@ void SlcModel::renderProjectionImage()
     glPushMatrix();
     transform(fullTransformedMatrix());
     glTranslatef(0.0f, 0.0f, m_data->data()->firstZ);
-    glColor3f(1.0f, 1.0f, 1.0f);
+    if (white) {
+        glColor3f(1.0f, 1.0f, 1.0f);
+    } else {
+        const Color& c = Singleton<ColorManager>::instance()->getModelColor(m_extruder);
+        const GLfloat colour[4] = {c.r, c.g, c.b, c.a};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+    }
     m_data->render();
     glPopMatrix();
     glPopAttrib();

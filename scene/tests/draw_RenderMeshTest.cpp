@@ -9,6 +9,7 @@
 #include <zrmesh/Mesh.h>
 
 #include "GlContext.h"
+#include "draw_Target.h"
 #include "graph/RenderMesh.h"
 #include "graph/Scene.h"
 
@@ -40,21 +41,7 @@ std::shared_ptr<Mesh> triangles(int n)
     return mesh;
 }
 
-// Triangles that a drawing call sends down the pipeline, counted by a
-// primitives-generated query.
-template <class Draw>
-int drawnTriangles(Draw draw)
-{
-    GLuint query = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-    draw();
-    glEndQuery(GL_PRIMITIVES_GENERATED);
-    GLuint count = 0;
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
-    glDeleteQueries(1, &query);
-    return static_cast<int>(count);
-}
+using drawtest::drawnTriangles;
 
 int listTriangles(GLuint list)
 {

@@ -18,19 +18,7 @@ using testslc::stack;
 
 namespace {
 
-template <class Draw>
-int drawnTriangles(Draw draw)
-{
-    GLuint query = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-    draw();
-    glEndQuery(GL_PRIMITIVES_GENERATED);
-    GLuint count = 0;
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
-    glDeleteQueries(1, &query);
-    return static_cast<int>(count);
-}
+using drawtest::drawnTriangles;
 
 // Contour indices per group, in stored order.
 std::vector<std::vector<int>> groupsOf(const graph::LayerPolygonSet& set)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,10 @@ void setAmbientOnlyLight();
 void setMaterial(const graph::Color& color);
 // The scene library's shader programs, initialised once per process.
 bool initShaders();
+
+// Triangles that the drawing sends down the pipeline, counted by a
+// primitives-generated query (reached through GLEW: glewInit first).
+int drawnTriangles(const std::function<void()>& draw);
 
 // Within tolerance/255 on each channel.
 testing::AssertionResult pixelNear(const Pixel& actual, const graph::Color& expected, int tolerance = 2);

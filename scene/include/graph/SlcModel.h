@@ -78,6 +78,8 @@ public:
 
 private:
     float layerHeight(int layer) const;
+    // The image passes: in the slot's model colour, or white.
+    void renderImage(bool white);
 
     RenderSlcDataPtr m_data;
 };

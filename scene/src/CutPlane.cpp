@@ -8,6 +8,7 @@
 #include <zrmesh/Matrix3.h>
 #include <zrmesh/Simple3DObject.h>
 
+#include "Affine.h"
 #include "graph/ColorManager.h"
 #include "graph/PublicFunc.h"
 #include "graph/Scene.h"
@@ -19,15 +20,6 @@ using zrmesh::Matrix4;
 using zrmesh::Vector3;
 
 namespace {
-
-Matrix4 translation(const Vector3& t)
-{
-    Matrix4 m = Matrix4::identity;
-    m[0][3] = t.x;
-    m[1][3] = t.y;
-    m[2][3] = t.z;
-    return m;
-}
 
 void glMultMatrix(const Matrix4& m)
 {
@@ -103,11 +95,11 @@ void CutPlane::updateTransform()
     const Vector3& n = m_plane.normal;
     zrmesh::Matrix3 r;
     r.makeupMatrix(Vector3::unitZ, n);
-    const Matrix4 turn = translation(c) * Matrix4(r) * translation(-c);
+    const Matrix4 turn = aboutPoint(c, Matrix4(r));
     const float nn = n.dotProduct(n);
     // A zero normal names no plane: the disc stays at the centre.
     const float m = nn > 0.0f ? -(n.dotProduct(m_center) + m_plane.d) / nn : 0.0f;
-    m_transform = translation(m_center + n * m) * turn;
+    m_transform = translationMatrix(m_center + n * m) * turn;
     m_transformStale = false;
 }
 
@@ -143,9 +135,7 @@ void CutPlane::render()
     if (!(zoom > 0.0f)) {
         zoom = 1.0f;
     }
-    Matrix4 thin = Matrix4::identity;
-    thin[2][2] = 1.0f / zoom;
-    glMultMatrix(placed * thin);
+    glMultMatrix(placed * scaleMatrix(Vector3(1.0f, 1.0f, 1.0f / zoom)));
     m_disc.render();
     glPopAttrib();
     glPopMatrix();

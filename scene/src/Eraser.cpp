@@ -7,6 +7,7 @@
 
 #include <zrmesh/Simple3DObject.h>
 
+#include "Affine.h"
 #include "graph/ColorManager.h"
 #include "graph/PublicFunc.h"
 #include "graph/Scene.h"
@@ -78,10 +79,7 @@ void Eraser::needUpdate()
 const Matrix4& Eraser::matrix()
 {
     if (m_matrixStale) {
-        m_matrix = Matrix4::identity;
-        m_matrix[0][3] = m_position.x;
-        m_matrix[1][3] = m_position.y;
-        m_matrix[2][3] = m_position.z;
+        m_matrix = translationMatrix(m_position);
         m_matrixStale = false;
     }
     return m_matrix;

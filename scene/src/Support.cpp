@@ -314,7 +314,9 @@ void Support::needResave()
 Color Support::getSupportColor(ModelRenderMode mode) const
 {
     const ColorManager* colors = Singleton<ColorManager>::instance();
-    const Scene* scene = Singleton<Scene>::instance();
+    // A support whose model is gone has no model colour to take.
+    const std::shared_ptr<Model> model = m_parent.lock();
+    const Scene* scene = model && model->scene() ? model->scene() : Singleton<Scene>::instance();
     if (mode != MODEL_RENDER_TRANSLUCENT && scene->getRenderMode() == RENDER_MODE_SUPPORT) {
         if (m_data.invalid) {
             return colors->supportPreviewErrorColor;
@@ -330,14 +332,11 @@ Color Support::getSupportColor(ModelRenderMode mode) const
         }
         return colors->supportColor;
     }
-    // A support whose model is gone has no model colour to take.
-    const std::shared_ptr<Model> model = m_parent.lock();
     if (!model) {
         return colors->supportColor;
     }
     const ExtruderType slot = model->extruder();
-    const Scene* own = model->scene() ? model->scene() : scene;
-    const HighlightType highlight = own->highlightType();
+    const HighlightType highlight = scene->highlightType();
     if (highlight == HIGHLIGHT_ALL || highlight == HIGHLIGHT_SUPPORT) {
         if (model->isPicked() && model->isHovered()) {
             return colors->getPickedModelHoverColor(slot);

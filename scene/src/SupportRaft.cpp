@@ -151,10 +151,10 @@ void SupportRaft::render(ModelRenderMode mode, const Color& color, const zrmesh:
         return;
     }
     const Scene* scene = owner->scene() ? owner->scene() : Singleton<Scene>::instance();
-    const bool supportMode = Singleton<Scene>::instance()->getRenderMode() == RENDER_MODE_SUPPORT;
+    const bool supportMode = scene->getRenderMode() == RENDER_MODE_SUPPORT;
     if (supportMode) {
-        // The platform's up direction in eye space, as unit vector.
-        zrmesh::Vector3 v = PublicFunc::getNormalMatrix(scene->getViewMatrix()) * zrmesh::Vector3(0, 0, 1);
+        // The platform's up direction in eye space (camera x scene view), as a unit vector.
+        zrmesh::Vector3 v = PublicFunc::getNormalMatrix(scene->getFullViewMatrix()) * zrmesh::Vector3(0, 0, 1);
         v.normalise();
         if (v.y > 0.0f && v.crossProduct(zrmesh::Vector3(0, 1, 0)).length() < 0.99f) {
             return;

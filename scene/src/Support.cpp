@@ -8,6 +8,7 @@
 #include <zrmesh/Math.h>
 
 #include "GlMaterial.h"
+#include "SupportStateColor.h"
 #include "graph/ColorManager.h"
 #include "graph/Model.h"
 #include "graph/PublicFunc.h"
@@ -321,16 +322,7 @@ Color Support::getSupportColor(ModelRenderMode mode) const
         if (m_data.invalid) {
             return colors->supportPreviewErrorColor;
         }
-        if (isPicked() && isHovered()) {
-            return colors->pickedSupportHoverColor;
-        }
-        if (isHovered()) {
-            return colors->supportHoverColor;
-        }
-        if (isPicked()) {
-            return colors->pickedSupportColor;
-        }
-        return colors->supportColor;
+        return supportStateColor(*colors, isPicked(), isHovered());
     }
     if (!model) {
         return colors->supportColor;
@@ -353,18 +345,7 @@ Color Support::getSupportColor(ModelRenderMode mode) const
 
 void Support::beginRender(ModelRenderMode mode)
 {
-    glPushMatrix();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glEnable(GL_DEPTH_TEST);
-    if (mode == MODEL_RENDER_TRANSLUCENT) {
-        glDisable(GL_LIGHTING);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glDepthMask(GL_TRUE);
-        glEnable(GL_LIGHTING);
-    }
+    beginPartState(mode == MODEL_RENDER_TRANSLUCENT);
 }
 
 void Support::render(ModelRenderMode mode, const zrmesh::AABB& /*sceneBox*/, float /*height*/)

@@ -8,6 +8,7 @@
 
 #include "Affine.h"
 #include "GlMaterial.h"
+#include "SupportStateColor.h"
 #include "graph/ColorManager.h"
 #include "graph/Model.h"
 #include "graph/ModelProject.h"
@@ -114,33 +115,12 @@ void SupportRaft::makeProjectionRaft()
 
 Color SupportRaft::raftColor() const
 {
-    const ColorManager* colors = Singleton<ColorManager>::instance();
-    if (isPicked() && isHovered()) {
-        return colors->pickedSupportHoverColor;
-    }
-    if (isHovered()) {
-        return colors->supportHoverColor;
-    }
-    if (isPicked()) {
-        return colors->pickedSupportColor;
-    }
-    return colors->supportColor;
+    return supportStateColor(*Singleton<ColorManager>::instance(), isPicked(), isHovered());
 }
 
 void SupportRaft::beginRender(bool translucent)
 {
-    glPushMatrix();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glEnable(GL_DEPTH_TEST);
-    if (translucent) {
-        glDisable(GL_LIGHTING);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glDepthMask(GL_TRUE);
-        glEnable(GL_LIGHTING);
-    }
+    beginPartState(translucent);
 }
 
 void SupportRaft::render(ModelRenderMode mode, const Color& color, const zrmesh::AABB& /*sceneBox*/, float upper,

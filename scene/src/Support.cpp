@@ -190,6 +190,7 @@ void Support::convertMeshInfo(const std::vector<support::MeshTypeInfo>& pieces)
     for (const support::MeshTypeInfo& p : pieces) {
         m_parts.push_back(SupportPart{p.type, p.mesh, p.matrix});
     }
+    m_boxStale = true;
 }
 
 void Support::transform(const Matrix4& m)

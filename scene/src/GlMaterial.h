@@ -17,3 +17,25 @@ inline void setFrontMaterial(const Color& c)
 }
 
 } // namespace graph
+
+namespace graph {
+
+// Saves the matrix and all attributes for a part's drawing: depth tested;
+// the translucent pass blends without lighting or depth writes.
+inline void beginPartState(bool translucent)
+{
+    glPushMatrix();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glEnable(GL_DEPTH_TEST);
+    if (translucent) {
+        glDisable(GL_LIGHTING);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDepthMask(GL_TRUE);
+        glEnable(GL_LIGHTING);
+    }
+}
+
+} // namespace graph

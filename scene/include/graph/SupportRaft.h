@@ -11,10 +11,17 @@
 #include "graph/GraphTypes.h"
 #include "graph/Object.h"
 #include "graph/PickInfo.h"
+#include "graph/RenderMesh.h"
 
 namespace graph {
 
 class Model;
+
+enum SupportRaftType : int {
+    RAFT_NONE = 0,
+    RAFT_RECTANGLE = 1,
+    RAFT_PROJECTION = 2
+};
 
 // The raft under a supported model: a mesh placed by its matrix. The link
 // to its model does not own it.
@@ -32,6 +39,10 @@ public:
 
     float height() const { return m_height; }
     void setHeight(float height) { m_height = height; }
+    float offset() const { return m_offset; }
+    void setOffset(float offset) { m_offset = offset; }
+    SupportRaftType raftType() const { return m_raftType; }
+    void setRaftType(SupportRaftType type) { m_raftType = type; }
     std::shared_ptr<Model> model() const { return m_model.lock(); }
     void setModel(const std::shared_ptr<Model>& model) { m_model = model; }
     const zrmesh::Matrix4& transformMatrix() const { return m_matrix; }
@@ -44,14 +55,28 @@ public:
 
     std::shared_ptr<SupportRaft> duplicate(const std::shared_ptr<Model>& model) const;
 
+    // Builds the plate for the model: none, a rectangle round its box or its
+    // grown footprint (which needs a current OpenGL context).
+    void makeRaft(SupportRaftType type, const std::shared_ptr<Model>& model, float offset, float height);
+    void makeRectangleRaft();
+    void makeProjectionRaft();
+
+    // The colour by the raft's own state.
+    Color raftColor() const;
+    void beginRender(bool translucent);
+    // Drawn in the colour its model passes; in support editing it hides
+    // when the platform is seen from the side.
     virtual void render(ModelRenderMode mode, const Color& color, const zrmesh::AABB& sceneBox, float upper,
                         float lower);
     // The first hit of the ray with the mesh; the distance stays FLOAT_MAX.
     virtual bool pointPick(PickInfo& info, const zrmesh::Ray& ray);
 
 private:
-    float m_height = 0.0f;
     mutable bool m_boxStale = false;
+    float m_height = 0.2f;
+    float m_offset = 0.1f;
+    SupportRaftType m_raftType = RAFT_NONE;
+    RenderMesh m_renderMesh;
     zrmesh::Matrix4 m_matrix;
     std::shared_ptr<zrmesh::Mesh> m_mesh;
     mutable zrmesh::AABB m_aabb = zrmesh::AABB::invalid;

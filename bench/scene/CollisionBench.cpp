@@ -36,7 +36,7 @@ struct Platform {
                 models.push_back(m);
                 for (int d = -1; d <= 1; ++d) {
                     auto s = std::make_shared<graph::MeshModel>(die);
-                    s->translate(at + Vector3(8.5f * d, 7.0f, 0));
+                    s->translate(at + Vector3(11.0f * d, 7.0f, 0));
                     models.push_back(s);
                 }
             }

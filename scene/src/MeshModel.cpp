@@ -379,9 +379,19 @@ void MeshModel::clearErrorEdges()
 
 void MeshModel::updateMesh()
 {
-    if (const auto& mesh = getModelMesh()) {
-        mesh->updateBoundingBox();
-        m_renderer.generateDisplayList();
+    std::shared_ptr<zrmesh::Mesh> mesh = getModelMesh();
+    if (mesh) {
+        // Another holder (a collision check's snapshot, a duplicate, an undo
+        // step) may be reading this mesh on another thread: rebuild a
+        // private copy and swap it in instead of writing into the shared one.
+        if (mesh.use_count() > 2) {
+            auto own = std::make_shared<zrmesh::Mesh>(*mesh);
+            own->updateBoundingBox();
+            m_renderer.setMesh(own);
+        } else {
+            mesh->updateBoundingBox();
+            m_renderer.generateDisplayList();
+        }
     }
     needUpdateAABB();
 }

@@ -77,8 +77,11 @@ public:
     void clearErrorEdges();
     const std::vector<zrmesh::Vector3>& errorEdges() const { return m_errorEdges; }
 
-    // After the mesh was changed in place: box and display lists anew. The
-    // caller recomputes the volume.
+    // After the mesh was changed: box and display lists anew. A mesh that
+    // anyone else still holds is not written: a private copy takes its place.
+    // Never change a shared mesh in place (a collision check may be reading
+    // it): change a copy and hand it to setModelMesh. The caller recomputes
+    // the volume.
     void updateMesh();
     const std::shared_ptr<zrmesh::Mesh>& getModelMesh() const { return m_renderer.mesh(); }
     // The mesh already held changes nothing.

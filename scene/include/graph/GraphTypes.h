@@ -120,3 +120,20 @@ enum PickMode : int {
 };
 
 } // namespace graph
+
+namespace graph {
+
+// Whether the job can be printed as it stands: 0 printable, 1 a model
+// outside the build volume, 2 a model floating above the platform, 3 a mesh
+// with errors.
+enum PrintableType : int {
+    PRINTABLE_OK = 0,
+    PRINTABLE_OUT_OF_FRAME = 1,
+    PRINTABLE_FLOATING = 2,
+    PRINTABLE_MESH_ERROR = 3
+};
+
+// Set at scene start-up: OpenGL buffer objects may be used.
+extern bool vboSupported;
+
+} // namespace graph

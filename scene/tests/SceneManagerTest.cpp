@@ -584,3 +584,73 @@ TEST_F(SceneManagerGl, ClearingTheHighlightTakesTheHoverFirst)
     EXPECT_FALSE(manager.highlightPickedFacet(3, 3));
     EXPECT_FALSE(scene()->pickedFacet().isVisible());
 }
+
+TEST_F(SceneManagerGl, AModelModeClickOnASupportPicksItsModelAndMovesIt)
+{
+    auto model = addBox(Vector3(80, 45, 0), Vector3(90, 55, 10));
+    auto support = std::make_shared<testpart::FakeSupport>();
+    support->hits = true;
+    support->hitPoint = Vector3(0, 0, 1);
+    model->addSupport(support);
+    RingGizmo gizmo;
+    scene()->setModelManipulation(&gizmo);
+    graph::UpdateType u = graph::UPDATE_NONE;
+    ASSERT_TRUE(manager.pointPick(u, 400, 300, false));
+    EXPECT_EQ(picks()->getModel(), graph::ModelPtrs{model});
+    EXPECT_TRUE(picks()->getSupport().empty()) << "the model, not the support";
+    EXPECT_EQ(gizmo.draggingMode(), graph::DRAGGING_TRANSLATE);
+    EXPECT_EQ(u, graph::UPDATE_MODEL);
+    scene()->setModelManipulation(nullptr);
+}
+
+TEST_F(SceneManagerGl, AClickOnARotationRingStartsTurningAndPicksNothing)
+{
+    struct OnRing : RingGizmo {
+        int pickRotateAxis(float, float) override { return 1; }
+    } gizmo;
+    auto model = addBox(Vector3(-10, -10, 0), Vector3(10, 10, 20));
+    scene()->setModelManipulation(&gizmo);
+    const Vector2 onModel = window(Vector3(0, -10, 10));
+    graph::UpdateType u = graph::UPDATE_NONE;
+    EXPECT_TRUE(manager.pointPick(u, static_cast<int>(onModel.x), static_cast<int>(onModel.y), false));
+    EXPECT_EQ(gizmo.draggingMode(), graph::DRAGGING_ROTATE);
+    EXPECT_TRUE(picks()->getModel().empty());
+    EXPECT_FALSE(manager.setViewMode(400, 300)) << "the rings take the click";
+    // A hover over the rings still finds the model under them.
+    EXPECT_TRUE(manager.pointPick(u, static_cast<int>(onModel.x), static_cast<int>(onModel.y), true));
+    EXPECT_EQ(picks()->hoverObject(), model);
+    scene()->setModelManipulation(nullptr);
+}
+
+TEST_F(SceneManagerGl, ARectangleOverTwoSupportsOfOneModelAddsItOnce)
+{
+    auto other = addBox(Vector3(60, 40, 0), Vector3(70, 50, 10));
+    auto model = std::make_shared<testmodel::BoxModel>(Vector3(-10, -10, 0), Vector3(10, 10, 10));
+    scene()->addModel(model);
+    for (int i = 0; i < 2; ++i) {
+        auto support = std::make_shared<testpart::FakeSupport>();
+        support->inRectangle = support->whole = true;
+        model->addSupport(support);
+    }
+    picks()->addModel(other);
+    manager.setPickMode(graph::PICK_SINGLE);
+    graph::UpdateType u = graph::UPDATE_NONE;
+    const Vector2 lo = window(Vector3(-10, 0, 0)), hi = window(Vector3(10, 0, 10));
+    ASSERT_TRUE(manager.rectanglePick(u, static_cast<int>(lo.x) - 5, static_cast<int>(lo.y) - 5,
+                                      static_cast<int>(hi.x) + 5, static_cast<int>(hi.y) + 5));
+    EXPECT_EQ(u, graph::UPDATE_MODEL);
+    EXPECT_EQ(picks()->getModel(), (graph::ModelPtrs{other, model})) << "extended, not replaced";
+    EXPECT_EQ(picks()->getPickMode(), graph::PICK_SINGLE);
+}
+
+TEST_F(SceneManagerGl, AClickOnAFenceSelectsItsViewUnlessAModelIsInFront)
+{
+    scene()->setView(graph::VIEW_FRONT);
+    scene()->setScale(2.0f, Vector3::zero);
+    ASSERT_TRUE(manager.setViewMode(400, 300));
+    EXPECT_FLOAT_EQ(scene()->scaleFactor(), 1.0f) << "the standard view from scratch";
+
+    addBox(Vector3(-20, -20, 0), Vector3(20, 20, 100));
+    EXPECT_FALSE(manager.setViewMode(400, 300));
+    EXPECT_FALSE(manager.setViewMode(0, 0)) << "no fence at the corner";
+}

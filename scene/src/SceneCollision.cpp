@@ -35,11 +35,13 @@ namespace {
 // Registered with the library so queued signals work without an explicit call.
 const bool kPrintableTypeRegistered = (registerPrintableType(), true);
 
-// SLC models carry no contour data the check could read yet, so they cannot
-// be voxelized and take no part in it.
-std::shared_ptr<zrmesh::slc_data_t> slcContours(const Model&)
+std::shared_ptr<zrmesh::slc_data_t> slcContours(const Model& model)
 {
-    return nullptr;
+    const auto* slc = dynamic_cast<const SlcModel*>(&model);
+    if (!slc || !slc->data()) {
+        return nullptr;
+    }
+    return slc->data()->data();
 }
 
 } // namespace

@@ -120,3 +120,7 @@ enum PickMode : int {
 };
 
 } // namespace graph
+
+namespace graph {
+
+} // namespace graph

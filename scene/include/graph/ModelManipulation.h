@@ -27,6 +27,17 @@ public:
     DraggingMode draggingMode() const { return m_draggingMode; }
 
     virtual void render() {}
+    // The rotation ring under the window point, 0 for none.
+    virtual int pickRotateAxis(float x, float y)
+    {
+        (void)x;
+        (void)y;
+        return 0;
+    }
+    // Whether the last ring pick changed what the rings show.
+    virtual bool needRerenderRotateCircle() const { return false; }
+    virtual void hideRotateCircle() {}
+    virtual void showRotateCircle() {}
 
 private:
     Scene* m_scene = nullptr;

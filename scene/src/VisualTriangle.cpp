@@ -4,6 +4,14 @@
 
 namespace graph {
 
+void VisualTriangle::setTriangle(const zrmesh::Vector3& p0, const zrmesh::Vector3& p1, const zrmesh::Vector3& p2)
+{
+    m_triangle.setVertex(0, p0);
+    m_triangle.setVertex(1, p1);
+    m_triangle.setVertex(2, p2);
+    m_triangle.calculateNormal();
+}
+
 void VisualTriangle::render() const
 {
     if (!m_visible) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <zrmesh/Triangle.h>
+#include <zrmesh/Vector3.h>
 
 namespace graph {
 
@@ -13,8 +14,20 @@ class VisualTriangle {
 public:
     VisualTriangle() = default;
     explicit VisualTriangle(const zrmesh::Triangle& triangle) : m_triangle(triangle) {}
+    // The normal follows from the corners.
+    VisualTriangle(const zrmesh::Vector3& p0, const zrmesh::Vector3& p1, const zrmesh::Vector3& p2)
+        : m_triangle(p0, p1, p2)
+    {
+    }
+    VisualTriangle(const zrmesh::Vector3& normal, const zrmesh::Vector3& p0, const zrmesh::Vector3& p1,
+                   const zrmesh::Vector3& p2)
+        : m_triangle(normal, p0, p1, p2)
+    {
+    }
 
     void setTriangle(const zrmesh::Triangle& triangle) { m_triangle = triangle; }
+    // Recomputes the normal.
+    void setTriangle(const zrmesh::Vector3& p0, const zrmesh::Vector3& p1, const zrmesh::Vector3& p2);
     const zrmesh::Triangle& triangle() const { return m_triangle; }
 
     void show() { m_visible = true; }

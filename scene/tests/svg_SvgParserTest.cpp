@@ -161,6 +161,11 @@ TEST(SvgParser, LayerCountBeyondTheFileIsRefused)
         EXPECT_NE(out.find("layer count (" + std::to_string(count) + ")"), std::string::npos) << out;
         EXPECT_TRUE(file.layers.empty()) << count;
     }
+    // The smallest groups the engine could write still pass.
+    svg_file_t file;
+    const std::string bare = "<g>\n</g>\n";
+    ASSERT_EQ(parse(svgxtest::svgx(svgxtest::svg(svgxtest::header(3), bare + bare + bare)), file), 0);
+    EXPECT_EQ(file.layers.size(), 3u);
 }
 
 TEST(SvgParser, ProgressOverLayers)

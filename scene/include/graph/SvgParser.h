@@ -24,7 +24,7 @@ public:
     // left behind the end line, so successive calls read successive elements.
     bool getXml(std::istream& in, QDomDocument& doc, const char* start, const char* end) const;
     // `bytesLeft`, the bytes of the file after the header block, bounds the
-    // layer count: a layer group takes two lines or more.
+    // layer count: a layer group takes two lines.
     bool readParam(const QDomDocument& doc, svg_file_t& file, int64_t bytesLeft = INT64_MAX) const;
     bool readLayers(std::istream& in, svg_file_t& file, ProcessCB cb, void* user) const;
     // One path's "d" text: "M x y L x y ... Z" per contour.

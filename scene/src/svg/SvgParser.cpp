@@ -120,9 +120,10 @@ bool SvgParser::readParam(const QDomDocument& doc, svg_file_t& file, int64_t byt
     if (count < 0) {
         return false;
     }
-    // Every layer group is two lines at least; a larger count cannot be in
-    // the file and would only make us allocate for it.
-    if (count > bytesLeft / 2) {
+    // A layer group is a line beginning "<g" and one beginning "</g>", so at
+    // least 8 bytes (7 for the last); a larger count cannot be in the file
+    // and would only make us allocate for it.
+    if (int64_t(count) * 8 - 1 > bytesLeft) {
         std::printf("svgx layer count (%d) exceeds what the file holds\n", count);
         return false;
     }

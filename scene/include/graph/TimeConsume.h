@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graph/GcodeCommand.h"
+#include "graph/TimeParam.h"
 
 namespace graph {
 
@@ -12,8 +13,19 @@ namespace graph {
 // firmware runs it: each move a block with a trapezoidal speed profile,
 // junction speeds limited by per-axis speed changes and braking distance.
 // Single-precision throughout.
+//
+// Also the resin (DLP) estimate: a fixed motor time per layer by printer
+// type, plus each layer's exposure (attach layers, a linear transition, then
+// normal layers).
 class TimeConsume {
 public:
+    // Seconds for a resin job of layerCount layers.
+    static float calcTimeConsume(int layerCount, PrinterType type, const TimeParam& param);
+    // The same with motor + extra as the per-layer time.
+    static float getTimeConsume(int layerCount, const TimeParam& param, float motor, float extra);
+    // Per-layer motor time for a layer height h.
+    static float getLayerMotorTime(float h);
+
     struct Block {
         uint8_t recalculate = 0;
         float accelerateUntil = 0.0f;

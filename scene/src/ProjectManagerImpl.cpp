@@ -1,0 +1,133 @@
+#include "ProjectManagerImpl.h"
+
+#include <QImage>
+
+#include "graph/PickContainer.h"
+#include "graph/PublicFunc.h"
+#include "graph/Scene.h"
+#include "graph/Singleton.h"
+#include "graph/SvgModel.h"
+
+namespace graph {
+
+namespace {
+
+const char* const kUntitled = "untitled.wtp";
+
+Scene* scene() { return Singleton<Scene>::instance(); }
+
+} // namespace
+
+int ProjectManagerImpl::newProject()
+{
+    m_projectName = QString::fromLatin1(kUntitled);
+    m_otherProjectName.clear();
+    m_neverSaved = true;
+    scene()->setDirty(false);
+    return 0;
+}
+
+int ProjectManagerImpl::openProject(ProjectPtr& project, const QString& path, ProcessCB, void*)
+{
+    const std::string utf8 = path.toStdString();
+    const std::string ext = PublicFunc::getFileExt(utf8);
+    m_fileName = PublicFunc::getFileName(utf8);
+    if (ext != "wtp" && ext != "qhp") {
+        PublicFunc::printLog(__FILE__, __LINE__, "Unknown File Type(%s)!\n", ext.c_str());
+        return -1;
+    }
+    // The project file readers are not part of this library yet: refuse,
+    // changing nothing.
+    PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open File (%s)!\n", utf8.c_str());
+    project.reset();
+    return 1;
+}
+
+int ProjectManagerImpl::applyProject(const ProjectPtr& project)
+{
+    if (!project) {
+        return -1;
+    }
+    Scene* s = scene();
+    for (const ModelPtr& model : project->models) {
+        s->addModel(model);
+    }
+    s->initFileNameChecker();
+    s->setDirty(false);
+    return 0;
+}
+
+int ProjectManagerImpl::saveProject(const QImage& preview1, const QImage& preview2, ProcessCB cb, void* user)
+{
+    if (!isDirty()) {
+        return 0;
+    }
+    return saveProject(m_projectName, preview1, preview2, cb, user);
+}
+
+int ProjectManagerImpl::saveProject(const QString& path, const QImage&, const QImage&, ProcessCB, void*)
+{
+    // The project file writer is not part of this library yet: refuse,
+    // changing nothing.
+    PublicFunc::printLog(__FILE__, __LINE__, "Fail To Save File (%s)!\n", path.toStdString().c_str());
+    return 1;
+}
+
+int ProjectManagerImpl::clearProject()
+{
+    Scene* s = scene();
+    s->setRenderMode(RENDER_MODE_MODEL, true);
+    s->clearModel();
+    s->setPreviewSupport(nullptr);
+    s->setEraser(nullptr);
+    s->clearFileNameChecker();
+    Singleton<PickContainer>::instance()->reset();
+    return 0;
+}
+
+bool ProjectManagerImpl::isDirty()
+{
+    const Scene* s = scene();
+    // A previewed sliced file is never a change to the project.
+    return s->getRenderMode() != RENDER_MODE_PREVIEW && s->isDirty();
+}
+
+QString ProjectManagerImpl::getProjectName()
+{
+    const Scene* s = scene();
+    if (s->getRenderMode() == RENDER_MODE_PREVIEW) {
+        const SvgModel* preview = s->gcodeModel();
+        return preview ? QString::fromStdString(preview->getFileName()) : QStringLiteral("untitle.g");
+    }
+    return m_projectName;
+}
+
+QStringList ProjectManagerImpl::getSupportedProjectExt() { return {QStringLiteral("wtp")}; }
+
+QStringList ProjectManagerImpl::getSupportedProjectExtR() { return {QStringLiteral("wtp"), QStringLiteral("qhp")}; }
+
+void ProjectManagerImpl::setDirty(bool dirty) { scene()->setDirty(dirty); }
+
+void ProjectManagerImpl::projectOpened(const QString& path, const std::string& ext)
+{
+    if (ext == "qhp") {
+        m_projectName = QString::fromLatin1(kUntitled);
+        m_otherProjectName = path;
+        m_neverSaved = true;
+        scene()->setDirty(true);
+    } else {
+        m_projectName = path;
+        m_otherProjectName.clear();
+        m_neverSaved = false;
+        scene()->setDirty(false);
+    }
+}
+
+void ProjectManagerImpl::projectSaved(const QString& path)
+{
+    m_projectName = path;
+    m_neverSaved = false;
+    scene()->setDirty(false);
+}
+
+} // namespace graph

@@ -16,4 +16,22 @@ inline void setFrontMaterial(const Color& c)
     glMaterialf(GL_FRONT, GL_SHININESS, 128.0f);
 }
 
+// Saves matrix and attributes and sets up a part's pass: depth test on;
+// translucent without lighting or depth writes, blended by source alpha.
+inline void pushPartState(bool translucent)
+{
+    glPushMatrix();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glEnable(GL_DEPTH_TEST);
+    if (translucent) {
+        glDisable(GL_LIGHTING);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDepthMask(GL_TRUE);
+        glEnable(GL_LIGHTING);
+    }
+}
+
 } // namespace graph

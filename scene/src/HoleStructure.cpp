@@ -201,18 +201,7 @@ Color HoleStructure::holeColor(ModelRenderMode mode) const
 
 void HoleStructure::beginRender(bool translucent)
 {
-    glPushMatrix();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glEnable(GL_DEPTH_TEST);
-    if (translucent) {
-        glDisable(GL_LIGHTING);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glDepthMask(GL_TRUE);
-        glEnable(GL_LIGHTING);
-    }
+    pushPartState(translucent);
 }
 
 void HoleStructure::render(ModelRenderMode mode, const zrmesh::AABB& /*sceneBox*/, float upper, float lower)

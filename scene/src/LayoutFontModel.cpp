@@ -11,6 +11,7 @@
 #include <zrmesh/Matrix3.h>
 
 #include "Affine.h"
+#include "MeshPickTree.h"
 #include "Parallel.h"
 #include "graph/LayoutFontModelRing.h"
 #include "graph/MeshModel.h"
@@ -45,62 +46,91 @@ int32_t toUnits(float mm)
     return static_cast<int32_t>(v);
 }
 
+// Aligned z of a vertex, computed as the slicer's meshes do.
+inline int32_t alignedZ(const Matrix4& m, const Vector3& v)
+{
+    const float(&a)[4][4] = m.m;
+    const float w = a[3][0] * v.x + a[3][1] * v.y + a[3][2] * v.z + a[3][3];
+    return toUnits((a[2][0] * v.x + a[2][1] * v.y + a[2][2] * v.z + a[2][3]) / w);
+}
+
+// Whether the face's aligned z range reaches the plane (units, with slack).
+inline bool nearPlane(const zrmesh::Mesh& mesh, const Matrix4& m, size_t face, int64_t plane)
+{
+    const uint32_t* ix = &mesh.m_indices[3 * face];
+    const size_t count = mesh.m_vertices.size();
+    if (ix[0] >= count || ix[1] >= count || ix[2] >= count) {
+        return false;
+    }
+    const int64_t z0 = alignedZ(m, mesh.m_vertices[ix[0]]);
+    const int64_t z1 = alignedZ(m, mesh.m_vertices[ix[1]]);
+    const int64_t z2 = alignedZ(m, mesh.m_vertices[ix[2]]);
+    return std::min({z0, z1, z2}) <= plane + kPlaneSlack && std::max({z0, z1, z2}) >= plane - kPlaneSlack;
+}
+
+// The faces of the mesh under m that reach the plane z = height, in mesh
+// order. Large meshes are searched through their pick tree, which the pick
+// that found the point has built already; the rest face by face.
+std::vector<uint32_t> facesNearPlane(const std::shared_ptr<zrmesh::Mesh>& mesh, const Matrix4& m, float height)
+{
+    const int64_t plane = toUnits(height);
+    const size_t faces = mesh->m_indices.size() / 3;
+    std::vector<uint32_t> kept;
+    const std::shared_ptr<const MeshPickTree> tree = m.isAffine() ? MeshPickTree::get(mesh) : nullptr;
+    if (tree) {
+        // The tree's boxes are in mesh coordinates: the plane goes there.
+        const float a[3] = {m[2][0], m[2][1], m[2][2]};
+        const float slack = 0.01f + 1e-5f * (std::fabs(height) + std::fabs(m[2][3]));
+        std::vector<uint32_t> candidates;
+        tree->collectNearPlane(a, m[2][3] - height, slack, candidates);
+        // In mesh order, as the whole mesh would be cut; read in that order
+        // the faces come from memory front to back.
+        std::sort(candidates.begin(), candidates.end());
+        for (const uint32_t f : candidates) {
+            if (nearPlane(*mesh, m, f, plane)) {
+                kept.push_back(f);
+            }
+        }
+        return kept;
+    }
+    const size_t chunks = std::max<size_t>(1, std::min<size_t>(workerCount(), faces / kChunk));
+    std::vector<std::vector<uint32_t>> found(chunks);
+    parallelFor(faces, chunks, [&](size_t chunk, size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f) {
+            if (nearPlane(*mesh, m, f, plane)) {
+                found[chunk].push_back(static_cast<uint32_t>(f));
+            }
+        }
+    });
+    for (const auto& list : found) {
+        kept.insert(kept.end(), list.begin(), list.end());
+    }
+    return kept;
+}
+
 // The faces of the mesh under m that reach the plane z = height, as a mesh
 // of their own (shared vertices kept, so the slicer links them as before).
-std::shared_ptr<zrmesh::Mesh> facesAtHeight(const zrmesh::Mesh& mesh, const Matrix4& m, float height)
+std::shared_ptr<zrmesh::Mesh> facesAtHeight(const std::shared_ptr<zrmesh::Mesh>& mesh, const Matrix4& m,
+                                            float height)
 {
-    const std::vector<Vector3>& vertices = mesh.m_vertices;
-    const std::vector<uint32_t>& indices = mesh.m_indices;
-    const size_t faces = indices.size() / 3;
-    std::vector<int32_t> z(vertices.size());
-    const size_t vertexChunks = std::max<size_t>(1, std::min<size_t>(workerCount(), vertices.size() / kChunk));
-    parallelFor(vertices.size(), vertexChunks, [&](size_t, size_t begin, size_t end) {
-        const float(&a)[4][4] = m.m;
-        for (size_t i = begin; i < end; ++i) {
-            const float x = vertices[i].x;
-            const float y = vertices[i].y;
-            const float w = a[3][0] * x + a[3][1] * y + a[3][2] * vertices[i].z + a[3][3];
-            z[i] = toUnits((a[2][0] * x + a[2][1] * y + a[2][2] * vertices[i].z + a[2][3]) / w);
-        }
-    });
-    const int64_t plane = toUnits(height);
-    const size_t faceChunks = std::max<size_t>(1, std::min<size_t>(workerCount(), faces / kChunk));
-    std::vector<std::vector<uint32_t>> kept(faceChunks);
-    const uint32_t count = static_cast<uint32_t>(vertices.size());
-    parallelFor(faces, faceChunks, [&](size_t chunk, size_t begin, size_t end) {
-        std::vector<uint32_t>& out = kept[chunk];
-        for (size_t f = begin; f < end; ++f) {
-            const uint32_t i0 = indices[3 * f];
-            const uint32_t i1 = indices[3 * f + 1];
-            const uint32_t i2 = indices[3 * f + 2];
-            if (i0 >= count || i1 >= count || i2 >= count) {
-                continue;
-            }
-            const int64_t lo = std::min({z[i0], z[i1], z[i2]});
-            const int64_t hi = std::max({z[i0], z[i1], z[i2]});
-            if (lo <= plane + kPlaneSlack && hi >= plane - kPlaneSlack) {
-                out.push_back(static_cast<uint32_t>(f));
-            }
-        }
-    });
-    std::vector<uint32_t> used;
-    for (const auto& list : kept) {
-        for (const uint32_t f : list) {
-            used.insert(used.end(), {indices[3 * f], indices[3 * f + 1], indices[3 * f + 2]});
-        }
+    const std::vector<uint32_t> faces = facesNearPlane(mesh, m, height);
+    const std::vector<uint32_t>& indices = mesh->m_indices;
+    std::vector<uint32_t> corners;
+    corners.reserve(3 * faces.size());
+    for (const uint32_t f : faces) {
+        corners.insert(corners.end(), {indices[3 * f], indices[3 * f + 1], indices[3 * f + 2]});
     }
-    std::vector<uint32_t> corners = used;
+    std::vector<uint32_t> used = corners;
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     auto cut = std::make_shared<zrmesh::Mesh>();
     cut->m_vertices.reserve(used.size());
     for (const uint32_t v : used) {
-        cut->m_vertices.push_back(vertices[v]);
+        cut->m_vertices.push_back(mesh->m_vertices[v]);
     }
     cut->m_indices.reserve(corners.size());
     for (const uint32_t v : corners) {
-        cut->m_indices.push_back(
-            static_cast<uint32_t>(std::lower_bound(used.begin(), used.end(), v) - used.begin()));
+        cut->m_indices.push_back(static_cast<uint32_t>(std::lower_bound(used.begin(), used.end(), v) - used.begin()));
     }
     return cut;
 }
@@ -136,7 +166,7 @@ void LayoutFontModel::convertModel(const std::shared_ptr<Model>& model, const Ve
     const Matrix4 placed = align * model->fullTransformedMatrix();
     // Every mouse move places again: only the faces at the point's height
     // are prepared, not the whole mesh.
-    m_meshes.emplace_back(std::make_pair(facesAtHeight(*meshModel->getModelMesh(), placed, point.z), placed), -1);
+    m_meshes.emplace_back(std::make_pair(facesAtHeight(meshModel->getModelMesh(), placed, point.z), placed), -1);
     m_alignments.push_back(align);
 }
 

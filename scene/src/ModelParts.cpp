@@ -279,18 +279,7 @@ void Model::prepareModelColor() const
 
 void Model::beginPartRender(ModelRenderMode mode)
 {
-    glPushMatrix();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glEnable(GL_DEPTH_TEST);
-    if (mode == MODEL_RENDER_TRANSLUCENT) {
-        glDisable(GL_LIGHTING);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glDepthMask(GL_TRUE);
-        glEnable(GL_LIGHTING);
-    }
+    pushPartState(mode == MODEL_RENDER_TRANSLUCENT);
 }
 
 void Model::renderSupport(ModelRenderMode mode, const zrmesh::AABB& /*sceneBox*/, float upper, float lower)

@@ -212,6 +212,29 @@ TEST_F(LabelPlacement, WorkingDataHoldsOnlyTheFacesAtTheHeightAndIsDroppedAfterw
     EXPECT_EQ(layout.getModelsLayout(cylinder, Vector3(5, 0, 4), Vector3(1, 0, 0), 0.5f, 3, 2, {2}, out), 1);
     EXPECT_TRUE(layout.meshes().empty());
     EXPECT_TRUE(layout.alignments().empty());
+
+    // Large meshes are searched through their pick tree: the same faces,
+    // in mesh order, also when the model is moved and turned.
+    auto fine = model(zrmesh::Simple3DObject::makeCylinder(5.0f, 10.0f, 1024));
+    fine->rotate(Vector3(0, 1, 0), 0.3f, graph::ROTATE_GIVEN_POINT, Vector3());
+    fine->translate(Vector3(2, 3, 1));
+    const Matrix4 full = fine->fullTransformedMatrix();
+    const auto& mesh = *fine->getModelMesh();
+    const Vector3 at = full * Vector3(5, 0, 5);
+    size_t crossing = 0;
+    for (size_t f = 0; f < mesh.faceCount(); ++f) {
+        float lo = 1e9f, hi = -1e9f;
+        for (int k = 0; k < 3; ++k) {
+            const float z = (full * mesh.m_vertices[mesh.m_indices[3 * f + k]]).z;
+            lo = std::min(lo, z);
+            hi = std::max(hi, z);
+        }
+        crossing += (lo <= at.z + 0.001f && hi >= at.z - 0.001f) ? 1 : 0;
+    }
+    layout.convertModel(fine, Vector3(1, 0, 0), at);
+    ASSERT_EQ(layout.meshes().size(), 1u);
+    EXPECT_EQ(layout.meshes().front().facets.size(), crossing);
+    EXPECT_GT(crossing, 0u);
 }
 
 TEST(LabelRing, NearestPositionAndTheRingRestartedHalfTheTextBefore)

@@ -16,13 +16,9 @@ inline void setFrontMaterial(const Color& c)
     glMaterialf(GL_FRONT, GL_SHININESS, 128.0f);
 }
 
-} // namespace graph
-
-namespace graph {
-
-// Saves the matrix and all attributes for a part's drawing: depth tested;
-// the translucent pass blends without lighting or depth writes.
-inline void beginPartState(bool translucent)
+// Saves matrix and attributes and sets up a part's pass: depth test on;
+// translucent without lighting or depth writes, blended by source alpha.
+inline void pushPartState(bool translucent)
 {
     glPushMatrix();
     glPushAttrib(GL_ALL_ATTRIB_BITS);

@@ -317,6 +317,37 @@ void MeshPickTree::collect(const Mesh& mesh, const Ray& ray, std::vector<PickRes
     }
 }
 
+void MeshPickTree::collectNearPlane(const float a[3], float d, float slack, std::vector<uint32_t>& out) const
+{
+    if (m_nodes.empty()) {
+        return;
+    }
+    uint32_t stack[kStackSize];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const uint32_t index = stack[--top];
+        const Node& n = m_nodes[index];
+        // The plane's value over the box: its centre's, give or take the
+        // reach of the half extents.
+        float centre = d;
+        float reach = slack;
+        for (int k = 0; k < 3; ++k) {
+            centre += a[k] * (n.lo[k] + n.hi[k]) * 0.5f;
+            reach += std::fabs(a[k]) * (n.hi[k] - n.lo[k]) * 0.5f;
+        }
+        if (!(std::fabs(centre) <= reach)) {
+            continue;
+        }
+        if (n.count > 0) {
+            out.insert(out.end(), m_faces.begin() + n.first, m_faces.begin() + n.first + n.count);
+        } else {
+            stack[top++] = n.first;
+            stack[top++] = index + 1;
+        }
+    }
+}
+
 namespace {
 
 // What a pick can see of a mesh cheaply: storage, sizes, box and a sample

@@ -32,6 +32,11 @@ public:
     // Appends every hit in front of the origin, in no particular order.
     void collect(const zrmesh::Mesh& mesh, const zrmesh::Ray& ray, std::vector<PickResult>& out) const;
 
+    // Appends the faces of every leaf whose box the plane a . p + d = 0
+    // passes within slack (mesh coordinates): a superset of the faces that
+    // reach the plane, in no particular order.
+    void collectNearPlane(const float a[3], float d, float slack, std::vector<uint32_t>& out) const;
+
     size_t nodeCount() const { return m_nodes.size(); }
 
     // The tree of a mesh, built on first use; null for small meshes and when

@@ -279,7 +279,7 @@ void Model::prepareModelColor() const
 
 void Model::beginPartRender(ModelRenderMode mode)
 {
-    beginPartState(mode == MODEL_RENDER_TRANSLUCENT);
+    pushPartState(mode == MODEL_RENDER_TRANSLUCENT);
 }
 
 void Model::renderSupport(ModelRenderMode mode, const zrmesh::AABB& /*sceneBox*/, float upper, float lower)

@@ -346,7 +346,7 @@ Color Support::getSupportColor(ModelRenderMode mode) const
 
 void Support::beginRender(ModelRenderMode mode)
 {
-    beginPartState(mode == MODEL_RENDER_TRANSLUCENT);
+    pushPartState(mode == MODEL_RENDER_TRANSLUCENT);
 }
 
 void Support::render(ModelRenderMode mode, const zrmesh::AABB& /*sceneBox*/, float /*height*/)

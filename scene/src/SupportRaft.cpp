@@ -120,7 +120,7 @@ Color SupportRaft::raftColor() const
 
 void SupportRaft::beginRender(bool translucent)
 {
-    beginPartState(translucent);
+    pushPartState(translucent);
 }
 
 void SupportRaft::render(ModelRenderMode mode, const Color& color, const zrmesh::AABB& /*sceneBox*/, float upper,

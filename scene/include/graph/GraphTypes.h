@@ -4,6 +4,9 @@
 
 namespace graph {
 
+// Progress of a long operation: an int percentage and the caller's pointer.
+using ProcessCB = void (*)(int percent, void* user);
+
 // "No limit" for clip heights, distances and boxes: the largest finite float
 // and its negative (not the smallest positive float).
 constexpr float FLOAT_MAX = std::numeric_limits<float>::max();

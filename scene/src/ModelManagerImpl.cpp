@@ -1,0 +1,137 @@
+#include "ModelManagerImpl.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include <zrmesh/HalfEdgeMesh.h>
+#include <zrmesh/MeshLevel.h>
+#include <zrmesh/MeshLoader.h>
+
+#include "ManagerErrors.h"
+#include "_3mfParser.h"
+#include "graph/MeshModel.h"
+#include "graph/PublicFunc.h"
+#include "graph/Scene.h"
+#include "graph/Singleton.h"
+#include "graph/SlcModel.h"
+
+namespace graph {
+
+namespace {
+
+const char* const kSource = "ModelManagerImpl.cpp";
+#define LOGMM(...) PublicFunc::printLog(kSource, __LINE__, __VA_ARGS__)
+
+// A level plane this close to facing straight down needs no turn.
+constexpr float kDownTolerance = 0.00001f;
+
+} // namespace
+
+std::string ModelManagerImpl::fileExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) {
+        return std::string();
+    }
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+std::string ModelManagerImpl::fileName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int ModelManagerImpl::loadModel(ModelPtrs& models, bool& error, const QString& path, ProcessCB callback, void* user)
+{
+    return runCatching(kSource, "Unknown Error: %s\n", [&]() -> int {
+        error = false;
+        const QByteArray bytes = path.toUtf8();
+        const std::string utf8(bytes.constData(), static_cast<size_t>(bytes.size()));
+        const std::string ext = fileExtension(utf8);
+        const std::string name = fileName(utf8);
+        if (ext == "stl" || ext == "obj") {
+            return loadMesh(models, error, path, utf8, name, callback, user);
+        }
+        if (ext == "3mf") {
+            return load3mf(models, error, path, utf8, name);
+        }
+        if (ext == "slc") {
+            return loadSlc(models, path, utf8, name, callback, user);
+        }
+        LOGMM("Unsupport File Type(%s)!\n", ext.c_str());
+        return 4;
+    });
+}
+
+int ModelManagerImpl::loadMesh(ModelPtrs& models, bool& error, const QString& path, const std::string& utf8,
+                               const std::string& name, ProcessCB callback, void* user)
+{
+    std::shared_ptr<zrmesh::Mesh> mesh = zrmesh::MeshLoader::loadMesh(utf8, callback, user);
+    if (!mesh) {
+        LOGMM("Fail To Load Model From File(%s)!\n", utf8.c_str());
+        return 1;
+    }
+    {
+        const zrmesh::HalfEdgeMesh halfEdges(mesh->m_vertices, mesh->m_indices);
+        zrmesh::Plane plane;
+        if (zrmesh::MeshLevel::getLevelPlane(halfEdges, mesh->m_normals, plane) &&
+            std::fabs(plane.normal.z + 1.0f) > kDownTolerance) {
+            mesh->setMaxPlane(plane);
+        }
+        error = !halfEdges.isClosedAndOriented();
+    }
+    LOGMM("End check error\n");
+    auto model = std::make_shared<MeshModel>(mesh);
+    Singleton<Scene>::instance()->setModelFileInfo(model, name, -1);
+    model->setMeshCheckState(error ? 1 : 2);
+    model->calcVolume();
+    models.push_back(model);
+    m_lastModelFile = path;
+    return 0;
+}
+
+int ModelManagerImpl::load3mf(ModelPtrs& models, bool& error, const QString& path, const std::string& utf8,
+                              const std::string& name)
+{
+    std::vector<MeshModelPtr> loaded;
+    if (_3mfParser().loadModels(loaded, path) != 0) {
+        LOGMM("Fail To Load Models From File(%s)!\n", utf8.c_str());
+        return 1;
+    }
+    Scene* scene = Singleton<Scene>::instance();
+    for (const MeshModelPtr& model : loaded) {
+        scene->setModelFileInfo(model, name, -1);
+        model->calcVolume();
+        models.push_back(model);
+        if (model->meshCheckState() == 1) {
+            error = true;
+        }
+    }
+    m_lastModelFile = path;
+    return 0;
+}
+
+int ModelManagerImpl::loadSlc(ModelPtrs& models, const QString& path, const std::string& utf8,
+                              const std::string& name, ProcessCB callback, void* user)
+{
+    // The reader prints its own failure.
+    std::shared_ptr<zrmesh::slc_data_t> data = zrmesh::MeshLoader::loadSlcModel(utf8, callback, user);
+    if (!data) {
+        return 1;
+    }
+    auto model = std::make_shared<SlcModel>();
+    // The contours reach the model through its renderer once SlcModel takes
+    // one; until then the model carries only its name.
+    model->calcVolume();
+    Singleton<Scene>::instance()->setModelFileInfo(model, name, -1);
+    m_lastModelFile = path;
+    models.push_back(model);
+    return 0;
+}
+
+} // namespace graph

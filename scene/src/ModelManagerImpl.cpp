@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include <zrmesh/HalfEdgeMesh.h>
 #include <zrmesh/MeshLevel.h>
@@ -25,6 +28,43 @@ const char* const kSource = "ModelManagerImpl.cpp";
 
 // A level plane this close to facing straight down needs no turn.
 constexpr float kDownTolerance = 0.00001f;
+
+// Runs side on another thread while main runs here; both have finished when
+// it returns, and the first exception of the two is passed on. Without a
+// thread to be had, side runs here afterwards.
+template <class Main, class Side>
+void runBeside(Main&& main, Side&& side)
+{
+    std::exception_ptr sideFailure;
+    std::thread thread;
+    try {
+        thread = std::thread([&]() {
+            try {
+                side();
+            } catch (...) {
+                sideFailure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+    }
+    std::exception_ptr mainFailure;
+    try {
+        main();
+    } catch (...) {
+        mainFailure = std::current_exception();
+    }
+    if (thread.joinable()) {
+        thread.join();
+    } else if (!mainFailure) {
+        side();
+    }
+    if (mainFailure) {
+        std::rethrow_exception(mainFailure);
+    }
+    if (sideFailure) {
+        std::rethrow_exception(sideFailure);
+    }
+}
 
 } // namespace
 
@@ -76,20 +116,24 @@ int ModelManagerImpl::loadMesh(ModelPtrs& models, bool& error, const QString& pa
         LOGMM("Fail To Load Model From File(%s)!\n", utf8.c_str());
         return 1;
     }
-    {
-        const zrmesh::HalfEdgeMesh halfEdges(mesh->m_vertices, mesh->m_indices);
-        zrmesh::Plane plane;
-        if (zrmesh::MeshLevel::getLevelPlane(halfEdges, mesh->m_normals, plane) &&
-            std::fabs(plane.normal.z + 1.0f) > kDownTolerance) {
-            mesh->setMaxPlane(plane);
-        }
-        error = !halfEdges.isClosedAndOriented();
-    }
-    LOGMM("End check error\n");
     auto model = std::make_shared<MeshModel>(mesh);
+    // The volume needs no topology, and the level plane and the closedness
+    // test only read it: they run side by side.
+    runBeside(
+        [&]() {
+            const zrmesh::HalfEdgeMesh halfEdges(mesh->m_vertices, mesh->m_indices);
+            zrmesh::Plane plane;
+            bool levelled = false;
+            runBeside([&]() { error = !halfEdges.isClosedAndOriented(); },
+                      [&]() { levelled = zrmesh::MeshLevel::getLevelPlane(halfEdges, mesh->m_normals, plane); });
+            if (levelled && std::fabs(plane.normal.z + 1.0f) > kDownTolerance) {
+                mesh->setMaxPlane(plane);
+            }
+        },
+        [&]() { model->calcVolume(); });
+    LOGMM("End check error\n");
     Singleton<Scene>::instance()->setModelFileInfo(model, name, -1);
     model->setMeshCheckState(error ? 1 : 2);
-    model->calcVolume();
     models.push_back(model);
     m_lastModelFile = path;
     return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graph/ProcessCB.h"
+
 #include <limits>
 
 namespace graph {

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "graph/ProcessCB.h"
+
 #include <zrmesh/Mesh.h>
 #include <zrmesh/Vector3.h>
 
 namespace graph {
-
-// Progress of a long operation: an int percentage and the caller's pointer.
-using ProcessCB = void (*)(int percent, void* user);
 
 struct cut_info_t;
 

@@ -1,5 +1,7 @@
 #include "ProjectManagerImpl.h"
 
+#include "graph/CommandManager.h"
+
 #include <QImage>
 
 #include "graph/PickContainer.h"
@@ -75,6 +77,9 @@ int ProjectManagerImpl::saveProject(const QString& path, const QImage&, const QI
 
 int ProjectManagerImpl::clearProject()
 {
+    // Only the history of the mode the scene is in: the model history of a
+    // support-mode clear stays as it was.
+    Singleton<CommandManager>::instance()->clearCommand();
     Scene* s = scene();
     s->setRenderMode(RENDER_MODE_MODEL, true);
     s->clearModel();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -82,6 +83,8 @@ void resetSingletons()
     s->setScale(1.0f, Vector3::zero);
     s->setTranslate(Vector3::zero);
     s->setView(graph::VIEW_HOME);
+    // Once it has face images the cube would take clicks meant for models.
+    s->setViewBoxVisible(false);
     testing::internal::GetCapturedStdout();
 }
 
@@ -491,6 +494,54 @@ TEST_F(SceneManagerGl, ModelModeClicksAndHoversOnEmptySpace)
     EXPECT_FALSE(scene()->isDrawingPinShown()) << "the pin is reset";
     EXPECT_EQ(pin->position(), position) << "and keeps where it stood";
     EXPECT_EQ(pin->direction(), direction);
+}
+
+// The cube answers before the models: a hover reports it without turning the
+// view, a click turns the view to the face under the point.
+TEST_F(SceneManagerGl, TheViewCubeIsPickedBeforeTheModels)
+{
+    drawtest::Target target(800, 600);
+    QImage normal[6], highlighted[6];
+    for (int i = 0; i < 6; ++i) {
+        normal[i] = QImage(8, 8, QImage::Format_RGB888);
+        normal[i].fill(QColor(40 * i, 200, 100));
+        highlighted[i] = normal[i];
+    }
+    // Centred on the viewport, over a model standing there too.
+    addBox(Vector3(-50, -50, 0), Vector3(50, 50, 100));
+    manager.setViewBoxVisible(true);
+    manager.setViewBoxPosition(0, 0);
+    manager.updateViewBoxTexture(normal, highlighted);
+    auto draw = [] {
+        scene()->needRerender(graph::UPDATE_SCENE);
+        scene()->render();
+    };
+    draw();
+    const Vector2 centre(400, 300);
+    const int frontOn = scene()->pointPickViewBox(centre);
+    // The home view shows the cube from a corner: a point off the centre
+    // lies on another face.
+    int other = 0, dy = 0;
+    for (dy = 10; dy <= 35 && (other == 0 || other == frontOn); dy += 5) {
+        other = scene()->pointPickViewBox(Vector2(400, 300 + dy));
+    }
+    dy -= 5;
+    ASSERT_NE(frontOn, 0);
+    ASSERT_NE(other, 0);
+    ASSERT_NE(other, frontOn);
+    const zrmesh::Matrix4 before = scene()->getFullViewMatrix();
+
+    graph::UpdateType u = graph::UPDATE_NONE;
+    ASSERT_TRUE(manager.pointPick(u, 400, 300 + dy, true));
+    EXPECT_EQ(u, graph::UPDATE_VIEW_BOX);
+    EXPECT_EQ(scene()->getFullViewMatrix(), before) << "a hover keeps the view";
+    EXPECT_TRUE(picks()->getModel().empty()) << "the model behind the cube is not picked";
+
+    ASSERT_TRUE(manager.pointPick(u, 400, 300 + dy, false));
+    EXPECT_EQ(u, graph::UPDATE_VIEW_BOX);
+    EXPECT_TRUE(picks()->getModel().empty());
+    draw();
+    EXPECT_EQ(scene()->pointPickViewBox(centre), other) << "the click turned the view onto that face";
 }
 
 TEST_F(SceneManagerGl, APinOnlyStandsOnAModelWithoutSupports)

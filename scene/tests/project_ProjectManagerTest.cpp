@@ -7,7 +7,9 @@
 
 #include "GlContext.h"
 #include "ProjectManagerImpl.h"
+#include "TestCommands.h"
 #include "TestModels.h"
+#include "graph/CommandManager.h"
 #include "graph/Eraser.h"
 #include "graph/PickContainer.h"
 #include "graph/Scene.h"
@@ -170,6 +172,30 @@ TEST_F(ProjectState, ClearEmptiesTheSceneAndKeepsTheNames)
     auto again = std::make_shared<testmodel::BoxModel>(Vector3(0, 0, 0), Vector3(1, 1, 1));
     scene->setModelFileInfo(again, "jaw", -1);
     EXPECT_EQ(again->sequence(), 0);
+}
+
+// A clear empties the undo history of the mode the scene is in, and only
+// that one.
+TEST_F(ProjectState, ClearEmptiesOnlyTheActiveHistory)
+{
+    auto* commands = graph::Singleton<graph::CommandManager>::instance();
+    commands->stack(graph::RENDER_MODE_MODEL).clearCommand();
+    commands->stack(graph::RENDER_MODE_SUPPORT).clearCommand();
+    testcommand::Log log;
+    commands->stack(graph::RENDER_MODE_MODEL).callCommand(new testcommand::CountingCommand(log, 1, true), false);
+    commands->stack(graph::RENDER_MODE_SUPPORT).callCommand(new testcommand::CountingCommand(log, 2, true), false);
+    scene->setRenderMode(graph::RENDER_MODE_SUPPORT, true);
+
+    ProjectManagerImpl m;
+    EXPECT_EQ(m.clearProject(), 0);
+    EXPECT_FALSE(commands->stack(graph::RENDER_MODE_SUPPORT).canUndo());
+    EXPECT_TRUE(commands->stack(graph::RENDER_MODE_MODEL).canUndo());
+    EXPECT_EQ(log.deleted, std::vector<int>{2});
+
+    scene->setRenderMode(graph::RENDER_MODE_MODEL, true);
+    EXPECT_EQ(m.clearProject(), 0);
+    EXPECT_FALSE(commands->stack(graph::RENDER_MODE_MODEL).canUndo());
+    EXPECT_EQ(log.deleted, (std::vector<int>{2, 1}));
 }
 
 // While a sliced file is previewed the project is never changed and is

@@ -75,11 +75,35 @@ std::vector<Point2> hullOf(std::vector<Point2> p)
     return h;
 }
 
-const std::shared_ptr<zrmesh::Mesh> noMesh;
+// The supports' and raft's pieces in one world-space mesh; null without any.
+std::shared_ptr<zrmesh::Mesh> mergedSupports(const Model& model)
+{
+    zrmesh::PlacedMeshList pieces;
+    if (model.getSupportInfo(pieces) == 0) {
+        return nullptr;
+    }
+    std::shared_ptr<zrmesh::Mesh> merged = PublicFunc::mergeMeshInfo(pieces);
+    return merged && !merged->m_vertices.empty() ? merged : nullptr;
+}
 
-// The model's vertices (and supports') under a matrix.
-AABB boxUnder(const std::shared_ptr<Model>& model, const std::shared_ptr<zrmesh::Mesh>& supports, const Matrix4& turn,
-              const Matrix4& full)
+// The box of the supports' and raft's pieces under a turn, without merging
+// their meshes.
+AABB supportsBoxUnder(const Model& model, const Matrix4& turn)
+{
+    zrmesh::PlacedMeshList pieces;
+    model.getSupportInfo(pieces);
+    AABB box = AABB::invalid;
+    for (const zrmesh::PlacedMesh& piece : pieces) {
+        if (piece.first && !piece.first->m_vertices.empty()) {
+            box.merge(PublicFunc::calcAABB(piece.first->m_vertices, turn * piece.second));
+        }
+    }
+    return box;
+}
+
+// The model's vertices under turn x full, merged with the supports' box
+// under the turn alone.
+AABB boxUnder(const std::shared_ptr<Model>& model, const AABB& supports, const Matrix4& turn, const Matrix4& full)
 {
     AABB box = AABB::invalid;
     if (auto mesh = PublicFunc::modelToMeshModel(model)) {
@@ -89,8 +113,8 @@ AABB boxUnder(const std::shared_ptr<Model>& model, const std::shared_ptr<zrmesh:
     } else if (auto slc = PublicFunc::modelToSlcModel(model)) {
         box = slc->calcAABB(turn * full);
     }
-    if (supports && !supports->m_vertices.empty()) {
-        box.merge(PublicFunc::calcAABB(supports->m_vertices, turn));
+    if (supports.isValid()) {
+        box.merge(supports);
     }
     // A model without vertices of its own: its box with parts, turned.
     return box.isValid() ? box : PublicFunc::transformBox(turn, model->allAABB());
@@ -206,15 +230,24 @@ bool ModelLayout::getPackItemFromModel(const std::shared_ptr<Model>& model, int 
     if (!item || (!hasMesh && !hasContours)) {
         return false;
     }
-    // Supports and raft carry no mesh of their own yet.
-    const std::shared_ptr<zrmesh::Mesh>& supports = noMesh;
+    // Supports and raft are packed with their model, in one grid.
+    const std::shared_ptr<zrmesh::Mesh> supports = mergedSupports(*model);
     AABB box;
     const Matrix4 r = rotModel2MinBox(model, supports, box, 10.0f);
     minBoxRotations[size_t(index)] = r;
     const Matrix4 m = r * model->fullTransformedMatrix();
-    const bool voxelized =
-        hasMesh ? packing3D::Voxelizer::voxelizeMesh(meshModel->getModelMesh(), m, box, para.voxelSize, item, true)
-                : packing3D::Voxelizer::voxelizeMesh(slcModel->data()->data(), m, box, para.voxelSize, item, true);
+    bool voxelized = false;
+    if (supports) {
+        voxelized = hasMesh ? packing3D::Voxelizer::voxelizeMesh(meshModel->getModelMesh(), m, supports, r, box,
+                                                                 para.voxelSize, item, true)
+                            : packing3D::Voxelizer::voxelizeMesh(slcModel->data()->data(), m, supports, r, box,
+                                                                 para.voxelSize, item, true);
+    } else {
+        voxelized = hasMesh ? packing3D::Voxelizer::voxelizeMesh(meshModel->getModelMesh(), m, box, para.voxelSize,
+                                                                 item, true)
+                            : packing3D::Voxelizer::voxelizeMesh(slcModel->data()->data(), m, box, para.voxelSize,
+                                                                 item, true);
+    }
     if (!voxelized) {
         packing3D::Voxelizer::isForceStop(false);
         return false;
@@ -299,7 +332,7 @@ Matrix4 ModelLayout::rotModel2MinBox(const std::shared_ptr<Model>& model,
         return Matrix4::identity;
     }
     const Matrix4 r = turnAboutZ(best);
-    box = boxUnder(model, supports, r, full);
+    box = boxUnder(model, supports ? PublicFunc::calcAABB(supports->m_vertices, r) : AABB::invalid, r, full);
     return r;
 }
 
@@ -321,7 +354,7 @@ void ModelLayout::setModelResultMatrix(const std::vector<std::shared_ptr<Model>>
         const Matrix4 rot = rotationOf(i), full = m->fullTransformedMatrix();
         Matrix4 p;
         std::copy(r.matrix, r.matrix + 16, p.ptr());
-        const AABB b = boxUnder(m, noMesh, p * rot, full);
+        const AABB b = boxUnder(m, supportsBoxUnder(*m, p * rot), p * rot, full);
         float x = r.x, y = r.y;
         const bool parked = x < 0.0f || y < 0.0f;
         if (parked) {
@@ -348,7 +381,7 @@ void ModelLayout::setModelResultMatrix(const std::vector<std::shared_ptr<Model>>
             continue;
         }
         const Matrix4 rot = rotationOf(i), full = models[i]->fullTransformedMatrix();
-        const AABB b = boxUnder(models[i], noMesh, rot, full);
+        const AABB b = boxUnder(models[i], supportsBoxUnder(*models[i], rot), rot, full);
         const Vector3 t(-10.0f - b.getSize().x - w / 2.0f - b.min.x, -d / 2.0f - b.min.y, -b.min.z);
         map[models[i].get()] = translation(t) * rot * full;
     }

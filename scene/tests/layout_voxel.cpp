@@ -2,20 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include <packing3D/PackItem.h>
 #include <zrmesh/Math.h>
 #include <zrmesh/Matrix3.h>
+#include <zrmesh/Simple3DObject.h>
 
+#include "Affine.h"
 #include "TestMeshes.h"
 #include "TestModels.h"
 #include "graph/MeshModel.h"
 #include "graph/ModelLayout.h"
 #include "graph/PublicFunc.h"
+#include "graph/Support.h"
+#include "graph/SupportRaft.h"
 
 using graph::Model;
 using graph::ModelLayout;
@@ -207,5 +214,154 @@ TEST(VoxelLayout, TurnedModelStaysInItsCells)
             }
             EXPECT_TRUE(inSetCell) << angle << ": " << w.x << " " << w.y << " " << w.z;
         }
+    }
+}
+
+namespace {
+
+// Lifts the model and stands it on 1 mm square posts under the given
+// points (x, y of its own box), on a rectangle raft when asked.
+void standOnSupports(const std::shared_ptr<graph::MeshModel>& model, float lift,
+                     const std::vector<std::pair<float, float>>& feet, bool raft)
+{
+    model->translate(Vector3(0, 0, lift));
+    const float bottom = raft ? 0.5f : 0.0f;
+    auto cube = zrmesh::Simple3DObject::makeCube(1.0f);
+    for (const auto& foot : feet) {
+        support::MeshTypeInfo post;
+        post.type = support::MESH_POST;
+        post.mesh = cube;
+        // Up into the model by half a millimetre.
+        post.matrix = graph::translationMatrix(Vector3(foot.first, foot.second, bottom)) *
+                      graph::scaleMatrix(Vector3(1, 1, lift + 0.5f - bottom));
+        auto s = std::make_shared<graph::Support>();
+        s->convertMeshInfo({post});
+        s->setParentModel(model);
+        model->addSupport(s);
+    }
+    if (raft) {
+        auto plate = std::make_shared<graph::SupportRaft>();
+        plate->makeRaft(graph::RAFT_RECTANGLE, model, 1.0f, 0.5f);
+        model->setSupportRaft(plate);
+    }
+}
+
+// Points on every triangle of the mesh under m, at most about 1 mm apart.
+void samplePoints(const zrmesh::Mesh& mesh, const Matrix4& m, std::vector<Vector3>& out)
+{
+    for (size_t t = 0; t + 2 < mesh.m_indices.size(); t += 3) {
+        const Vector3 a = m * mesh.m_vertices[mesh.m_indices[t]], b = m * mesh.m_vertices[mesh.m_indices[t + 1]],
+                      c = m * mesh.m_vertices[mesh.m_indices[t + 2]];
+        const float edge = std::max({(b - a).length(), (c - b).length(), (a - c).length()});
+        const int n = std::max(1, int(std::ceil(edge)));
+        for (int i = 0; i <= n; ++i) {
+            for (int j = 0; i + j <= n; ++j) {
+                out.push_back(a + (b - a) * (float(i) / n) + (c - a) * (float(j) / n));
+            }
+        }
+    }
+}
+
+// The model with its supports and raft once its transform becomes m.
+std::vector<Vector3> placedPoints(const std::shared_ptr<graph::MeshModel>& model, const Matrix4& m)
+{
+    std::vector<Vector3> points;
+    samplePoints(*model->getModelMesh(), m, points);
+    const Matrix4 follow = m * model->fullTransformedMatrix().inverse();
+    zrmesh::PlacedMeshList pieces;
+    model->getSupportInfo(pieces);
+    for (const zrmesh::PlacedMesh& piece : pieces) {
+        samplePoints(*piece.first, follow * piece.second, points);
+    }
+    return points;
+}
+
+} // namespace
+
+// Arches and dies on posts and rafts: every model with its supports stands
+// on the platform inside the margin, and no two come closer than one cell
+// in every axis (their cells have an empty one between).
+TEST(VoxelLayout, ModelsWithSupportsKeepTheSpacing)
+{
+    const float w = 150, d = 110, margin = 2;
+    for (float space : {1.0f, 0.3f}) {
+        std::vector<std::shared_ptr<graph::MeshModel>> models;
+        auto archOn = [&](float lift, bool raft) {
+            auto a = std::make_shared<graph::MeshModel>(testmesh::arch());
+            std::vector<std::pair<float, float>> feet;
+            for (int k = 0; k <= 6; ++k) {
+                const float t = 3.14159265f * float(k) / 6.0f;
+                feet.emplace_back(25.0f * std::cos(t), 20.0f * std::sin(t));
+            }
+            standOnSupports(a, lift, feet, raft);
+            models.push_back(a);
+        };
+        archOn(3.0f, true);
+        archOn(2.0f, false);
+        for (int k = 0; k < 4; ++k) {
+            auto die = std::make_shared<graph::MeshModel>(testmesh::sphere(4.0f, 16, 8, Vector3(0, 0, 4)));
+            die->translate(Vector3(10.0f * float(k), -30.0f, 0));
+            if (k % 2 == 0) {
+                standOnSupports(die, 2.0f, {{10.0f * float(k), -30.0f}}, k == 0);
+            }
+            models.push_back(die);
+        }
+        const Models input(models.begin(), models.end());
+        ModelLayout layout(w, d, 100);
+        std::vector<Matrix4> out;
+        layout.makeLayout(out, input, graph::LAYOUT_3D, space, margin, nullptr, nullptr);
+        ASSERT_EQ(out.size(), models.size());
+
+        // Points bucketed by cell; neighbours are looked up in the 27 around.
+        struct Key {
+            int x, y, z;
+            bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+        };
+        struct Hash {
+            size_t operator()(const Key& k) const
+            {
+                return size_t(uint32_t(k.x) * 73856093u ^ uint32_t(k.y) * 19349663u ^ uint32_t(k.z) * 83492791u);
+            }
+        };
+        std::unordered_map<Key, std::vector<std::pair<size_t, Vector3>>, Hash> cells;
+        auto keyOf = [&](const Vector3& p) {
+            return Key{int(std::floor(p.x / space)), int(std::floor(p.y / space)), int(std::floor(p.z / space))};
+        };
+        for (size_t i = 0; i < models.size(); ++i) {
+            const std::vector<Vector3> points = placedPoints(models[i], out[i]);
+            float low = 1e30f;
+            for (const Vector3& p : points) {
+                low = std::min(low, p.z);
+                EXPECT_GE(p.x, -w / 2 + margin - 1e-3f) << space << " model " << i;
+                EXPECT_LE(p.x, w / 2 - margin + 1e-3f) << space << " model " << i;
+                EXPECT_GE(p.y, -d / 2 + margin - 1e-3f) << space << " model " << i;
+                EXPECT_LE(p.y, d / 2 - margin + 1e-3f) << space << " model " << i;
+                cells[keyOf(p)].emplace_back(i, p);
+            }
+            EXPECT_NEAR(low, 0.0f, 1e-3f) << space << " model " << i << " stands on the platform";
+        }
+        float closest = 1e30f;
+        for (const auto& cell : cells) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        const auto other = cells.find(Key{cell.first.x + dx, cell.first.y + dy, cell.first.z + dz});
+                        if (other == cells.end()) {
+                            continue;
+                        }
+                        for (const auto& p : cell.second) {
+                            for (const auto& q : other->second) {
+                                if (p.first != q.first) {
+                                    const Vector3 g = p.second - q.second;
+                                    closest = std::min(
+                                        closest, std::max({std::fabs(g.x), std::fabs(g.y), std::fabs(g.z)}));
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_GE(closest, space - 1e-3f) << space;
     }
 }

@@ -1,8 +1,17 @@
 #pragma once
 
+#include <QString>
+
+#include <zrmesh/AABB.h>
+#include <zrmesh/Vector2.h>
+#include <zrmesh/Vector3.h>
+
 namespace graph {
 
 class Scene;
+class MoveCommand;
+class RotateCommand;
+class ScaleCommand;
 
 // What a drag of the gizmo does.
 enum DraggingMode : int {
@@ -12,36 +21,142 @@ enum DraggingMode : int {
     DRAGGING_SCALE = 3
 };
 
-// The transform gizmo; the editor owns it, the scene only points at it.
+// The rings a pick can find; also the flags of which rings to show.
+enum RotateAxis : int {
+    ROTATE_AXIS_NONE = 0,
+    ROTATE_AXIS_X = 1,
+    ROTATE_AXIS_Y = 2,
+    ROTATE_AXIS_Z = 4
+};
+
+// One on-screen read-out; window pixels, origin bottom left.
+struct TextInfo {
+    int x = 0;
+    int y = 0;
+    QString text;
+    float color[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// The transform gizmo: turns drags into moves, turns and uniform scalings of
+// the selected models with live read-outs and one undo entry per drag. The
+// editor owns it, the scene only points at it. Window points have their
+// origin at the bottom left. GUI thread only.
 class ModelManipulation {
 public:
-    ModelManipulation() = default;
+    explicit ModelManipulation(Scene* scene = nullptr);
     ModelManipulation(const ModelManipulation&) = delete;
     ModelManipulation& operator=(const ModelManipulation&) = delete;
-    virtual ~ModelManipulation() = default;
+    virtual ~ModelManipulation();
 
     void setScene(Scene* scene) { m_scene = scene; }
     Scene* scene() const { return m_scene; }
 
-    void setDraggingMode(const DraggingMode& mode) { m_draggingMode = mode; }
+    void setDraggingMode(const DraggingMode& mode);
     DraggingMode draggingMode() const { return m_draggingMode; }
+    void setIsSnap(bool snap);
+    bool isSnap() const { return m_snap; }
+    void setEnableCircle(bool enable);
+    bool isCircleEnabled() const { return m_ringsEnabled; }
 
-    virtual void render() {}
-    // The rotation ring under the window point, 0 for none.
-    virtual int pickRotateAxis(float x, float y)
-    {
-        (void)x;
-        (void)y;
-        return 0;
-    }
-    // Whether the last ring pick changed what the rings show.
-    virtual bool needRerenderRotateCircle() const { return false; }
-    virtual void hideRotateCircle() {}
-    virtual void showRotateCircle() {}
+    virtual void render();
+    // The rotation ring under the window point (RotateAxis), 0 for none.
+    virtual int pickRotateAxis(float x, float y);
+    // Whether the rings need repainting after the last pick.
+    virtual bool needRerenderRotateCircle() const;
+    virtual void hideRotateCircle();
+    // Places the rings around the selection and shows them.
+    virtual void showRotateCircle();
+    void update() { showRotateCircle(); }
+
+    void beginDrag(const zrmesh::Vector2& point);
+    void drag(const zrmesh::Vector2& point, bool alongZ);
+    void endDrag();
+    void clearDragText();
+
+    const TextInfo& xText() const { return m_texts[0]; }
+    const TextInfo& yText() const { return m_texts[1]; }
+    const TextInfo& zText() const { return m_texts[2]; }
+
+    // Ring state, for drawing and for the view's checks.
+    bool isRotateCircleShown() const { return m_ringFlags != 0; }
+    // RotateAxis bits of the rings shown.
+    int shownRings() const { return m_ringFlags; }
+    int pickedRing() const { return m_pickedRing; }
+    float ringRadius() const { return m_radius; }
+    const zrmesh::Vector3& ringCentre() const { return m_centre; }
+    // Unwrapped angles of the running ring drag, degrees.
+    float beginAngle() const { return m_beginAngle; }
+    float endAngle() const { return m_endAngle; }
+    // Swept angle the arc shows, degrees, in (-360, 360).
+    float arcDegree() const { return m_arcDegree; }
+    bool isAxisArrowShown() const { return m_arrowsVisible; }
+    const zrmesh::Vector3& axisArrowMove() const { return m_arrowMove; }
+    bool isScaleBoxShown() const { return m_scaleBoxVisible; }
+    const zrmesh::AABB& scaleBox() const { return m_scaleBox; }
 
 private:
+    bool hasSelection() const;
+    zrmesh::AABB selectionBox() const;
+    // Point on the picked ring's plane under the window point, in the
+    // ring's own frame scaled to the ring radius; false when the pick line
+    // runs (nearly) along the plane.
+    bool ringPoint(int ring, const zrmesh::Vector2& point, float& degree, zrmesh::Vector3& scenePoint) const;
+    bool setBeginAngleArc(const zrmesh::Vector2& point, float& degree);
+    bool setEndAngleArc(const zrmesh::Vector2& point, float& degree, zrmesh::Vector3& scenePoint);
+
+    void beginTranslating(const zrmesh::Vector2& point);
+    void dragTranslating(const zrmesh::Vector2& point, bool alongZ);
+    void endTranslating();
+    void beginRotating(const zrmesh::Vector2& point);
+    void dragRotating(const zrmesh::Vector2& point);
+    void endRotating();
+    void beginScaling();
+    void dragScaling(const zrmesh::Vector2& point);
+    void endScaling();
+
+    zrmesh::Vector3 positionOnXYPlane(const zrmesh::Vector2& point) const;
+    zrmesh::Vector3 positionOnXZPlane(const zrmesh::Vector2& point) const;
+    void placeText(TextInfo& text, const zrmesh::Vector3& at, const QString& value, const float* color) const;
+    void updateTranslateText(const zrmesh::Vector3& offset);
+    void updateRotateText(const zrmesh::Vector3& point, float degree);
+    void updateScalingText();
+
+    void renderRings() const;
+    void renderArrows() const;
+
     Scene* m_scene = nullptr;
     DraggingMode m_draggingMode = DRAGGING_NONE;
+
+    zrmesh::Vector3 m_arrowPosition;
+    zrmesh::Vector3 m_arrowMove;
+    bool m_arrowsVisible = false;
+
+    bool m_ringRedraw = true;
+    float m_radius = 0.0f;
+    float m_ringWidth = 0.5f;
+    zrmesh::Vector3 m_centre;
+    int m_ringFlags = 0;
+    int m_pickedRing = 0;
+    bool m_arcVisible = false;
+    float m_arcStart = 0.0f;
+    float m_arcDegree = 0.0f;
+    float m_beginAngle = 0.0f;
+    float m_endAngle = 0.0f;
+
+    bool m_scaleBoxVisible = false;
+    zrmesh::AABB m_scaleBox = zrmesh::AABB::invalid;
+
+    zrmesh::Vector2 m_lastMouse;
+    MoveCommand* m_moveCommand = nullptr;
+    RotateCommand* m_rotateCommand = nullptr;
+    ScaleCommand* m_scaleCommand = nullptr;
+    TextInfo m_texts[3];
+    bool m_zStarted = false;
+    zrmesh::Vector3 m_startPoint;
+    zrmesh::Vector3 m_lastPoint;
+    float m_pressAngle = 0.0f;
+    bool m_snap = false;
+    bool m_ringsEnabled = true;
 };
 
 } // namespace graph

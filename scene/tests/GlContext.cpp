@@ -1,5 +1,7 @@
 #include "GlContext.h"
 
+#include <thread>
+
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -30,4 +32,28 @@ bool makeGlContextCurrent()
         }
     }
     return context->makeCurrent(surface);
+}
+
+bool runOnSharedContextThread(const std::function<void()>& work)
+{
+    QOpenGLContext* main = QOpenGLContext::currentContext();
+    if (!main) {
+        return false;
+    }
+    QOffscreenSurface surface;
+    surface.setFormat(main->format());
+    surface.create();
+    bool current = false;
+    std::thread worker([&] {
+        QOpenGLContext context;
+        context.setFormat(main->format());
+        context.setShareContext(main);
+        if (context.create() && context.makeCurrent(&surface)) {
+            current = true;
+            work();
+            context.doneCurrent();
+        }
+    });
+    worker.join();
+    return current;
 }

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 
 #include <zrmesh/Simple3DObject.h>
 
@@ -124,28 +121,13 @@ TEST_F(RaftGl, ProjectionOnAWorkerThreadCoversTheGrownFootprint)
         // The margin on both sides must fit the image.
         {10, 10, 2, 0.3f},
     };
-    QOpenGLContext* main = QOpenGLContext::currentContext();
-    ASSERT_NE(main, nullptr);
-    QOffscreenSurface surface;
-    surface.setFormat(main->format());
-    surface.create();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         auto model = std::make_shared<graph::MeshModel>(boxMesh(c.x, c.y, 5));
         auto raft = std::make_shared<SupportRaft>();
-        bool current = false;
         testing::internal::CaptureStdout();
-        std::thread worker([&] {
-            QOpenGLContext context;
-            context.setFormat(main->format());
-            context.setShareContext(main);
-            if (context.create() && context.makeCurrent(&surface)) {
-                current = true;
-                raft->makeRaft(graph::RAFT_PROJECTION, model, c.offset, c.height);
-                context.doneCurrent();
-            }
-        });
-        worker.join();
+        const bool current = runOnSharedContextThread(
+            [&] { raft->makeRaft(graph::RAFT_PROJECTION, model, c.offset, c.height); });
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(current);
         ASSERT_NE(raft->mesh(), nullptr);

@@ -245,11 +245,7 @@ void HoleStructure::renderForImage()
         return;
     }
     const Matrix4 full = fullMatrix();
-    glPushMatrix();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_LIGHTING);
+    pushPartState(false);
     setFrontMaterial(Singleton<ColorManager>::instance()->getModelColor(EXTRUDER_SECOND));
     double gl[16];
     PublicFunc::toGLMatrix(full, gl);

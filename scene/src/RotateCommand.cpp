@@ -6,35 +6,36 @@ namespace graph {
 
 RotateCommand::RotateCommand(const std::vector<ModelPtr>& models_, const zrmesh::Vector3& axis_, float angle_,
                              bool layOnPlatform_)
-    : Command(true, true), models(models_), axis(axis_), angle(angle_), layOnPlatform(layOnPlatform_),
-      m_pivot(PublicFunc::getModelAABB(models_, true).getCenter())
+    : RotateCommandBase(models_), axis(axis_), angle(angle_), layOnPlatform(layOnPlatform_)
 {
 }
 
 void RotateCommand::start()
 {
     for (const ModelPtr& model : models) {
-        model->rotate(axis, angle, ROTATE_GIVEN_POINT, m_pivot);
+        rotate(model, axis, angle);
     }
-    m_drop = 0.0f;
-    if (layOnPlatform && !models.empty()) {
+    if (!layOnPlatform || models.empty()) {
+        return;
+    }
+    if (m_firstStart) {
         m_drop = PublicFunc::getModelAABB(models, true).min.z;
-        for (const ModelPtr& model : models) {
-            model->translate(zrmesh::Vector3(0.0f, 0.0f, -m_drop));
-        }
+        m_firstStart = false;
+    }
+    for (const ModelPtr& model : models) {
+        model->translate(zrmesh::Vector3(0.0f, 0.0f, -m_drop), true);
     }
 }
 
 void RotateCommand::cancel()
 {
-    if (m_drop != 0.0f) {
+    if (layOnPlatform && !m_firstStart) {
         for (const ModelPtr& model : models) {
-            model->translate(zrmesh::Vector3(0.0f, 0.0f, m_drop));
+            model->translate(zrmesh::Vector3(0.0f, 0.0f, m_drop), true);
         }
-        m_drop = 0.0f;
     }
     for (const ModelPtr& model : models) {
-        model->rotate(axis, -angle, ROTATE_GIVEN_POINT, m_pivot);
+        rotate(model, axis, -angle);
     }
 }
 

@@ -9,8 +9,8 @@
 
 namespace graph {
 
-// Moves models by an offset. The gizmo changes the offset between cancel()
-// and start() while a drag runs.
+// Moves models, supports included, by an offset. The gizmo changes the
+// offset between cancel() and start() while a drag runs.
 class MoveCommand : public Command {
 public:
     MoveCommand(const std::vector<ModelPtr>& models, const zrmesh::Vector3& offset);

@@ -4,15 +4,18 @@
 
 #include <zrmesh/Vector3.h>
 
-#include "graph/Command.h"
 #include "graph/Model.h"
+#include "graph/RotateCommandBase.h"
 
 namespace graph {
 
-// Turns models about an axis through the centre of their combined box,
-// taken once at construction. With lay-on-platform the group is then set
-// down so its lowest point lies at z = 0; cancel() lifts it back first.
-class RotateCommand : public Command {
+// Turns models about an axis through the centre of their full box. With
+// lay-on-platform the group is then set down so its lowest point, supports
+// and raft included, lies at z = 0; the drop is measured on the first such
+// start only, so a redo drops by the same amount. cancel() lifts it back
+// first. The gizmo changes the angle between cancel() and start() while a
+// drag runs, without laying down, and asks for it when the drag ends.
+class RotateCommand : public RotateCommandBase {
 public:
     RotateCommand(const std::vector<ModelPtr>& models, const zrmesh::Vector3& axis, float angle,
                   bool layOnPlatform = true);
@@ -20,17 +23,15 @@ public:
     void start() override;
     void cancel() override;
 
-    const zrmesh::Vector3& pivot() const { return m_pivot; }
+    float dropHeight() const { return m_drop; }
 
-    std::vector<ModelPtr> models;
     zrmesh::Vector3 axis;
     // Radians.
     float angle;
     bool layOnPlatform;
 
 private:
-    zrmesh::Vector3 m_pivot;
-    // How far the last start() set the group down.
+    bool m_firstStart = true;
     float m_drop = 0.0f;
 };
 

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "graph/Command.h"
+#include "graph/CutPlane.h"
+#include "graph/EditManager.h"
+#include "graph/ModelManipulation.h"
+#include "graph/PickInfo.h"
+
+namespace graph {
+
+// The one edit manager. It keeps little state of its own: the scene, the
+// selection and the undo manager are the process-wide singletons. Each
+// group of operations below lives in its own source file.
+class EditManagerImpl : public EditManager {
+public:
+    EditManagerImpl();
+    ~EditManagerImpl() override;
+
+    // Render mode 0 with at least one model picked.
+    static bool canEdit();
+
+    // Frame, models, drag, undo and queries (EditManagerImpl.cpp).
+    bool initialize(const QString& kitPath) override;
+    void uninitialize() override;
+    bool addModel(const ModelPtrs& models, ExtruderType type, bool pick) override;
+    bool deleteModel(const ModelPtrs& models) override;
+    bool centerModel(const ModelPtrs& models) override;
+    bool centerAndPlatformModel(const ModelPtrs& models) override;
+    int duplicatePickedModel() override;
+    bool deletePickedModel() override;
+    bool translatePickedModel(float x, float y, float z) override;
+    bool rotatePickedModel(float x, float y, float z, float angle) override;
+    bool platformPickedModel() override;
+    bool platformPickedModelInd() override;
+    bool platformModel(ModelPtr& model) override;
+    bool centerPickedModel() override;
+    bool maximizePickedModel(bool keepRatio, float margin) override;
+    bool scalePickedModel(float x, float y, float z) override;
+    bool resetPickedModelPosition() override;
+    bool resetModelRotation(ModelPtr& model) override;
+    bool resetPickedModelRotation() override;
+    bool resetPickedModelScale() override;
+    bool setPickedModelExtruder(const ExtruderType& type) override;
+    bool resetPickedModelExtruder() override;
+    bool resetModelExtruder(const ExtruderType& type) override;
+    void setDraggingMode(const DraggingMode& mode) override;
+    DraggingMode draggingMode() override;
+    void beginDragPickedModel(int x, int y) override;
+    void dragPickedModel(int x, int y, bool alongZ) override;
+    void getDragTextInfo(TextInfo& x, TextInfo& y, TextInfo& z) override;
+    void endDragPickedModel() override;
+    bool canUndo() override;
+    bool canRedo() override;
+    bool undo() override;
+    bool redo() override;
+    int getPickedModelCount() override;
+    int getPickedModelSize(float& x, float& y, float& z) override;
+    int getPickedModelPosition(float& x, float& y, float& z) override;
+    int getPickedModelSupportCount() override;
+    void clearCommandStack() override;
+    int mirrorPickedModel(AxisType axis) override;
+
+    // Support generation, manual placement, picking and removal (EditManagerSupport.cpp).
+    int prepareForSupport(const SupportParam& param, ProcessCB callback, void* user) override;
+    int generateSupport(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtr& model,
+                        const SupportParam& param, ProcessCB callback, void* user) override;
+    int generateSupport(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models,
+                        const SupportParam& param, ProcessCB callback, void* user) override;
+    float supportModelRaiseUp() override;
+    void enableSupportPreview() override;
+    void disableSupportPreview() override;
+    void resetPreviewedSupport() override;
+    bool mouseMoveForSupport(int x, int y, const SupportParam& param, bool showHeight, bool preview) override;
+    bool beginAddSupport(int x, int y) override;
+    bool dragPreviewSupport(int x, int y, const SupportParam& param) override;
+    bool endAddSupport(int x, int y, const SupportParam& param) override;
+    bool beginAddVerticalSupport(int x, int y) override;
+    bool dragPreviewVerticalSupport(int x, int y, const SupportParam& param) override;
+    bool endAddVerticalSupport(int x, int y, const SupportParam& param) override;
+    bool addSupport(const SupportPtrs& supports, const SupportRaftPtrs& rafts) override;
+    bool addSupport(int x, int y, const SupportParam& param, bool preview) override;
+    bool removeSupport(int x, int y) override;
+    unsigned int getPickedSupportCount() override;
+    bool updatePickedSupport(const support::SupportStructureParam& param) override;
+    bool getPickedSupportParam(unsigned int& differing, support::SupportStructureParam& param) override;
+    int getCurrentSupportType() override;
+    bool hasSupportPicked() override;
+    bool removePickedSupport() override;
+    bool removePickedModelSupport(bool withCommand) override;
+    bool removeModelSupport(const ModelPtrs& models, bool withCommand) override;
+
+    // Orientation, levelling, layout and gizmo choices (EditManagerLayout.cpp).
+    bool platformModel(ModelPtr& model, zrmesh::Vector3& point, zrmesh::Vector3& normal) override;
+    bool orientModel(float x, float y, bool& hasSupports) override;
+    bool orientModelByHole() override;
+    bool layoutModels(float spacing, LayoutType type, float borderOffset) override;
+    int makeLayout(ModelMatrixPairs& out, LayoutType type, float spacing, float borderOffset, ProcessCB callback,
+                   void* user) override;
+    void layoutModels(const ModelMatrixPairs& pairs, LayoutType type) override;
+    int levelModel(const ModelPtr& model) override;
+    int layoutModel(const ModelPtrs& models) override;
+    void setIsSnap(bool snap) override;
+    void setEnableCircle(bool enable) override;
+    void updateRotateCircle() override;
+    void resetHoverObject() override;
+    bool rotateModelByDrawingPin() override;
+
+    // Cut plane and model replacement (EditManagerCut.cpp).
+    bool replaceModel(const ModelPtrs& newModels, const ModelPtrs& oldModels, bool cut) override;
+    int addCutPlane(float x1, float y1, float x2, float y2) override;
+    bool addCutPlane(CutPlaneType type) override;
+    bool removeCutPlane() override;
+    bool getCutPlaneInfo(float& a, float& b, float& c, float& distance) override;
+    bool setCutPlaneDistance(float distance) override;
+    int cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const ModelPtrs& models, bool keepPosition,
+                 ProcessCB callback, void* user) override;
+    bool beginDragCutPlane(float x, float y) override;
+    bool dragCutPlane(float x, float y) override;
+    bool endDragCutPlane() override;
+    int undoAllCutCommand() override;
+
+    // Drain holes (EditManagerHole.cpp).
+    int addHole(int x, int y, const HoleParam& param, bool preview) override;
+    int removeHole(int x, int y) override;
+    int removePickedHoles() override;
+    int removeModelHoles(const ModelPtrs& models, bool undoable) override;
+    int updatePickedHole(const HoleParam& param) override;
+    int getPickedHoleParam(HoleParam& param) override;
+    bool hasHoldPicked() override;
+    void resetPreviewHole() override;
+    int getPickedModelHoleCount() override;
+
+    // Labels (EditManagerFont.cpp).
+    int addFontModel(int x, int y, const FontModelParam& param, bool previewOnly) override;
+    bool validFontModel() override;
+
+    // Eraser (EditManagerEraser.cpp).
+    void beginDragEraser(int x, int y) override;
+    void dragEraser(int x, int y, bool vertical) override;
+    void endDragEraser() override;
+    int setEraser(int x, int y, bool vertical) override;
+    std::pair<std::shared_ptr<zrmesh::Mesh>, zrmesh::Matrix4> getEraserMeshInfo() override;
+    EraserParam getEraserParam() override;
+    int eraseModel(const ModelPtrs& models, ModelPtrs& newModels, ModelPtrs& oldModels,
+                   const std::pair<std::shared_ptr<zrmesh::Mesh>, zrmesh::Matrix4>& brush, const EraserParam& param,
+                   ProcessCB callback, void* user) override;
+    void showEraser(const EraserParam& param) override;
+    void hideEraser() override;
+    void resetEraserPosition() override;
+    bool eraserReplaceModel(const ModelPtrs& newModels, const ModelPtrs& oldModels) override;
+
+    // Dental base (EditManagerBase.cpp).
+    int generateBase(const ModelPtrs& models, ModelPtrs& oldModels, ModelPtrs& newModels,
+                     std::vector<zrmesh::Vector3>& centres, std::vector<zrmesh::Vector3>& directions,
+                     std::vector<bool>& openFlags, const DentalBaseParam& param, ProcessCB callback,
+                     void* user) override;
+
+    // Shells and hole splitting (EditManagerShell.cpp).
+    int extractShellModel(const ModelPtrs& models, ModelPtrs& out, const support::SimpleHollowParam& param,
+                          ProcessCB callback, void* user) override;
+    int splitModelHoles(const ModelPtrs& models, std::vector<ModelPtrs>& out, ProcessCB callback,
+                        void* user) override;
+    void replaceSplitedHoleModels(const ModelPtrs& oldModels, std::vector<ModelPtrs>& newModels) override;
+
+    // For tests and the view: the gizmo the drags go through.
+    ModelManipulation& modelManipulation() { return m_modelManipulation; }
+    bool isDragStarted() const { return m_dragStarted; }
+
+private:
+    // Frame and models.
+    // Records the command in the active history and runs it.
+    static bool record(Command* command);
+    void refreshGizmo();
+    bool m_dragStarted = false;
+    int m_dragStartX = 0;
+    int m_dragStartY = 0;
+    ModelManipulation m_modelManipulation{nullptr};
+
+    // Supports.
+    bool supportPreviewEnabled = true;
+    ModelPtrs supportModels;
+    PickInfo supportStartPick;
+
+    // Cut plane.
+    CutPlane m_cutPlane;
+    int m_cutPlaneType = 0;
+    float m_cutDragReference = 0.0f;
+
+    // Eraser.
+    zrmesh::Vector3 m_eraserDragReference;
+};
+
+} // namespace graph

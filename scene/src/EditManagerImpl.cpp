@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -90,6 +91,28 @@ void EditManagerImpl::refreshGizmo()
     m_modelManipulation.update();
 }
 
+bool EditManagerImpl::recordForPicked(const std::function<Command*(const ModelPtrs&)>& make, bool refresh)
+{
+    if (!canEdit()) {
+        return false;
+    }
+    record(make(picks()->getModel()));
+    if (refresh) {
+        refreshGizmo();
+    }
+    return true;
+}
+
+bool EditManagerImpl::recordForGiven(const ModelPtrs& models, const std::function<Command*(const ModelPtrs&)>& make)
+{
+    if (models.empty()) {
+        return false;
+    }
+    record(make(models));
+    refreshGizmo();
+    return true;
+}
+
 bool EditManagerImpl::initialize(const QString& kitPath)
 {
     return zrmesh::MeshBoolean::init(kitPath.toUtf8().toStdString());
@@ -124,32 +147,17 @@ bool EditManagerImpl::addModel(const ModelPtrs& models, ExtruderType type, bool 
 
 bool EditManagerImpl::deleteModel(const ModelPtrs& models)
 {
-    if (models.empty()) {
-        return false;
-    }
-    record(new DeleteCommand(models));
-    refreshGizmo();
-    return true;
+    return recordForGiven(models, [](const ModelPtrs& given) { return new DeleteCommand(given); });
 }
 
 bool EditManagerImpl::centerModel(const ModelPtrs& models)
 {
-    if (models.empty()) {
-        return false;
-    }
-    record(new PositionCenterCommand(models));
-    refreshGizmo();
-    return true;
+    return recordForGiven(models, [](const ModelPtrs& given) { return new PositionCenterCommand(given); });
 }
 
 bool EditManagerImpl::centerAndPlatformModel(const ModelPtrs& models)
 {
-    if (models.empty()) {
-        return false;
-    }
-    record(new PositionCenterAndPlatformCommand(models));
-    refreshGizmo();
-    return true;
+    return recordForGiven(models, [](const ModelPtrs& given) { return new PositionCenterAndPlatformCommand(given); });
 }
 
 int EditManagerImpl::duplicatePickedModel()
@@ -205,52 +213,32 @@ int EditManagerImpl::duplicatePickedModel()
 
 bool EditManagerImpl::deletePickedModel()
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new DeleteCommand(picks()->getModel()));
-    refreshGizmo();
-    return true;
+    return recordForPicked([](const ModelPtrs& picked) { return new DeleteCommand(picked); }, true);
 }
 
 bool EditManagerImpl::translatePickedModel(float x, float y, float z)
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new MoveCommand(picks()->getModel(), zrmesh::Vector3(x, y, z)));
-    refreshGizmo();
-    return true;
+    return recordForPicked(
+        [&](const ModelPtrs& picked) { return new MoveCommand(picked, zrmesh::Vector3(x, y, z)); }, true);
 }
 
 bool EditManagerImpl::rotatePickedModel(float x, float y, float z, float angle)
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new RotateCommand(picks()->getModel(), zrmesh::Vector3(x, y, z), angle * zrmesh::Math::deg2Rad));
-    refreshGizmo();
-    return true;
+    return recordForPicked(
+        [&](const ModelPtrs& picked) {
+            return new RotateCommand(picked, zrmesh::Vector3(x, y, z), angle * zrmesh::Math::deg2Rad);
+        },
+        true);
 }
 
 bool EditManagerImpl::platformPickedModel()
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new PositionPlatformCommand(picks()->getModel()));
-    refreshGizmo();
-    return true;
+    return recordForPicked([](const ModelPtrs& picked) { return new PositionPlatformCommand(picked); }, true);
 }
 
 bool EditManagerImpl::platformPickedModelInd()
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new PositionPlatformIndCommand(picks()->getModel()));
-    refreshGizmo();
-    return true;
+    return recordForPicked([](const ModelPtrs& picked) { return new PositionPlatformIndCommand(picked); }, true);
 }
 
 bool EditManagerImpl::platformModel(ModelPtr& model)
@@ -265,12 +253,7 @@ bool EditManagerImpl::platformModel(ModelPtr& model)
 
 bool EditManagerImpl::centerPickedModel()
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new PositionCenterCommand(picks()->getModel()));
-    refreshGizmo();
-    return true;
+    return recordForPicked([](const ModelPtrs& picked) { return new PositionCenterCommand(picked); }, true);
 }
 
 bool EditManagerImpl::maximizePickedModel(bool keepRatio, float margin)
@@ -287,21 +270,13 @@ bool EditManagerImpl::maximizePickedModel(bool keepRatio, float margin)
 
 bool EditManagerImpl::scalePickedModel(float x, float y, float z)
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new ScaleCommand(picks()->getModel(), zrmesh::Vector3(x, y, z)));
-    return true;
+    return recordForPicked(
+        [&](const ModelPtrs& picked) { return new ScaleCommand(picked, zrmesh::Vector3(x, y, z)); }, false);
 }
 
 bool EditManagerImpl::resetPickedModelPosition()
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new PositionResetCommand(picks()->getModel()));
-    refreshGizmo();
-    return true;
+    return recordForPicked([](const ModelPtrs& picked) { return new PositionResetCommand(picked); }, true);
 }
 
 bool EditManagerImpl::resetModelRotation(ModelPtr& model)
@@ -316,39 +291,24 @@ bool EditManagerImpl::resetModelRotation(ModelPtr& model)
 
 bool EditManagerImpl::resetPickedModelRotation()
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new RotationResetCommand(picks()->getModel()));
-    refreshGizmo();
-    return true;
+    return recordForPicked([](const ModelPtrs& picked) { return new RotationResetCommand(picked); }, true);
 }
 
 bool EditManagerImpl::resetPickedModelScale()
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new ScaleResetCommand(picks()->getModel()));
-    return true;
+    return recordForPicked([](const ModelPtrs& picked) { return new ScaleResetCommand(picked); }, false);
 }
 
 bool EditManagerImpl::setPickedModelExtruder(const ExtruderType& type)
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new ExtruderCommand(picks()->getModel(), type));
-    return redrawPending();
+    return recordForPicked([&](const ModelPtrs& picked) { return new ExtruderCommand(picked, type); }, false) &&
+           redrawPending();
 }
 
 bool EditManagerImpl::resetPickedModelExtruder()
 {
-    if (!canEdit()) {
-        return false;
-    }
-    record(new ExtruderResetCommand(picks()->getModel()));
-    return redrawPending();
+    return recordForPicked([](const ModelPtrs& picked) { return new ExtruderResetCommand(picked); }, false) &&
+           redrawPending();
 }
 
 bool EditManagerImpl::resetModelExtruder(const ExtruderType& type)

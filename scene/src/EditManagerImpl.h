@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -175,6 +176,10 @@ private:
     // Records the command in the active history and runs it.
     static bool record(Command* command);
     void refreshGizmo();
+    // The command made from the picked models, recorded when canEdit().
+    bool recordForPicked(const std::function<Command*(const ModelPtrs&)>& make, bool refresh);
+    // The command made from the given models, recorded unless there are none.
+    bool recordForGiven(const ModelPtrs& models, const std::function<Command*(const ModelPtrs&)>& make);
     bool m_dragStarted = false;
     int m_dragStartX = 0;
     int m_dragStartY = 0;

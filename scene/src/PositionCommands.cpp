@@ -66,7 +66,8 @@ void PositionPlatformIndCommand::cancel()
     }
 }
 
-PositionResetCommand::PositionResetCommand(const std::vector<ModelPtr>& models) : Command(false, false), m_models(models)
+PositionResetCommand::PositionResetCommand(const std::vector<ModelPtr>& models)
+    : Command(false, false), m_models(models)
 {
     m_translations.reserve(models.size());
     for (const ModelPtr& model : models) {

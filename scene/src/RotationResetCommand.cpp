@@ -4,7 +4,8 @@
 
 namespace graph {
 
-RotationResetCommand::RotationResetCommand(const std::vector<ModelPtr>& models) : Command(false, false), m_models(models)
+RotationResetCommand::RotationResetCommand(const std::vector<ModelPtr>& models)
+    : Command(false, false), m_models(models)
 {
 }
 

@@ -115,7 +115,8 @@ TEST_F(ModelCommands, StartCancelStartAgain)
     const std::vector<CommandCase> cases = {
         {"Add",
          [](const ModelPtrs&) {
-             return new graph::AddCommand({std::make_shared<graph::MeshModel>(testmesh::box(Vector3(), Vector3(1, 1, 1)))});
+             auto fresh = std::make_shared<graph::MeshModel>(testmesh::box(Vector3(), Vector3(1, 1, 1)));
+             return new graph::AddCommand({fresh});
          },
          false, true},
         {"Delete", [](const ModelPtrs& m) { return new graph::DeleteCommand(m); }, true, false},

@@ -179,6 +179,19 @@ TEST_F(ExportTest, SupportsAndRaftFollowTheModelsWhenAsked)
         EXPECT_EQ(c.faces, testexport::engineZrm(path(c.name)).faces.size()) << c.name;
     }
 
+    // A raft without a mesh is passed over in 3MF too, as by the other
+    // writers.
+    auto bare = cubeModel();
+    bare->addSupport(supportOf({support::MESH_POST}));
+    bare->setSupportRaft(std::make_shared<graph::SupportRaft>());
+    for (const char* name : {"bare.3mf", "bare.zrm"}) {
+        ASSERT_EQ(0, quietly([&] {
+            return m_manager.saveSupport(q(path(name)), {bare}, true, nullptr, nullptr);
+        })) << name;
+    }
+    EXPECT_EQ(1u, load3mf(path("bare.3mf")).size());
+    EXPECT_EQ(12u, testexport::engineZrm(path("bare.zrm")).faces.size());
+
     // An SLC model alone gives no mesh at all: nothing is written.
     EXPECT_EQ(0, quietly([&] {
         return m_manager.saveMesh(q(path("slc.stl")), {std::make_shared<graph::SlcModel>()}, true, true, nullptr,
@@ -273,6 +286,14 @@ TEST(MergeMeshesTest, AppendsPlacedMeshesInOrder)
     EXPECT_EQ((std::vector<uint32_t>{0, 2, 1}), mirrored->m_indices);
     expectVectorNear(Vector3(-1, 0, 0), mirrored->m_vertices[1]);
     expectVectorNear(Vector3(0, 0, 1), mirrored->m_normals[0]);
+
+    // A triangle naming a vertex beyond its own mesh would name one of the
+    // next mesh's vertices: it is left out.
+    auto stray = std::make_shared<Mesh>(*triangle);
+    stray->m_indices.insert(stray->m_indices.end(), {0, 1, 3});
+    auto kept = ModelWriter::mergeMeshes({{stray, Matrix4::identity}, {triangle, Matrix4::identity}});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3, 4, 5}), kept->m_indices);
 
     EXPECT_FALSE(ModelWriter::mergeMeshes({}));
     EXPECT_FALSE(ModelWriter::mergeMeshes({{nullptr, Matrix4::identity}}));

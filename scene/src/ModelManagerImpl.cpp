@@ -6,12 +6,14 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include <zrmesh/HalfEdgeMesh.h>
 #include <zrmesh/MeshLevel.h>
 #include <zrmesh/MeshLoader.h>
 
 #include "ManagerErrors.h"
+#include "ModelWriter.h"
 #include "_3mfParser.h"
 #include "graph/MeshModel.h"
 #include "graph/PublicFunc.h"
@@ -26,6 +28,10 @@ namespace {
 
 const char* const kSource = "ModelManagerImpl.cpp";
 #define LOGMM(...) PublicFunc::printLog(kSource, __LINE__, __VA_ARGS__)
+
+// The line the writers, the repair and the mesh test print for a standard
+// exception other than a runtime error.
+const char* const kOtherException = "Exception: %s\n";
 
 // A level plane this close to facing straight down needs no turn.
 constexpr float kDownTolerance = 0.00001f;
@@ -176,6 +182,170 @@ int ModelManagerImpl::loadSlc(ModelPtrs& models, const QString& path, const std:
     m_lastModelFile = path;
     models.push_back(model);
     return 0;
+}
+
+// ---- writing -------------------------------------------------------------
+
+int ModelManagerImpl::saveMesh(const QString& path, const zrmesh::PlacedMeshList& meshes, bool binaryStl,
+                               ProcessCB callback, void* user)
+{
+    return runCatching(kSource, kOtherException,
+                       [&]() { return ModelWriter::saveMesh(path, meshes, binaryStl, callback, user); });
+}
+
+int ModelManagerImpl::saveMesh(const QString& path, const ModelPtrs& models, bool supports, bool binaryStl,
+                               ProcessCB callback, void* user)
+{
+    return runCatching(kSource, kOtherException,
+                       [&]() { return ModelWriter::saveMesh(path, models, supports, binaryStl, callback, user); });
+}
+
+int ModelManagerImpl::save3mf(const QString& path, const ModelPtrs& models, bool supports)
+{
+    return runCatching(kSource, kOtherException, [&]() { return ModelWriter::save3mf(path, models, supports); });
+}
+
+int ModelManagerImpl::saveSupport(const QString& path, const ModelPtrs& models, bool binaryStl, ProcessCB callback,
+                                  void* user)
+{
+    return saveMesh(path, ModelWriter::supportMeshes(models), binaryStl, callback, user);
+}
+
+int ModelManagerImpl::saveSupport(const QString& bodyPath, const QString& tipPath, const QString& bottomTipPath,
+                                  const ModelPtrs& models, bool binaryStl, ProcessCB callback, void* user)
+{
+    zrmesh::PlacedMeshList body;
+    zrmesh::PlacedMeshList tips;
+    zrmesh::PlacedMeshList bottomTips;
+    ModelWriter::supportMeshesByRole(models, body, tips, bottomTips);
+    const struct {
+        const QString& path;
+        const zrmesh::PlacedMeshList& meshes;
+        const char* failure;
+    } files[] = {{bodyPath, body, "save support not tip part fail, %d\n"},
+                 {tipPath, tips, "save support tip part fail, %d\n"},
+                 {bottomTipPath, bottomTips, "save support bottom tip part fail, %d\n"}};
+    for (const auto& file : files) {
+        if (file.meshes.empty()) {
+            continue;
+        }
+        const int result = saveMesh(file.path, file.meshes, binaryStl, callback, user);
+        if (result != 0) {
+            PublicFunc::printLog(kSource, __LINE__, file.failure, result);
+            return result;
+        }
+    }
+    return 0;
+}
+
+int ModelManagerImpl::saveHole(const QString& path, const ModelPtrs& models, bool binaryStl, ProcessCB callback,
+                               void* user)
+{
+    return saveMesh(path, ModelWriter::holeMeshes(models), binaryStl, callback, user);
+}
+
+int ModelManagerImpl::saveSlc(const QString& path, const ModelPtr& model, ProcessCB callback, void* user)
+{
+    return runCatching(kSource, kOtherException,
+                       [&]() { return ModelWriter::saveSlc(path, model, callback, user); });
+}
+
+// ---- repair ----------------------------------------------------------------
+
+void repairCallback(int percent, void* user)
+{
+    if (user) {
+        static_cast<ModelManagerImpl*>(user)->repairProgress().report(percent);
+    }
+}
+
+int ModelManagerImpl::repairMesh(const ModelPtrs& models, ProcessCB callback, void* user)
+{
+    LOGMM("Repair Mesh\n");
+    m_progress.callback = callback;
+    m_progress.user = user;
+    {
+        std::lock_guard<std::mutex> lock(m_repairedLock);
+        m_repaired.clear();
+    }
+    std::vector<RepairResult> results;
+    const int code = runCatching(kSource, kOtherException, [&]() {
+        results = RepairBridge::repair(models, m_progress, &repairCallback, this);
+        return 0;
+    });
+    // A failed repair leaves nothing to put in: no model changes.
+    if (code == 0) {
+        {
+            std::lock_guard<std::mutex> lock(m_repairedLock);
+            m_repaired = std::move(results);
+        }
+        if (callback) {
+            callback(100, user);
+        }
+    }
+    LOGMM("End repair Mesh\n");
+    return code;
+}
+
+bool ModelManagerImpl::updateMesh(const ModelPtrs& models)
+{
+    std::vector<RepairResult> repaired;
+    {
+        std::lock_guard<std::mutex> lock(m_repairedLock);
+        repaired.swap(m_repaired);
+    }
+    std::unordered_set<const Model*> wanted;
+    for (const ModelPtr& model : models) {
+        wanted.insert(model.get());
+    }
+    for (RepairResult& result : repaired) {
+        if (wanted.count(result.model.get()) != 0) {
+            RepairBridge::apply(result);
+        }
+    }
+    return true;
+}
+
+bool ModelManagerImpl::isMeshError(const std::shared_ptr<zrmesh::Mesh>& mesh)
+{
+    bool errors = false;
+    runCatching(kSource, kOtherException, [&]() {
+        errors = mesh && RepairBridge::meshHasErrors(*mesh);
+        return 0;
+    });
+    return errors;
+}
+
+bool ModelManagerImpl::isMeshError(const ModelPtr& model)
+{
+    bool errors = false;
+    runCatching(kSource, kOtherException, [&]() {
+        errors = RepairBridge::modelHasErrors(model);
+        return 0;
+    });
+    return errors;
+}
+
+bool ModelManagerImpl::isModelFixed(const ModelPtr& model)
+{
+    return RepairBridge::isFixed(model);
+}
+
+void ModelManagerImpl::getErrorModels(ModelPtrs& models, bool)
+{
+    RepairBridge::errorModels(Singleton<Scene>::instance()->getModel(), models);
+}
+
+void ModelManagerImpl::removeUnrenderableModel()
+{
+    Scene* scene = Singleton<Scene>::instance();
+    // Removing changes the scene's list: choose from a copy.
+    const ModelPtrs models = scene->getModel();
+    for (const ModelPtr& model : models) {
+        if (model && model->isUnrenderable()) {
+            scene->removeModel(model);
+        }
+    }
 }
 
 } // namespace graph

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <QString>
 
+#include <zrmesh/Mesh.h>
+
+#include "RepairBridge.h"
 #include "graph/ModelManager.h"
 
 namespace graph {
@@ -14,7 +20,31 @@ public:
     ~ModelManagerImpl() override = default;
 
     int loadModel(ModelPtrs& models, bool& error, const QString& path, ProcessCB callback, void* user) override;
+    int saveMesh(const QString& path, const ModelPtrs& models, bool supports, bool binaryStl, ProcessCB callback,
+                 void* user) override;
+    int saveSupport(const QString& path, const ModelPtrs& models, bool binaryStl, ProcessCB callback,
+                    void* user) override;
+    int saveSupport(const QString& bodyPath, const QString& tipPath, const QString& bottomTipPath,
+                    const ModelPtrs& models, bool binaryStl, ProcessCB callback, void* user) override;
+    int saveHole(const QString& path, const ModelPtrs& models, bool binaryStl, ProcessCB callback,
+                 void* user) override;
+    int saveSlc(const QString& path, const ModelPtr& model, ProcessCB callback, void* user) override;
     QString getLastModelFile() override { return m_lastModelFile; }
+    bool isMeshError(const ModelPtr& model) override;
+    int repairMesh(const ModelPtrs& models, ProcessCB callback, void* user) override;
+    bool updateMesh(const ModelPtrs& models) override;
+    void removeUnrenderableModel() override;
+    bool isModelFixed(const ModelPtr& model) override;
+    void getErrorModels(ModelPtrs& models, bool unused) override;
+
+    // Placed meshes into one STL, OBJ, zrm or 3MF file by the extension.
+    int saveMesh(const QString& path, const zrmesh::PlacedMeshList& meshes, bool binaryStl, ProcessCB callback,
+                 void* user);
+    int save3mf(const QString& path, const ModelPtrs& models, bool supports);
+    bool isMeshError(const std::shared_ptr<zrmesh::Mesh>& mesh);
+
+    // The range the running repair stage reports into.
+    RepairProgress& repairProgress() { return m_progress; }
 
     // The text after the last "." of a path, lower-cased; empty without ".".
     static std::string fileExtension(const std::string& path);
@@ -30,11 +60,15 @@ private:
                 ProcessCB callback, void* user);
 
     QString m_lastModelFile;
-    // Used only while a repair runs, which sets all four first.
-    int m_progressBegin = 0;
-    int m_progressEnd = 0;
-    ProcessCB m_progressCallback = nullptr;
-    void* m_progressUser = nullptr;
+    // Used only while a repair runs, which sets it first.
+    RepairProgress m_progress;
+    // Made by repairMesh on the task thread, put in by updateMesh on the
+    // GUI thread.
+    std::mutex m_repairedLock;
+    std::vector<RepairResult> m_repaired;
 };
+
+// The callback the mesh repair reports through; user is the manager.
+void repairCallback(int percent, void* user);
 
 } // namespace graph

@@ -1,0 +1,148 @@
+#include "RepairBridge.h"
+
+#include <zrmesh/HalfEdgeMesh.h>
+#include <zrrepair/MeshCheck.h>
+#include <zrrepair/RepairModel.h>
+
+#include "graph/PublicFunc.h"
+
+namespace graph {
+
+namespace {
+
+// A check or a repair pass each take one sixth of a model's share.
+constexpr int kStages = 6;
+constexpr int kMaxPasses = 3;
+// What the automatic repair is run with: small holes by least area, its
+// stitching tolerance in mm, progress values 5 to 80 of a pass.
+constexpr zrmesh::HOLEFIX_MOD kHoleFill = zrmesh::HOLEFIX_MINAREA;
+constexpr float kTolerance = 0.0025f;
+constexpr int kProgressBase = 1;
+constexpr int kCheckType = 0;
+
+} // namespace
+
+void RepairProgress::report(int percent) const
+{
+    if (callback) {
+        callback(begin + (percent * (end - begin)) / 100, user);
+    }
+}
+
+std::vector<RepairResult> RepairBridge::repair(const ModelPtrs& models, RepairProgress& progress,
+                                               ProcessCB stageCallback, void* stageUser)
+{
+    std::vector<RepairResult> results;
+    if (models.empty()) {
+        return results;
+    }
+    const int share = 100 / static_cast<int>(models.size());
+    progress.begin = 0;
+    progress.end = share;
+    for (const ModelPtr& model : models) {
+        MeshModelPtr mesh = PublicFunc::modelToMeshModel(model);
+        // Anything else keeps the range where it is.
+        if (!mesh || !mesh->getModelMesh()) {
+            continue;
+        }
+        results.push_back(repairModel(mesh, share, progress, stageCallback, stageUser));
+    }
+    return results;
+}
+
+RepairResult RepairBridge::repairModel(const MeshModelPtr& model, int share, RepairProgress& progress,
+                                       ProcessCB stageCallback, void* stageUser)
+{
+    RepairResult result;
+    result.model = model;
+    // Whoever else holds the model's mesh keeps it unrepaired.
+    result.mesh = std::make_shared<zrmesh::Mesh>(*model->getModelMesh());
+
+    const int first = progress.begin;
+    const int step = (progress.end - first) / kStages;
+    progress.end = first + step;
+    auto nextStage = [&]() {
+        progress.begin = progress.end;
+        progress.end += step;
+    };
+    {
+        zrrepair::RepairModel repair;
+        repair.clear();
+        repair.setMeshPtr(result.mesh, true);
+        zrmesh::meshCheck_t check;
+        bool faults = repair.checkModel(check, kCheckType, stageCallback, stageUser);
+        for (int pass = 1; faults && pass <= kMaxPasses; ++pass) {
+            nextStage();
+            repair.repairAuto(kHoleFill, kTolerance, kProgressBase, stageCallback, stageUser);
+            if (pass < kMaxPasses) {
+                nextStage();
+                faults = repair.checkModel(check, kCheckType, stageCallback, stageUser);
+            } else {
+                // The verdict on the last pass reports no progress.
+                faults = repair.checkModel(check, kCheckType, nullptr, nullptr);
+            }
+        }
+        repair.updateRepairMeshData();
+        result.faultsRemain = faults;
+    }
+    result.mesh->updateBoundingBox();
+    result.mesh->m_fixed = true;
+    progress.begin = first + kStages * step;
+    progress.end = progress.begin + share;
+    return result;
+}
+
+void RepairBridge::apply(RepairResult& result)
+{
+    MeshModel& model = *result.model;
+    model.setModelMesh(result.mesh);
+    // Held here too, the mesh would look shared and the render update would
+    // rebuild a copy of it.
+    result.mesh.reset();
+    model.updateMesh();
+    model.setMeshCheckState(result.faultsRemain ? 1 : 2);
+    model.clearErrorEdges();
+    model.calcVolume();
+}
+
+bool RepairBridge::meshHasErrors(const zrmesh::Mesh& mesh)
+{
+    const zrmesh::HalfEdgeMesh halfEdges(mesh.m_vertices, mesh.m_indices);
+    return !halfEdges.isClosedAndOriented();
+}
+
+bool RepairBridge::modelHasErrors(const ModelPtr& model)
+{
+    MeshModelPtr mesh = PublicFunc::modelToMeshModel(model);
+    if (!mesh) {
+        return false;
+    }
+    if (mesh->meshCheckState() == 1 || mesh->meshCheckState() == 2) {
+        return mesh->meshCheckState() == 1;
+    }
+    const bool errors = mesh->getModelMesh() && meshHasErrors(*mesh->getModelMesh());
+    mesh->setMeshCheckState(errors ? 1 : 2);
+    return errors;
+}
+
+bool RepairBridge::isFixed(const ModelPtr& model)
+{
+    MeshModelPtr mesh = PublicFunc::modelToMeshModel(model);
+    if (!mesh) {
+        return true;
+    }
+    return mesh->getModelMesh() && mesh->getModelMesh()->m_fixed;
+}
+
+void RepairBridge::errorModels(const ModelPtrs& scene, ModelPtrs& out)
+{
+    out.reserve(out.size() + scene.size());
+    for (const ModelPtr& model : scene) {
+        MeshModelPtr mesh = PublicFunc::modelToMeshModel(model);
+        if (mesh && mesh->meshCheckState() == 1 && !(mesh->getModelMesh() && mesh->getModelMesh()->m_fixed)) {
+            out.push_back(model);
+        }
+    }
+}
+
+} // namespace graph

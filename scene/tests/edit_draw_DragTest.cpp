@@ -34,7 +34,13 @@ protected:
         scene()->setTranslate(Vector3::zero);
         scene()->setView(graph::VIEW_TOP);
     }
-    void TearDown() override { resetScene(); }
+    // Later tests in the process expect the scene's default view.
+    void TearDown() override
+    {
+        resetScene();
+        scene()->setProjectionMode(graph::PROJECTION_PERSPECTIVE);
+        scene()->setView(graph::VIEW_HOME);
+    }
 
     static Vector2 window(const Vector3& p)
     {

@@ -462,8 +462,6 @@ TEST_F(GizmoGl, MoveArrowsEndInCones)
     drawtest::Target target(800, 600);
     target.clear(kBlack);
     drawGizmo();
-    // The arrows start at the foot of the box centre.
-    const Vector3 foot(0, 0, 0);
     const graph::Color red(1, 0, 0, 1);
     const graph::Color green(0, 1, 0, 1);
     struct Probe {
@@ -471,16 +469,17 @@ TEST_F(GizmoGl, MoveArrowsEndInCones)
         graph::Color color;
         const char* what;
     };
-    // Half a millimetre beside the axis is off the 3-pixel shaft but inside the cone near its base.
+    // From the foot of the box centre, the origin. Half a millimetre beside
+    // the axis is off the 3-pixel shaft but inside the cone near its base.
     const Probe probes[] = {
-        {foot + Vector3(move.x / 2, 0, 0), red, "+X shaft"},
-        {foot + Vector3(move.x - 1.5f, 0.5f, 0), red, "+X cone"},
-        {foot + Vector3(move.x / 2, 0.5f, 0), kBlack, "beside the +X shaft"},
-        {foot + Vector3(move.x + 0.5f, 0, 0), kBlack, "past the +X tip"},
-        {foot + Vector3(0, move.y / 2, 0), green, "-Y shaft"},
-        {foot + Vector3(-0.5f, move.y + 1.5f, 0), green, "-Y cone"},
-        {foot + Vector3(-move.x / 2, 0, 0), kBlack, "no -X arrow"},
-        {foot + Vector3(0, -move.y / 2, 0), kBlack, "no +Y arrow"},
+        {Vector3(move.x / 2, 0, 0), red, "+X shaft"},
+        {Vector3(move.x - 1.5f, 0.5f, 0), red, "+X cone"},
+        {Vector3(move.x / 2, 0.5f, 0), kBlack, "beside the +X shaft"},
+        {Vector3(move.x + 0.5f, 0, 0), kBlack, "past the +X tip"},
+        {Vector3(0, move.y / 2, 0), green, "-Y shaft"},
+        {Vector3(-0.5f, move.y + 1.5f, 0), green, "-Y cone"},
+        {Vector3(-move.x / 2, 0, 0), kBlack, "no -X arrow"},
+        {Vector3(0, -move.y / 2, 0), kBlack, "no +Y arrow"},
     };
     for (const Probe& p : probes) {
         EXPECT_TRUE(drawtest::pixelNear(pixelAt(target, p.at), p.color)) << p.what;

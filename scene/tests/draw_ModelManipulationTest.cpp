@@ -10,6 +10,7 @@
 #include "SlcFixtures.h"
 #include "TestMeshes.h"
 #include "draw_Target.h"
+#include "graph/ColorManager.h"
 #include "graph/CommandManager.h"
 #include "graph/MeshModel.h"
 #include "graph/ModelManipulation.h"
@@ -111,9 +112,55 @@ protected:
         return window(gizmo.ringCentre() + Vector3(r * std::cos(a), r * std::sin(a), 0));
     }
 
+    // Lights for exact colours, the scene's matrices, then the gizmo alone.
+    void drawGizmo()
+    {
+        drawtest::setAmbientOnlyLight();
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixd(scene()->projectionMatrix());
+        glMatrixMode(GL_MODELVIEW);
+        double gl[16];
+        graph::PublicFunc::toGLMatrix(scene()->getFullViewMatrix(), gl);
+        glLoadMatrixd(gl);
+        gizmo.render();
+    }
+    static drawtest::Pixel pixelAt(const drawtest::Target& target, const Vector3& p)
+    {
+        const Vector2 w = window(p);
+        return target.pixel(int(w.x), int(w.y));
+    }
+
     graph::SceneManagerImpl manager;
     graph::ModelManipulation gizmo;
 };
+
+// Each ring seen face on, with its own x and y axes in the scene: its angles
+// count from u towards v.
+struct RingView {
+    int ring;
+    graph::ViewMode view;
+    Vector3 u, v;
+    graph::Color color;
+};
+const RingView kRingViews[] = {
+    {graph::ROTATE_AXIS_X, graph::VIEW_RIGHT, Vector3(0, 0, 1), Vector3(0, 1, 0), graph::Color(1, 0, 0, 1)},
+    {graph::ROTATE_AXIS_Y, graph::VIEW_FRONT, Vector3(1, 0, 0), Vector3(0, 0, -1), graph::Color(0, 1, 0, 1)},
+    {graph::ROTATE_AXIS_Z, graph::VIEW_TOP, Vector3(1, 0, 0), Vector3(0, 1, 0), graph::Color(0, 0, 1, 1)},
+};
+const graph::Color kHighlight(1.0f, 0.953f, 0.13f, 1.0f);
+const graph::Color kBlack(0, 0, 0, 1);
+
+void lookAt(const RingView& r)
+{
+    scene()->setProjectionMode(graph::PROJECTION_ORTHOGRAPHIC);
+    scene()->setView(r.view);
+}
+// The scene point at a distance from the ring centre, at an angle in the ring's plane.
+Vector3 inRingPlane(const graph::ModelManipulation& gizmo, const RingView& r, float distance, float degrees)
+{
+    const float a = degrees * float(M_PI) / 180.0f;
+    return gizmo.ringCentre() + (r.u * std::cos(a) + r.v * std::sin(a)) * distance;
+}
 
 } // namespace
 
@@ -214,16 +261,21 @@ TEST_F(GizmoGl, ARingDragPastAFullTurnStaysContinuousAndEndsOnThePlatform)
     gizmo.setDraggingMode(graph::DRAGGING_ROTATE);
     ASSERT_EQ(gizmo.pickRotateAxis(onZRing(-45).x, onZRing(-45).y), graph::ROTATE_AXIS_Z);
     gizmo.beginDrag(onZRing(-45));
-    for (float a : {0.f, 45.f, 90.f, 135.f, 180.f, 225.f, 270.f, 315.f, 360.f}) {
+    // Ends short of the press angle's next turn: exactly there 0 and 360 are
+    // one point, and rounding alone would pick the turn.
+    for (float a : {0.f, 45.f, 90.f, 135.f, 180.f, 225.f, 270.f, 315.f, 350.f}) {
         gizmo.drag(onZRing(a), false);
+        const float sweep = a + 45.0f;
+        const float arc = sweep >= 360.0f ? sweep - 360.0f : sweep;
+        EXPECT_NEAR(gizmo.arcDegree(), arc, 0.01f) << "continuous at " << a;
     }
-    // 315 degrees on round to 360 again: 405 swept, whole pixels cost under a degree.
-    EXPECT_NEAR(gizmo.endAngle(), 720.0f, 1.0f) << "unwrapped past 360";
+    // 315 degrees on round to 350 again: 395 swept.
+    EXPECT_NEAR(gizmo.endAngle(), 710.0f, 0.01f) << "unwrapped past 360";
     const float swept = gizmo.endAngle() - gizmo.beginAngle();
     EXPECT_NEAR(gizmo.arcDegree(), swept - 360.0f, 1e-4f);
-    EXPECT_NEAR(gizmo.arcDegree(), 45.0f, 1.0f);
+    EXPECT_NEAR(gizmo.arcDegree(), 35.0f, 0.01f);
     EXPECT_EQ(gizmo.zText().text, QString::number(double(swept - 360.0f), 'f', 2) + QChar(0x00B0));
-    // The group turned by 45 degrees (one turn dropped): its box grows by sqrt 2.
+    // The group turned by 35 degrees (one turn dropped).
     const float a = (swept - 360.0f) * float(M_PI) / 180.0f;
     EXPECT_NEAR(model->aabb().getSize().x, 10.0f * (std::cos(a) + std::sin(a)), 0.01f);
     gizmo.endDrag();
@@ -296,21 +348,142 @@ TEST_F(GizmoGl, DrawsTheZRingInBlue)
     drawtest::Target target(800, 600);
     target.clear(graph::Color(0, 0, 0, 1));
     scene()->setViewPort(0, 0, 800, 600);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(scene()->projectionMatrix());
-    glMatrixMode(GL_MODELVIEW);
-    const Matrix4 view = scene()->getFullViewMatrix();
-    double gl[16];
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            gl[c * 4 + r] = view[r][c];
-        }
-    }
-    glLoadMatrixd(gl);
-    gizmo.render();
+    // The rings are lit: an ambient-only light keeps their own colour.
+    drawGizmo();
     EXPECT_FALSE(gizmo.needRerenderRotateCircle());
     const Vector2 p = onZRing(-45);
     const drawtest::Pixel px = target.pixel(int(p.x), int(p.y));
     EXPECT_GT(px[2], 200);
     EXPECT_LT(px[0], 50);
+}
+
+TEST_F(GizmoGl, ARingIsPickedOnItsBandOnly)
+{
+    select(Vector3(-5, -5, 0), Vector3(5, 5, 10));
+    gizmo.setDraggingMode(graph::DRAGGING_ROTATE);
+    const float r = gizmo.ringRadius();
+    const float width = graph::Singleton<graph::ColorManager>::instance()->rotationBallRadius;
+    struct Probe {
+        float distance;
+        bool hits;
+        const char* what;
+    };
+    // Picks go in whole pixels: zoomed in, a pixel is under 0.1 mm.
+    const Probe probes[] = {{r + width / 2, true, "through the band"},
+                            {r + 0.3f, true, "just outside the radius"},
+                            {r + width - 0.3f, true, "just inside the outer edge"},
+                            {r - 0.3f, false, "inside the ring"},
+                            {r + width + 0.3f, false, "beyond the band"}};
+    for (const RingView& view : kRingViews) {
+        lookAt(view);
+        scene()->setScale(3.0f, Vector3::zero);
+        // The projection follows the zoom at the next frame.
+        scene()->setFrustum();
+        for (const Probe& p : probes) {
+            // 30 degrees keeps clear of the other rings, seen edge on.
+            const Vector2 w = window(inRingPlane(gizmo, view, p.distance, 30.0f));
+            EXPECT_EQ(gizmo.pickRotateAxis(w.x, w.y), p.hits ? view.ring : 0) << view.ring << " " << p.what;
+        }
+    }
+}
+
+TEST_F(GizmoGl, DrawsLitRingsAndHighlightsThePickedOne)
+{
+    select(Vector3(-5, -5, 0), Vector3(5, 5, 10));
+    gizmo.setDraggingMode(graph::DRAGGING_ROTATE);
+    drawtest::Target target(800, 600);
+    for (const RingView& view : kRingViews) {
+        lookAt(view);
+        const Vector3 onBand = inRingPlane(gizmo, view, gizmo.ringRadius() + 1.0f, 30.0f);
+        const Vector3 inside = inRingPlane(gizmo, view, gizmo.ringRadius() - 1.0f, 30.0f);
+        ASSERT_EQ(gizmo.pickRotateAxis(3, 3), 0);
+        target.clear(kBlack);
+        drawGizmo();
+        EXPECT_TRUE(drawtest::pixelNear(pixelAt(target, onBand), view.color)) << view.ring;
+        EXPECT_TRUE(drawtest::pixelNear(pixelAt(target, inside), kBlack)) << view.ring;
+
+        const Vector2 w = window(onBand);
+        ASSERT_EQ(gizmo.pickRotateAxis(w.x, w.y), view.ring);
+        EXPECT_TRUE(gizmo.needRerenderRotateCircle());
+        target.clear(kBlack);
+        drawGizmo();
+        EXPECT_FALSE(gizmo.needRerenderRotateCircle());
+        EXPECT_TRUE(drawtest::pixelNear(pixelAt(target, onBand), kHighlight)) << view.ring;
+    }
+}
+
+TEST_F(GizmoGl, TheArcFillsTheSweptAngleInThePickedRingsPlane)
+{
+    select(Vector3(-5, -5, 0), Vector3(5, 5, 10));
+    gizmo.setDraggingMode(graph::DRAGGING_ROTATE);
+    drawtest::Target target(800, 600);
+    for (const RingView& view : kRingViews) {
+        for (const float sweep : {90.0f, -90.0f}) {
+            lookAt(view);
+            const float r = gizmo.ringRadius();
+            const Vector2 press = window(inRingPlane(gizmo, view, r + 1.0f, 20.0f));
+            ASSERT_EQ(gizmo.pickRotateAxis(press.x, press.y), view.ring);
+            target.clear(kBlack);
+            drawGizmo();
+            gizmo.beginDrag(press);
+            gizmo.drag(window(inRingPlane(gizmo, view, r + 1.0f, 20.0f + sweep)), false);
+            EXPECT_NEAR(gizmo.arcDegree(), sweep, 0.01f);
+            target.clear(kBlack);
+            drawGizmo();
+            const Vector3 within = inRingPlane(gizmo, view, r / 2, 20.0f + sweep / 2);
+            const Vector3 outside = inRingPlane(gizmo, view, r / 2, 20.0f - sweep / 2);
+            EXPECT_TRUE(drawtest::pixelNear(pixelAt(target, within), kHighlight)) << view.ring << " " << sweep;
+            EXPECT_TRUE(drawtest::pixelNear(pixelAt(target, outside), kBlack)) << view.ring << " " << sweep;
+            // The read-out takes the colour the picked ring was drawn in.
+            const graph::TextInfo& text =
+                view.ring == graph::ROTATE_AXIS_X ? gizmo.xText()
+                                                  : view.ring == graph::ROTATE_AXIS_Y ? gizmo.yText() : gizmo.zText();
+            EXPECT_FLOAT_EQ(text.color[1], kHighlight.g) << view.ring;
+            gizmo.endDrag();
+            ASSERT_TRUE(history().undo());
+            history().clearCommand();
+            gizmo.update();
+        }
+    }
+}
+
+TEST_F(GizmoGl, MoveArrowsEndInCones)
+{
+    select(Vector3(-5, -5, 0), Vector3(5, 5, 10));
+    scene()->setProjectionMode(graph::PROJECTION_ORTHOGRAPHIC);
+    scene()->setView(graph::VIEW_TOP);
+    gizmo.setDraggingMode(graph::DRAGGING_TRANSLATE);
+    const Vector2 press(400, 300);
+    gizmo.beginDrag(press);
+    gizmo.drag(Vector2(press.x + 150, press.y - 100), false);
+    const Vector3 move = gizmo.axisArrowMove();
+    ASSERT_GT(move.x, 10.0f);
+    ASSERT_LT(move.y, -5.0f);
+    drawtest::Target target(800, 600);
+    target.clear(kBlack);
+    drawGizmo();
+    const graph::Color red(1, 0, 0, 1);
+    const graph::Color green(0, 1, 0, 1);
+    struct Probe {
+        Vector3 at;
+        graph::Color color;
+        const char* what;
+    };
+    // From the foot of the box centre, the origin. Half a millimetre beside
+    // the axis is off the 3-pixel shaft but inside the cone near its base.
+    const Probe probes[] = {
+        {Vector3(move.x / 2, 0, 0), red, "+X shaft"},
+        {Vector3(move.x - 1.5f, 0.5f, 0), red, "+X cone"},
+        {Vector3(move.x / 2, 0.5f, 0), kBlack, "beside the +X shaft"},
+        {Vector3(move.x + 0.5f, 0, 0), kBlack, "past the +X tip"},
+        {Vector3(0, move.y / 2, 0), green, "-Y shaft"},
+        {Vector3(-0.5f, move.y + 1.5f, 0), green, "-Y cone"},
+        {Vector3(-move.x / 2, 0, 0), kBlack, "no -X arrow"},
+        {Vector3(0, -move.y / 2, 0), kBlack, "no +Y arrow"},
+    };
+    for (const Probe& p : probes) {
+        EXPECT_TRUE(drawtest::pixelNear(pixelAt(target, p.at), p.color)) << p.what;
+    }
+    gizmo.endDrag();
+    EXPECT_FALSE(gizmo.isAxisArrowShown());
 }

@@ -6,6 +6,10 @@
 #include <zrmesh/Vector2.h>
 #include <zrmesh/Vector3.h>
 
+#include "graph/AxisArrow.h"
+#include "graph/RotateCircle.h"
+#include "graph/ScaleBox.h"
+
 namespace graph {
 
 class Scene;
@@ -19,14 +23,6 @@ enum DraggingMode : int {
     DRAGGING_TRANSLATE = 1,
     DRAGGING_ROTATE = 2,
     DRAGGING_SCALE = 3
-};
-
-// The rings a pick can find; also the flags of which rings to show.
-enum RotateAxis : int {
-    ROTATE_AXIS_NONE = 0,
-    ROTATE_AXIS_X = 1,
-    ROTATE_AXIS_Y = 2,
-    ROTATE_AXIS_Z = 4
 };
 
 // One on-screen read-out; window pixels, origin bottom left.
@@ -78,31 +74,28 @@ public:
     const TextInfo& zText() const { return m_texts[2]; }
 
     // Ring state, for drawing and for the view's checks.
-    bool isRotateCircleShown() const { return m_ringFlags != 0; }
+    bool isRotateCircleShown() const { return m_rings.isShown(); }
     // RotateAxis bits of the rings shown.
-    int shownRings() const { return m_ringFlags; }
-    int pickedRing() const { return m_pickedRing; }
-    float ringRadius() const { return m_radius; }
-    const zrmesh::Vector3& ringCentre() const { return m_centre; }
+    int shownRings() const { return m_rings.shownRings(); }
+    int pickedRing() const { return m_rings.pickedRing(); }
+    float ringRadius() const { return m_rings.radius(); }
+    const zrmesh::Vector3& ringCentre() const { return m_rings.center(); }
     // Unwrapped angles of the running ring drag, degrees.
-    float beginAngle() const { return m_beginAngle; }
-    float endAngle() const { return m_endAngle; }
+    float beginAngle() const { return m_rings.beginAngle(); }
+    float endAngle() const { return m_rings.endAngle(); }
     // Swept angle the arc shows, degrees, in (-360, 360).
-    float arcDegree() const { return m_arcDegree; }
-    bool isAxisArrowShown() const { return m_arrowsVisible; }
-    const zrmesh::Vector3& axisArrowMove() const { return m_arrowMove; }
-    bool isScaleBoxShown() const { return m_scaleBoxVisible; }
-    const zrmesh::AABB& scaleBox() const { return m_scaleBox; }
+    float arcDegree() const { return static_cast<float>(m_rings.angleArc().degree()); }
+    bool isAxisArrowShown() const { return m_arrows.isVisible(); }
+    const zrmesh::Vector3& axisArrowMove() const { return m_arrows.moveVector(); }
+    bool isScaleBoxShown() const { return m_scaleBox.isVisible(); }
+    const zrmesh::AABB& scaleBox() const { return m_scaleBox.box(); }
 
 private:
     bool hasSelection() const;
     zrmesh::AABB selectionBox() const;
-    // Point on the picked ring's plane under the window point, in the
-    // ring's own frame scaled to the ring radius; false when the pick line
-    // runs (nearly) along the plane.
-    bool ringPoint(int ring, const zrmesh::Vector2& point, float& degree, zrmesh::Vector3& scenePoint) const;
-    bool setBeginAngleArc(const zrmesh::Vector2& point, float& degree);
-    bool setEndAngleArc(const zrmesh::Vector2& point, float& degree, zrmesh::Vector3& scenePoint);
+    // Hands the rings the view as it stands, so angles never come from a
+    // view that has changed since (or matrices from before) the last drawing.
+    void syncRingView();
 
     void beginTranslating(const zrmesh::Vector2& point);
     void dragTranslating(const zrmesh::Vector2& point, bool alongZ);
@@ -116,36 +109,16 @@ private:
 
     zrmesh::Vector3 positionOnXYPlane(const zrmesh::Vector2& point) const;
     zrmesh::Vector3 positionOnXZPlane(const zrmesh::Vector2& point) const;
-    void placeText(TextInfo& text, const zrmesh::Vector3& at, const QString& value, const float* color) const;
+    void placeText(TextInfo& text, const zrmesh::Vector3& at, const QString& value, const Color& color) const;
     void updateTranslateText(const zrmesh::Vector3& offset);
     void updateRotateText(const zrmesh::Vector3& point, float degree);
     void updateScalingText();
 
-    void renderRings() const;
-    void renderArrows() const;
-
     Scene* m_scene = nullptr;
     DraggingMode m_draggingMode = DRAGGING_NONE;
-
-    zrmesh::Vector3 m_arrowPosition;
-    zrmesh::Vector3 m_arrowMove;
-    bool m_arrowsVisible = false;
-
-    bool m_ringRedraw = true;
-    float m_radius = 0.0f;
-    float m_ringWidth = 0.5f;
-    zrmesh::Vector3 m_centre;
-    int m_ringFlags = 0;
-    int m_pickedRing = 0;
-    bool m_arcVisible = false;
-    float m_arcStart = 0.0f;
-    float m_arcDegree = 0.0f;
-    float m_beginAngle = 0.0f;
-    float m_endAngle = 0.0f;
-
-    bool m_scaleBoxVisible = false;
-    zrmesh::AABB m_scaleBox = zrmesh::AABB::invalid;
-
+    AxisArrow m_arrows;
+    RotateCircle m_rings;
+    ScaleBox m_scaleBox;
     zrmesh::Vector2 m_lastMouse;
     MoveCommand* m_moveCommand = nullptr;
     RotateCommand* m_rotateCommand = nullptr;
@@ -154,7 +127,7 @@ private:
     bool m_zStarted = false;
     zrmesh::Vector3 m_startPoint;
     zrmesh::Vector3 m_lastPoint;
-    float m_pressAngle = 0.0f;
+    float m_beginAngle = 0.0f;
     bool m_snap = false;
     bool m_ringsEnabled = true;
 };

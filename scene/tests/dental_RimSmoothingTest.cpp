@@ -90,6 +90,22 @@ struct Walked {
     }
 };
 
+// A small surface and its border corner x -> y -> z.
+struct CornerPlate {
+    std::vector<Vector3> vertices;
+    std::vector<uint32_t> indices;
+    std::unique_ptr<HalfEdgeMesh> he;
+    uint32_t a = kNone, b = kNone;
+
+    CornerPlate(std::vector<Vector3> v, std::vector<uint32_t> i, uint32_t x, uint32_t y, uint32_t z)
+        : vertices(std::move(v)), indices(std::move(i))
+    {
+        he = std::make_unique<HalfEdgeMesh>(vertices, indices);
+        a = he->getPairEdge(x, y);
+        b = he->getPairEdge(y, z);
+    }
+};
+
 TEST(DentalIsolatedFacets, StrayPiecesUnderOnePercentGoClosedPiecesAreNotCounted)
 {
     struct Case {
@@ -206,13 +222,11 @@ TEST(DentalRimSmoothing, ScoresNeverTurnNaN)
         Vector3 up = axis.crossProduct(side);
         const float s = 0.5f + 10.0f * std::fabs(u(rng));
         auto at = [&](float a, float b) { return side * (a * s) + up * (b * s); };
-        zrmesh::Mesh m;
         // A flat plate whose rim has a notch at Y = (1, 1).
-        m.m_vertices = {at(0, 0), at(1, 1), at(2, 0), at(2, 3), at(0, 3), at(1, 2)};
-        m.m_indices = {5, 0, 1, 5, 1, 2, 5, 2, 3, 5, 3, 4, 5, 4, 0};
-        std::vector<Vector3> v = m.m_vertices;
-        HalfEdgeMesh he(v, m.m_indices);
-        const uint32_t a = he.getPairEdge(0, 1), b = he.getPairEdge(1, 2);
+        CornerPlate p({at(0, 0), at(1, 1), at(2, 0), at(2, 3), at(0, 3), at(1, 2)},
+                      {5, 0, 1, 5, 1, 2, 5, 2, 3, 5, 3, 4, 5, 4, 0}, 0, 1, 2);
+        const HalfEdgeMesh& he = *p.he;
+        const uint32_t a = p.a, b = p.b;
         ASSERT_NE(a, kNone);
         ASSERT_NE(b, kNone);
         for (bool sideA : {true, false}) {
@@ -230,12 +244,10 @@ TEST(DentalRimSmoothing, ScoresNeverTurnNaN)
 TEST(DentalRimSmoothing, DegenerateCandidateIsNeverBridged)
 {
     // X, Y and Z on one line: the bridge would have no normal.
-    zrmesh::Mesh m;
-    m.m_vertices = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(2, 0, 0), Vector3(1, 1, 0)};
-    m.m_indices = {0, 1, 3, 1, 2, 3};
-    std::vector<Vector3> v = m.m_vertices;
-    HalfEdgeMesh he(v, m.m_indices);
-    const uint32_t a = he.getPairEdge(0, 1), b = he.getPairEdge(1, 2);
+    CornerPlate p({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(2, 0, 0), Vector3(1, 1, 0)}, {0, 1, 3, 1, 2, 3}, 0, 1,
+                  2);
+    const HalfEdgeMesh& he = *p.he;
+    const uint32_t a = p.a, b = p.b;
     float dihedral, corner, volume;
     DentalOptimize::estimateFacets(he, a, b, true, dihedral, corner, volume);
     EXPECT_EQ(dihedral, FLT_MAX);
@@ -246,13 +258,11 @@ TEST(DentalRimSmoothing, DegenerateCandidateIsNeverBridged)
 TEST(DentalRimSmoothing, OpenAngleAndXyAngle)
 {
     // A quarter of a flat plate at Y = origin: the gap there is 270 degrees.
-    zrmesh::Mesh m;
-    m.m_vertices = {Vector3(1, 0, 0), Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0)};
-    m.m_indices = {1, 0, 3, 1, 3, 2};
-    std::vector<Vector3> v = m.m_vertices;
-    HalfEdgeMesh he(v, m.m_indices);
     // Border 2 -> 1 -> 0 around the origin.
-    const uint32_t a = he.getPairEdge(2, 1), b = he.getPairEdge(1, 0);
+    CornerPlate p({Vector3(1, 0, 0), Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0)}, {1, 0, 3, 1, 3, 2}, 2, 1,
+                  0);
+    const HalfEdgeMesh& he = *p.he;
+    const uint32_t a = p.a, b = p.b;
     ASSERT_NE(a, kNone);
     ASSERT_NE(b, kNone);
     EXPECT_NEAR(DentalOptimize::getEdgeAngle(he, a, b), 270.0f, 1e-3f);

@@ -282,7 +282,8 @@ TEST_F(ProjectWriterTest, WalkerReadsTheWholeScene)
     const std::string file = path("scene.wtp");
     Progress progress;
     testing::internal::CaptureStdout();
-    const int saved = manager.saveProject(QString::fromStdString(file), preview, QImage(), &Progress::record, &progress);
+    const int saved =
+        manager.saveProject(QString::fromStdString(file), preview, QImage(), &Progress::record, &progress);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(saved, 0) << out;
     EXPECT_EQ(manager.getProjectName().toStdString(), file);

@@ -242,6 +242,10 @@ TEST_F(ProjectWriterTest, WalkerReadsTheWholeScene)
     raft->setTransformMatrix(translation(5, 0, 0));
     raft->setModel(jaw);
     jaw->setSupportRaft(raft);
+    // A raft of no shape has no mesh: stored with an empty one.
+    auto flat = std::make_shared<graph::SupportRaft>();
+    flat->setModel(repaired);
+    repaired->setSupportRaft(flat);
 
     const SupportPtr ballPost = makeSupport(1, 0.8f, support::STRUCTURE_POST, 3, translation(1, 2, 3));
     const SupportPtr plainPost = makeSupport(2, 0.7f, support::STRUCTURE_POST, 2, Matrix4());
@@ -345,9 +349,13 @@ TEST_F(ProjectWriterTest, WalkerReadsTheWholeScene)
     EXPECT_FLOAT_EQ(float(r["offset"].toDouble()), 1.5f);
     EXPECT_FLOAT_EQ(float(r["matrix"].toArray()[3].toDouble()), 5.0f);
     EXPECT_EQ(r["mesh"].toObject()["vertices"].toInt(), 8);
-    for (int i = 1; i < 4; ++i) {
+    for (int i = 1; i < 3; ++i) {
         EXPECT_TRUE(models[i].toObject()["raft"].isNull()) << i;
     }
+    const QJsonObject flatRecord = models[3].toObject()["raft"].toObject();
+    EXPECT_EQ(flatRecord["type"].toInt(), 0);
+    EXPECT_EQ(flatRecord["mesh"].toObject()["vertices"].toInt(), 0);
+    EXPECT_EQ(flatRecord["mesh"].toObject()["name"].toString(), "");
 
     const QJsonArray supports = models[0].toObject()["supports"].toArray();
     ASSERT_EQ(supports.size(), 3);

@@ -9,6 +9,7 @@
 #include "graph/Scene.h"
 #include "graph/Singleton.h"
 #include "graph/SvgModel.h"
+#include "project/ProjectWriter.h"
 
 namespace graph {
 
@@ -67,12 +68,14 @@ int ProjectManagerImpl::saveProject(const QImage& preview1, const QImage& previe
     return saveProject(m_projectName, preview1, preview2, cb, user);
 }
 
-int ProjectManagerImpl::saveProject(const QString& path, const QImage&, const QImage&, ProcessCB, void*)
+int ProjectManagerImpl::saveProject(const QString& path, const QImage& preview1, const QImage& preview2,
+                                    ProcessCB cb, void* user)
 {
-    // The project file writer is not part of this library yet: refuse,
-    // changing nothing.
-    PublicFunc::printLog(__FILE__, __LINE__, "Fail To Save File (%s)!\n", path.toStdString().c_str());
-    return 1;
+    const int result = ProjectWriter::saveScene(path, preview1, preview2, cb, user);
+    if (result == 0) {
+        projectSaved(path);
+    }
+    return result;
 }
 
 int ProjectManagerImpl::clearProject()

@@ -173,6 +173,164 @@ def hostile():
     }
 
 
+# --- versions 200 to 1400 ---------------------------------------------------
+
+def name16(text):
+    b = text.encode()
+    return b[:16].ljust(16, b'\0')
+
+
+def header_350(version, mesh_name='jaw', material=1, supports=0, state=2, matrix=IDENT, verts=TETRA_V, idx=TETRA_I):
+    out = name16(mesh_name) + U(len(verts), len(idx)) + matrix
+    if version >= 300:
+        out += I(material, supports)
+    if version >= 330:
+        out += I(state)
+    return out
+
+
+def params_310(a, b, c, d):
+    return F(a, b, c, d)
+
+
+def params_320(t, a, b, c, d, e):
+    return I(t) + F(a, b, c, d, e)
+
+
+PARAMS_24 = params_320(2, 9.0, 0.5, 0.2, 1.5, 7.0)
+
+
+def sup_300(r, top, up, v, tip, bottom, down, bottom_len, base):
+    return F(r, *top, *up, v, tip, *bottom, *down, bottom_len, base)
+
+
+def sup_310(points, flags=(1, 1)):
+    return B(*flags) + I(0) + U(len(points)) + b''.join(F(*p) for p in points)
+
+
+def sup_340(points, flags=(1, 1), matrix=IDENT, npoints=None):
+    n = len(points) if npoints is None else npoints
+    return B(*flags) + I(0) + U(n) + matrix + b''.join(F(*p) for p in points)
+
+
+def sup_380(points, stype=2, post=1.2, tip=0.4, base=3.0, ball=0.5, flags=(1, 1), matrix=IDENT, npoints=None):
+    n = len(points) if npoints is None else npoints
+    return (B(*flags) + I(stype) + F(post, tip, base, ball) + I(0) + U(n) + matrix +
+            b''.join(F(*p) for p in points))
+
+
+def sup_110(points, stype=2, ball=-0.6, flags=(1, 1), matrix=IDENT):
+    return B(*flags) + I(stype) + shape6(ball) + I(0) + U(len(points)) + matrix + b''.join(F(*p) for p in points)
+
+
+def sup_140(points, links=(), stype=2, ball=0.7, structure=0, flags=(1, 1), matrix=IDENT):
+    return (B(*flags) + struct.pack('<H', structure) + I(stype) + shape6(ball) + U(len(points)) + matrix +
+            U(len(links)) + b''.join(F(*p) for p in points) + b''.join(struct.pack('<Bi', f, i) for f, i in links))
+
+
+LEG_POINTS = [(2, 2, 5), (2, 2, 4), (2, 2, 0)]
+
+
+def header_360(version, mesh_name='m', kind=0, slot=1, supports=0, holes=0, matrix=IDENT, verts=TETRA_V, idx=TETRA_I,
+               state=1, slc=None):
+    out = name16(mesh_name) + I(kind, slot, supports)
+    if version >= 1100:
+        out += I(holes)
+    out += matrix
+    if kind == 0:
+        out += U(len(verts), len(idx)) + I(state) + I(0)
+    else:
+        unit, first, thickness, layers = slc
+        out += I(unit) + F(first, thickness) + U(layers)
+    return out
+
+
+def scaffold(first, second, models):
+    out = I(0, first, second, models)
+    if first > 0:
+        out += bytes(range(16))
+    if second > 0:
+        out += bytes(96 * second)
+    return out
+
+
+def legacy():
+    f = {}
+    f['v200.wtp'] = header('#Brantwicke ') + I(1) + header_350(200, matrix=translate(5, 0, 0)) + body(TETRA_V, TETRA_I)
+
+    f['v300.qhp'] = (header('#Brantwicke3 ') + I(1) + header_350(300, supports=2) + body(TETRA_V, TETRA_I) +
+                     sup_300(1.0, (2, 2, 1.5), (0, 0, 1), 1.0, 0.3, (2, 2, 0), (0, 0, -1), 1.5, 2.0) +
+                     sup_300(0.5, (3, 3, 8), (0, 0, 2), 1.0, 0.3, (3, 3, 0), (0, 0, -1), 1.5, 2.0))
+
+    f['v310.qhp'] = (header('#Brantwicke31 ') + I(1) + header_350(310, material=0, supports=2) +
+                     params_310(9.0, 0.5, 0.2, 1.5) + body(TETRA_V, TETRA_I) +
+                     sup_310([]) + sup_310([(2, 2, 5), (2, 2, 4), (2, 2, 0.5)]))
+
+    for v in (320, 330):
+        f['v%d.qhp' % v] = (header('#Brantwicke%d ' % (v // 10)) + I(1) + header_350(v, supports=1) + PARAMS_24 +
+                            body(TETRA_V, TETRA_I) + sup_310(LEG_POINTS))
+
+    f['v340_type1.qhp'] = (header('#Brantwicke34 ') + I(1) + header_350(340, supports=1) +
+                           params_320(1, 9.0, 0.5, 0.2, 1.5, 7.0) + body(TETRA_V, TETRA_I) +
+                           sup_340(LEG_POINTS, matrix=translate(0, 0, 1)))
+
+    f['v350_kind0.qhp'] = (header('#Brantwicke35 ') + I(0, 1) + header_350(350, supports=1) + PARAMS_24 +
+                           body(TETRA_V, TETRA_I) + sup_340(LEG_POINTS, matrix=translate(0, 0, 1)))
+    f['v350_kind1.qhp'] = (header('#Brantwicke35 ') + I(1, 7) + b'sixteen unused!!' + I(0) + F(0.05, 0.1) + U(2) +
+                           I(0) + F(4, 5, 6) + PARAMS_24 + slc_layers(SLC_LAYERS[:2]))
+    f['v350_kind2.qhp'] = header('#Brantwicke35 ') + I(2, 1) + bytes(200)
+
+    f['v360.qhp'] = (header('#Brantwicke36 ') + I(2) + PARAMS_24 +
+                     header_360(360, 'a', supports=1, matrix=translate(1, 0, 0)) + body(TETRA_V, TETRA_I) +
+                     sup_340(LEG_POINTS) +
+                     header_360(360, 's', kind=1, slot=2, slc=(1, 0.05, 0.1, 1)) + slc_layers(SLC_LAYERS[:1]))
+    f['v370.qhp'] = (header('#Brantwicke37 ') + I(1) + previews(b'abc', b'de') + PARAMS_24 +
+                     header_360(370, supports=1) + body(TETRA_V, TETRA_I) + sup_340(LEG_POINTS))
+    f['v380.qhp'] = (header('#Brantwicke38 ') + I(1) + previews(b'abc') +
+                     header_360(380, supports=1) + body(TETRA_V, TETRA_I) + sup_380(LEG_POINTS))
+
+    def scaffolds_390(word, version):
+        return (header(word) + I(2) + previews(b'p') +
+                scaffold(5, 5, 1) + header_360(version, 'first') + body(TETRA_V, TETRA_I) +
+                scaffold(0, 0, 1) + header_360(version, 'second') + body(TETRA_V, TETRA_I))
+    f['v390.qhp'] = scaffolds_390('#Brantwicke39 ', 390)
+    f['v1000.wtp'] = scaffolds_390('#Ostravanelle10 ', 1000)
+
+    f['v1100.wtp'] = (header('#Ostravanelle11 ') + I(1) + previews() + scaffold(0, 0, 1) +
+                      header_360(1100, supports=1, holes=1) + body(TETRA_V, TETRA_I) + sup_110(LEG_POINTS) +
+                      hole_96(3.0, 2.0))
+
+    f['v1200.wtp'] = (header('#Ostravanelle12 ') + I(1, 1) + previews(b'xy') + mesh_block('shared') +
+                      scaffold(0, 0, 2) + model_record_140(0, 0, 0, 2, 1, 1) + sup_110(LEG_POINTS) + hole_96() +
+                      model_record_140(0, 1, 0, 1, 0, 0))
+    f['v1300.wtp'] = (header('#Ostravanelle13 ') + previews(b'xy') + I(1, 1) + mesh_block('shared') +
+                      scaffold(0, 0, 1) + model_record_140(0, 3, 0, 1, 1, 1) + sup_110(LEG_POINTS) + hole_108())
+    f['v1400.wtp'] = (header('#Ostravanelle14 ') + previews() + I(1, 1) + mesh_block('shared') +
+                      scaffold(0, 0, 1) + model_record_140(0, 0, 0, 1, 2, 0) +
+                      sup_140(LEG_POINTS, links=[(1, 1), (0, 9)]) + sup_140(LEG_POINTS, links=[(0, 0)], structure=1))
+
+    for word, v, name_ in (('#Brantwicke39 ', 390, 'v390_no_scaffold.qhp'), ('#Ostravanelle11 ', 1100, 'v1100_no_scaffold.wtp')):
+        f[name_] = header(word) + I(0) + previews()
+    f['v1200_no_scaffold.wtp'] = header('#Ostravanelle12 ') + I(1, 0) + previews() + mesh_block('m')
+    f['v1400_no_scaffold.wtp'] = header('#Ostravanelle14 ') + previews() + I(1, 0) + mesh_block('m')
+
+    # A name that fills its 16 bytes has no zero byte.
+    f['v380_name16.qhp'] = (header('#Brantwicke38 ') + I(1) + previews() + header_360(380, 'ABCDEFGHIJKLMNOPQ') +
+                            body(TETRA_V, TETRA_I))
+    f['bad_v1100_extra_negative.wtp'] = (header('#Ostravanelle11 ') + I(1) + previews() + scaffold(0, -1, 1) +
+                                         header_360(1100) + body(TETRA_V, TETRA_I))
+    f['bad_v1100_extra_huge.wtp'] = (header('#Ostravanelle11 ') + I(1) + previews() + I(0, 0, 0x7fffffff, 1) +
+                                     header_360(1100) + body(TETRA_V, TETRA_I))
+    f['bad_v360_model_count.qhp'] = header('#Brantwicke36 ') + I(0x7fffffff) + PARAMS_24 + bytes(200)
+    f['bad_v380_points.qhp'] = (header('#Brantwicke38 ') + I(1) + previews() + header_360(380, supports=1) +
+                                body(TETRA_V, TETRA_I) + sup_380([(1, 1, 1)], npoints=0x7fffffff))
+    f['bad_v200_vertices.qhp'] = (header('#Brantwicke ') + I(1) + name16('x') + U(0x7fffffff, 12) + IDENT +
+                                  body(TETRA_V, TETRA_I))
+    f['bad_v1200_scaffold_models.wtp'] = (header('#Ostravanelle12 ') + I(1, 1) + previews() + mesh_block('m') +
+                                          scaffold(0, 0, -3))
+    return f
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -184,6 +342,7 @@ def main():
         'header_400.wtp': header('#Brantwicke40 ') + bytes(100),
     }
     files.update(hostile())
+    files.update(legacy())
     for file_name, data in files.items():
         with open(os.path.join(out, file_name), 'wb') as f:
             f.write(data)

@@ -521,14 +521,21 @@ void ProjectReader::readLinks(const std::vector<SupportPtr>& supports, size_t in
     }
 }
 
+support::SupportData ProjectReader::supportData(const _SupportInfo& info)
+{
+    support::SupportData data;
+    data.invalid = false;
+    data.hasTop = info.hasTop;
+    data.hasBottom = info.hasBottom;
+    data.bottomOnModel = info.bottomOnModel;
+    data.points = info.points;
+    return data;
+}
+
 void ProjectReader::convertSupportInfo(Support& support, const _SupportInfo& info, float raftHeight)
 {
     support::SupportStructure structure;
-    structure.data.invalid = false;
-    structure.data.hasTop = info.hasTop;
-    structure.data.hasBottom = info.hasBottom;
-    structure.data.bottomOnModel = info.bottomOnModel;
-    structure.data.points = info.points;
+    structure.data = supportData(info);
 
     support::SupportStructureParam param;
     param.postSize = info.postSize;

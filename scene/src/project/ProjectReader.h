@@ -108,6 +108,8 @@ public:
     void readShape(_SupportInfo& info, bool withAngleAndHeight);
     // pointSize points; at least 2.
     void readPoints(_SupportInfo& info);
+    // The stored flags (byte 0 cleared) and points.
+    static support::SupportData supportData(const _SupportInfo& info);
     static void convertSupportInfo(Support& support, const _SupportInfo& info, float raftHeight);
     // Reads the links of support `index` and joins it to those of the list.
     void readLinks(const std::vector<SupportPtr>& supports, size_t index, uint32_t linkCount);

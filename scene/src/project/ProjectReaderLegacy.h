@@ -24,6 +24,9 @@ void parserProject_vqp_110(ProjectReader& reader, Project& project);
 // 1200 to 1400: 0, or 1 without scaffolds.
 int parserProject_vqp_140(ProjectReader& reader, Project& project);
 
+// The 68-byte geometric support records of version 300.
+void getSupportStructure_zrp_300(ProjectReader& reader, int32_t count, const ModelPtr& model);
+
 // The support records of one model for the versions before 1500.
 void getLegacySupportStructure(ProjectReader& reader, int32_t count, const ModelPtr& model,
                                const support::SupportParam& params);

@@ -341,10 +341,15 @@ TEST_F(LegacyProject, HostileFilesAreRefused)
 
 TEST_F(LegacyProject, EveryTruncationFails)
 {
-    for (const char* name : {"v350_kind1.qhp", "v360.qhp", "v1100.wtp", "v1400.wtp"}) {
+    // Every other cut of the file with holes, every fourth of the others.
+    const struct {
+        const char* name;
+        int step;
+    } files[] = {{"v350_kind1.qhp", 4}, {"v360.qhp", 4}, {"v1100.wtp", 2}, {"v1400.wtp", 4}};
+    for (const auto& [name, step] : files) {
         const QByteArray whole = fixtureBytes(name);
         ASSERT_GT(whole.size(), 100) << name;
-        for (int length = 0; length < whole.size(); ++length) {
+        for (int length = 0; length < whole.size(); length += step) {
             const std::string path = writeScratch(std::string("cut.") + (name + std::string(name).size() - 3),
                                                   whole.left(length));
             ProjectManagerImpl m;

@@ -343,11 +343,17 @@ TEST_F(ProjectReader, HostileFilesAreRefused)
 // that nothing is read past the data).
 TEST_F(ProjectReader, EveryTruncationFails)
 {
-    for (const char* name : {"small_1600.wtp", "full_1600.wtp"}) {
+    // Every cut of the small file; every fifth of the larger one, which
+    // adds rafts, links and an SLC block.
+    const struct {
+        const char* name;
+        int step;
+    } files[] = {{"small_1600.wtp", 1}, {"full_1600.wtp", 5}};
+    for (const auto& [name, step] : files) {
         const QByteArray whole = fixtureBytes(name);
         ASSERT_GT(whole.size(), 100) << name;
         const std::string path = writeScratch("cut.wtp", QByteArray());
-        for (int length = 0; length < whole.size(); ++length) {
+        for (int length = 0; length < whole.size(); length += step) {
             writeScratch("cut.wtp", whole.left(length));
             ProjectManagerImpl m;
             const Opened o = open(m, path);

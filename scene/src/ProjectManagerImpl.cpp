@@ -9,6 +9,7 @@
 #include "graph/Scene.h"
 #include "graph/Singleton.h"
 #include "graph/SvgModel.h"
+#include "project/ProjectReader.h"
 #include "project/ProjectWriter.h"
 
 namespace graph {
@@ -30,7 +31,7 @@ int ProjectManagerImpl::newProject()
     return 0;
 }
 
-int ProjectManagerImpl::openProject(ProjectPtr& project, const QString& path, ProcessCB, void*)
+int ProjectManagerImpl::openProject(ProjectPtr& project, const QString& path, ProcessCB cb, void* user)
 {
     const std::string utf8 = path.toStdString();
     const std::string ext = PublicFunc::getFileExt(utf8);
@@ -39,11 +40,11 @@ int ProjectManagerImpl::openProject(ProjectPtr& project, const QString& path, Pr
         PublicFunc::printLog(__FILE__, __LINE__, "Unknown File Type(%s)!\n", ext.c_str());
         return -1;
     }
-    // The project file readers are not part of this library yet: refuse,
-    // changing nothing.
-    PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open File (%s)!\n", utf8.c_str());
-    project.reset();
-    return 1;
+    const int result = projectread::readProjectFile(project, utf8, m_fileName, m_fileVersion, cb, user);
+    if (result == 0) {
+        projectOpened(path, ext);
+    }
+    return result;
 }
 
 int ProjectManagerImpl::applyProject(const ProjectPtr& project)

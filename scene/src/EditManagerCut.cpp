@@ -243,8 +243,9 @@ int EditManagerImpl::cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const 
                 halves.push_back(lower);
             }
             for (const ModelPtr& half : halves) {
-                half->clearDirtyFlag();
+                // A new slot would mark the half changed: set it first.
                 half->setExtruder(model->extruder());
+                half->clearDirtyFlag();
                 half->calcVolume();
                 scene()->setModelFileInfo(half, model->pureName(), -1);
                 made.push_back(half);

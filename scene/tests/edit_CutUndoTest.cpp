@@ -2,7 +2,9 @@
 // and one owner for every command whatever the order of undo and redo.
 #include <algorithm>
 #include <deque>
+#include <iostream>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -33,7 +35,11 @@ protected:
     void TearDown() override
     {
         resetScene();
-        testing::internal::GetCapturedStdout();
+        // The commands talk on standard output; failures are shown with it.
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (HasFailure()) {
+            std::cout << out;
+        }
     }
 
     ModelPtr make()

@@ -1,11 +1,10 @@
 // Cut plane operations, the cut itself and model replacement.
 #include "EditManagerImpl.h"
 
-#include <cstdio>
-#include <exception>
-#include <new>
-#include <stdexcept>
-#include <typeinfo>
+#include "Affine.h"
+#include "ManagerErrors.h"
+
+#include <vector>
 
 #include <zrmesh/Math.h>
 
@@ -26,6 +25,8 @@ using zrmesh::Vector3;
 
 namespace {
 
+const char* const kSource = "EditManagerCut.cpp";
+
 Scene* scene()
 {
     return Singleton<Scene>::instance();
@@ -39,15 +40,6 @@ CommandManager* commands()
 Vector3 pickedCentre()
 {
     return Singleton<PickContainer>::instance()->getModelAABB().getCenter();
-}
-
-Matrix4 translation(const Vector3& t)
-{
-    Matrix4 m = Matrix4::identity;
-    m[0][3] = t.x;
-    m[1][3] = t.y;
-    m[2][3] = t.z;
-    return m;
 }
 
 // The scene point under a window point at the depth of the picked models'
@@ -197,7 +189,7 @@ int EditManagerImpl::cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const 
     if (models.empty()) {
         return 0;
     }
-    try {
+    return runCatching(kSource, "Unknown Error: %s\n", [&]() -> int {
         ModelPtrs made;
         ModelPtrs replaced;
         const float gap = 0.1f * PublicFunc::getModelAABB(models, true).getSize().length();
@@ -231,15 +223,15 @@ int EditManagerImpl::cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const 
             upper->setInitMatrix(full);
             if (!keepPosition && trimBottom) {
                 // Stands on the platform.
-                upper->setInitMatrix(translation(Vector3(0.0f, 0.0f, -upper->aabb().min.z)) * full);
+                upper->setInitMatrix(translationMatrix(Vector3(0.0f, 0.0f, -upper->aabb().min.z)) * full);
             } else if (!keepPosition) {
-                upper->setInitMatrix(translation(apart) * full);
+                upper->setInitMatrix(translationMatrix(apart) * full);
             }
             halves.push_back(upper);
             // A horizontal preset cut trims the bottom: the part below goes.
             if (!trimBottom) {
                 auto lower = std::make_shared<MeshModel>(negative);
-                lower->setInitMatrix(keepPosition ? full : translation(-apart) * full);
+                lower->setInitMatrix(keepPosition ? full : translationMatrix(-apart) * full);
                 halves.push_back(lower);
             }
             for (const ModelPtr& half : halves) {
@@ -254,20 +246,8 @@ int EditManagerImpl::cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const 
         }
         newModels.swap(made);
         oldModels.swap(replaced);
-    } catch (const std::bad_alloc& e) {
-        std::printf("Bad Alloc: %s\n", e.what());
-        return 2;
-    } catch (const std::runtime_error& e) {
-        std::printf("Runtime Error: %s\n", e.what());
-        return 3;
-    } catch (const std::exception& e) {
-        std::printf("Unknown Error: %s\n", e.what());
-        return 3;
-    } catch (...) {
-        std::printf("Unknown Error!\n");
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int EditManagerImpl::undoAllCutCommand()

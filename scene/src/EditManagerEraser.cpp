@@ -1,11 +1,9 @@
 // The eraser: the brush in the scene and the erase through the boolean kit.
 #include "EditManagerImpl.h"
 
+#include "ManagerErrors.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <exception>
-#include <new>
-#include <stdexcept>
 
 #include <zrmesh/HalfEdgeMesh.h>
 #include <zrmesh/MeshBoolean.h>
@@ -24,6 +22,8 @@ using zrmesh::Vector2;
 using zrmesh::Vector3;
 
 namespace {
+
+const char* const kSource = "EditManagerEraser.cpp";
 
 Scene* scene()
 {
@@ -165,7 +165,7 @@ int EditManagerImpl::eraseModel(const ModelPtrs& models, ModelPtrs& newModels, M
     if (models.empty()) {
         return 0;
     }
-    try {
+    return runCatching(kSource, "Exception: %s\n", [&]() -> int {
         const zrmesh::BooleanMode mode = param.eraseKind != 0 ? zrmesh::BooleanDifference : zrmesh::BooleanTrim;
         const int count = static_cast<int>(models.size());
         for (int i = 0; i < count; ++i) {
@@ -203,20 +203,8 @@ int EditManagerImpl::eraseModel(const ModelPtrs& models, ModelPtrs& newModels, M
                 callback(i * 100 / count, user);
             }
         }
-    } catch (const std::bad_alloc& e) {
-        std::printf("Bad Alloc: %s\n", e.what());
-        return 2;
-    } catch (const std::runtime_error& e) {
-        std::printf("Runtime Error: %s\n", e.what());
-        return 3;
-    } catch (const std::exception& e) {
-        std::printf("Exception: %s\n", e.what());
-        return 3;
-    } catch (...) {
-        std::printf("Unknown Error!\n");
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 void EditManagerImpl::showEraser(const EraserParam& param)
@@ -272,8 +260,8 @@ bool EditManagerImpl::eraserReplaceModel(const ModelPtrs& newModels, const Model
     for (const ModelPtr& model : newModels) {
         scene()->addModel(model);
     }
-    Singleton<CommandManager>::instance()->callCommand(new ReplaceModelCommand(newModels, oldModels, false, true, false),
-                                                        false);
+    auto* command = new ReplaceModelCommand(newModels, oldModels, false, true, false);
+    Singleton<CommandManager>::instance()->callCommand(command, false);
     refreshGizmo();
     return true;
 }

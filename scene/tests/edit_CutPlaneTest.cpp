@@ -76,7 +76,8 @@ TEST_F(CutPlaneOps, PresetsPassThroughThePickedModelsAndTheDistanceReadsBack)
         graph::CutPlaneType type;
         Vector3 normal;
         float distance;
-    } presets[] = {{graph::CPT_AXIS_X, {1, 0, 0}, 10}, {graph::CPT_AXIS_Y, {0, 1, 0}, 20}, {graph::CPT_AXIS_Z, {0, 0, 1}, 5}};
+    } presets[] = {
+        {graph::CPT_AXIS_X, {1, 0, 0}, 10}, {graph::CPT_AXIS_Y, {0, 1, 0}, 20}, {graph::CPT_AXIS_Z, {0, 0, 1}, 5}};
     for (const auto& p : presets) {
         SCOPED_TRACE(p.type);
         ASSERT_TRUE(edit.addCutPlane(p.type));
@@ -116,7 +117,8 @@ TEST_F(CutPlaneOps, HalvesMoveApartByATenthOfTheModelsSize)
     const struct {
         Vector3 normal;
         Vector3 apart;
-    } cases[] = {{{1, 0, 0}, {10, 0, 0}}, {{0, 1, 0}, {0, 10, 0}}, {{0.6f, 0, 0.8f}, {14, 8, 0}}, {{0, 0, 1}, {10, 10, 0}}};
+    } cases[] = {
+        {{1, 0, 0}, {10, 0, 0}}, {{0, 1, 0}, {0, 10, 0}}, {{0.6f, 0, 0.8f}, {14, 8, 0}}, {{0, 0, 1}, {10, 10, 0}}};
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.normal.x << " " << k.normal.y << " " << k.normal.z);
         resetScene();
@@ -137,7 +139,8 @@ TEST_F(CutPlaneOps, HalvesMoveApartByATenthOfTheModelsSize)
         }
         // Non-negative half first, each named on from the cut model, with
         // its material slot and its volume.
-        EXPECT_GT(halves[0]->aabb().getCenter().dotProduct(k.normal), halves[1]->aabb().getCenter().dotProduct(k.normal));
+        EXPECT_GT(halves[0]->aabb().getCenter().dotProduct(k.normal),
+                  halves[1]->aabb().getCenter().dotProduct(k.normal));
         EXPECT_EQ(halves[0]->name(), "part(1)");
         EXPECT_EQ(halves[1]->name(), "part(2)");
         float total = 0;
@@ -192,6 +195,25 @@ TEST_F(CutPlaneOps, APlaneMissingEveryModelCutsNothing)
     EXPECT_EQ(edit.cutModel(keptNew, keptOld, {}, false, nullptr, nullptr), 0);
     EXPECT_EQ(keptNew.size(), 1u);
     EXPECT_EQ(keptOld.size(), 1u);
+}
+
+// A failing cut hands nothing over: the lists stay as they were passed.
+TEST_F(CutPlaneOps, AFailedCutReportsItsCodeAndKeepsTheLists)
+{
+    const auto good = addBox(Vector3(0, 0, 0), Vector3(10, 10, 10));
+    auto broken = std::make_shared<zrmesh::Mesh>(*testmesh::box(Vector3(20, 0, 0), Vector3(30, 10, 10)));
+    broken->m_indices[4] = 999;
+    const auto bad = std::make_shared<graph::MeshModel>(broken);
+    placePlane(Vector3(0, 1, 0), Vector3(0, 5, 0));
+    ModelPtrs halves{bad}, replaced;
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(edit.cutModel(halves, replaced, {good, bad}, false, nullptr, nullptr), 3);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    EXPECT_NE(printed.find("Runtime Error: triangle index beyond the vertex list"), std::string::npos) << printed;
+    EXPECT_EQ(halves, ModelPtrs{bad});
+    EXPECT_TRUE(replaced.empty());
 }
 
 // Each model has an even share of 0..100; three give 33 each, ending at 99.

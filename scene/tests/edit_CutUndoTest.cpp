@@ -427,6 +427,7 @@ std::vector<const Model*> ids(const ModelPtrs& models)
 // command keeps its models; a command deleted twice fails under ASan).
 TEST_F(CutUndo, RandomHistoriesMatchTheReference)
 {
+    using R = ReferenceHistory;
     for (unsigned seed : {1u, 7u, 42u}) {
         SCOPED_TRACE(seed);
         resetScene();
@@ -449,14 +450,14 @@ TEST_F(CutUndo, RandomHistoriesMatchTheReference)
                 const ModelPtr whole = randomSceneModel();
                 const ModelPtrs halves{make(), make()};
                 ASSERT_TRUE(edit.replaceModel(halves, {whole}, true));
-                ReferenceHistory::Entry e = ReferenceHistory::make(ReferenceHistory::kReplace, true, true, ids(halves), {whole.get()});
+                R::Entry e = R::make(R::kReplace, true, true, ids(halves), {whole.get()});
                 e.real = history().frontUndoCommand();
                 ref.call(ref.add(e), true);
             } else if (op < 35 && !empty) {
                 const ModelPtr whole = randomSceneModel();
                 const ModelPtrs erased{make()};
                 ASSERT_TRUE(edit.eraserReplaceModel(erased, {whole}));
-                ReferenceHistory::Entry e = ReferenceHistory::make(ReferenceHistory::kReplace, true, true, ids(erased), {whole.get()});
+                R::Entry e = R::make(R::kReplace, true, true, ids(erased), {whole.get()});
                 e.real = history().frontUndoCommand();
                 // Recorded without being run: the scene changed already.
                 ref.start(ref.add(e));
@@ -465,19 +466,19 @@ TEST_F(CutUndo, RandomHistoriesMatchTheReference)
                 const ModelPtr whole = randomSceneModel();
                 const ModelPtrs erased{make()};
                 ASSERT_TRUE(edit.replaceModel(erased, {whole}, false));
-                ReferenceHistory::Entry e = ReferenceHistory::make(ReferenceHistory::kReplace, true, false, ids(erased), {whole.get()});
+                R::Entry e = R::make(R::kReplace, true, false, ids(erased), {whole.get()});
                 e.real = history().frontUndoCommand();
                 ref.call(ref.add(e), true);
             } else if (op < 45) {
                 const ModelPtrs added{make()};
                 ASSERT_TRUE(edit.addModel(added, graph::EXTRUDER_FIRST, false));
-                ReferenceHistory::Entry e = ReferenceHistory::make(ReferenceHistory::kAdd, false, false, ids(added), {});
+                R::Entry e = R::make(R::kAdd, false, false, ids(added), {});
                 e.real = history().frontUndoCommand();
                 ref.call(ref.add(e), true);
             } else if (op < 50 && !empty) {
                 const ModelPtr gone = randomSceneModel();
                 ASSERT_TRUE(edit.deleteModel({gone}));
-                ReferenceHistory::Entry e = ReferenceHistory::make(ReferenceHistory::kDelete, true, false, {}, {gone.get()});
+                R::Entry e = R::make(R::kDelete, true, false, {}, {gone.get()});
                 e.real = history().frontUndoCommand();
                 ref.call(ref.add(e), true);
             } else if (op < 55 && !empty) {
@@ -487,7 +488,7 @@ TEST_F(CutUndo, RandomHistoriesMatchTheReference)
                 ASSERT_TRUE(edit.translatePickedModel(1, 0, 0));
                 picks()->reset();
                 // The move keeps its model alive as well.
-                ReferenceHistory::Entry e = ReferenceHistory::make(ReferenceHistory::kMove, false, false, {}, {});
+                R::Entry e = R::make(R::kMove, false, false, {}, {});
                 e.keeps = {moved.get()};
                 e.real = history().frontUndoCommand();
                 const int id = ref.add(e);
@@ -495,7 +496,7 @@ TEST_F(CutUndo, RandomHistoriesMatchTheReference)
             } else if (op < 70) {
                 int expected = 0;
                 bool grouped = false;
-                if (!ref.redo.empty() && ref.entries[size_t(ref.redo.front())].kind == ReferenceHistory::kGroup) {
+                if (!ref.redo.empty() && ref.entries[size_t(ref.redo.front())].kind == R::kGroup) {
                     if (ref.canStart(ref.redo.front())) {
                         ref.doRedo();
                         expected = 1;
@@ -506,7 +507,7 @@ TEST_F(CutUndo, RandomHistoriesMatchTheReference)
                         cuts.push_back(ref.pop());
                     }
                     if (!cuts.empty()) {
-                        ReferenceHistory::Entry e = ReferenceHistory::make(ReferenceHistory::kGroup, false, false, {}, {});
+                        R::Entry e = R::make(R::kGroup, false, false, {}, {});
                         e.group = cuts;
                         const int id = ref.add(e);
                         ref.call(id, true);

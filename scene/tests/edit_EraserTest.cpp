@@ -207,8 +207,8 @@ TEST_F(Erasing, ThreeModelsReportTheirShares)
     ModelPtrs erased, replaced;
     std::vector<int> reports;
     auto record = [](int percent, void* user) { static_cast<std::vector<int>*>(user)->push_back(percent); };
-    ASSERT_EQ(edit.eraseModel(models, erased, replaced, zrmesh::PlacedMesh(tall, brush.second), param, record, &reports),
-              0);
+    const zrmesh::PlacedMesh slab(tall, brush.second);
+    ASSERT_EQ(edit.eraseModel(models, erased, replaced, slab, param, record, &reports), 0);
     EXPECT_EQ(erased.size(), 3u);
     EXPECT_EQ(replaced, models);
     EXPECT_EQ(reports, (std::vector<int>{0, 33, 66}));

@@ -123,6 +123,12 @@ public:
     bool dragCutPlane(float x, float y) override;
     bool endDragCutPlane() override;
     int undoAllCutCommand() override;
+    // Places the plane, sized to the picked models, and shows it.
+    void addCutPlane(const zrmesh::Plane& plane);
+    // The plane through a line drawn on the screen.
+    zrmesh::Plane getCutPlane(float x1, float y1, float x2, float y2) const;
+    CutPlane& cutPlane() { return m_cutPlane; }
+    int cutPlaneType() const { return m_cutPlaneType; }
 
     // Drain holes (EditManagerHole.cpp).
     int addHole(int x, int y, const HoleParam& param, bool preview) override;
@@ -195,8 +201,10 @@ private:
     int m_cutPlaneType = 0;
     float m_cutDragReference = 0.0f;
 
-    // Eraser.
+    // Eraser: the last drag point and whether the last drag step was
+    // vertical (the drag flag is the model drag's).
     zrmesh::Vector3 m_eraserDragReference;
+    bool m_eraserLastVertical = false;
 };
 
 } // namespace graph

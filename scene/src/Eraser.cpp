@@ -54,6 +54,7 @@ bool Eraser::setParam(const EraserParam& param)
         return false;
     }
     m_param = param;
+    m_shapeStale = true;
     if (!m_meshStale) {
         m_meshStale = true;
         requestRedraw();
@@ -87,12 +88,16 @@ const Matrix4& Eraser::matrix()
 
 zrmesh::PlacedMesh Eraser::getMeshInfo()
 {
-    const Matrix4& m = matrix();
-    return zrmesh::PlacedMesh(m_mesh.mesh(), m);
+    // The shape of the parameters set last, drawn or not yet.
+    const std::shared_ptr<zrmesh::Mesh>& mesh = shape();
+    return zrmesh::PlacedMesh(mesh, matrix());
 }
 
-void Eraser::updateMesh()
+const std::shared_ptr<zrmesh::Mesh>& Eraser::shape()
 {
+    if (!m_shapeStale) {
+        return m_shape;
+    }
     std::shared_ptr<zrmesh::Mesh> mesh;
     const float half = m_param.size / 2.0f;
     switch (m_param.shape) {
@@ -112,6 +117,15 @@ void Eraser::updateMesh()
         break;
     }
     if (mesh) {
+        m_shape = mesh;
+    }
+    m_shapeStale = false;
+    return m_shape;
+}
+
+void Eraser::updateMesh()
+{
+    if (const std::shared_ptr<zrmesh::Mesh>& mesh = shape()) {
         m_mesh.setMesh(mesh);
     }
     m_meshStale = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <zrmesh/Matrix4.h>
 #include <zrmesh/Mesh.h>
 #include <zrmesh/Ray.h>
@@ -51,7 +53,8 @@ public:
     // Marks the placing matrix stale.
     void needUpdate() override;
 
-    // The brush mesh with its placing matrix, as the erase takes it.
+    // The brush mesh with its placing matrix, as the erase takes it; built
+    // here when the parameters changed since the last drawing.
     zrmesh::PlacedMesh getMeshInfo();
     const zrmesh::Matrix4& matrix();
     const RenderMesh& brushMesh() const { return m_mesh; }
@@ -64,11 +67,15 @@ public:
     virtual bool pointPick(PickInfo& info, const zrmesh::Ray& ray);
 
 private:
+    // The mesh of the current parameters, made without OpenGL.
+    const std::shared_ptr<zrmesh::Mesh>& shape();
     void updateMesh();
     void requestRedraw();
 
     bool m_brushVisible = false;
     bool m_meshStale = true;
+    bool m_shapeStale = true;
+    std::shared_ptr<zrmesh::Mesh> m_shape;
     bool m_matrixStale = false;
     EraserParam m_param;
     zrmesh::Vector3 m_position;

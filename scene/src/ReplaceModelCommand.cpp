@@ -1,5 +1,6 @@
 #include "graph/ReplaceModelCommand.h"
 
+#include "graph/DataCache.h"
 #include "graph/Scene.h"
 #include "graph/Singleton.h"
 
@@ -33,16 +34,24 @@ void ReplaceModelCommand::swap(const std::vector<ModelPtr>& out, const std::vect
     }
 }
 
-// The edit-mode cache's source and destination lists are not kept here yet:
-// no caller records a replacement with the cache flag.
 void ReplaceModelCommand::start()
 {
     swap(m_oldModels, m_newModels, m_keepStatus);
+    if (m_cache) {
+        DataCache* cache = Singleton<DataCache>::instance();
+        cache->addSrcModels(m_newModels);
+        cache->addDstModels(m_oldModels);
+    }
 }
 
 void ReplaceModelCommand::cancel()
 {
     swap(m_newModels, m_oldModels, m_keepStatus);
+    if (m_cache) {
+        DataCache* cache = Singleton<DataCache>::instance();
+        cache->removeSrcModels(m_newModels);
+        cache->removeDstModels(m_oldModels);
+    }
 }
 
 } // namespace graph

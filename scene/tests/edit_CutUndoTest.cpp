@@ -12,6 +12,7 @@
 
 #include "EditFixtures.h"
 #include "EditManagerImpl.h"
+#include "graph/DataCache.h"
 #include "graph/ModelListCommands.h"
 #include "graph/MoveCommand.h"
 #include "graph/ReplaceModelCommand.h"
@@ -116,6 +117,30 @@ TEST_F(CutUndo, OneForOneCarriesThePickedState)
     // Only one model for one takes the state over.
     graph::ReplaceModelCommand two({make(), make()}, {before}, true, false, false);
     EXPECT_FALSE(two.keepsStatus());
+}
+
+// With the cache flag the replacement is kept in the edit-mode cache's model
+// lists, and its undo takes it out again.
+TEST_F(CutUndo, ACachedReplacementFollowsTheCacheLists)
+{
+    graph::DataCache* cache = graph::Singleton<graph::DataCache>::instance();
+    cache->clearCachedModels();
+    const ModelPtr before = addToScene();
+    cache->setSceneModels(scene()->getModel());
+    const ModelPtr after = make();
+    graph::ReplaceModelCommand replace({after}, {before}, false, false, true);
+    replace.start();
+    EXPECT_EQ(cache->srcModels(), ModelPtrs{after});
+    EXPECT_EQ(cache->dstModels(), ModelPtrs{before});
+    replace.cancel();
+    EXPECT_TRUE(cache->srcModels().empty());
+    EXPECT_TRUE(cache->dstModels().empty());
+
+    graph::ReplaceModelCommand plain({after}, {before}, false, false, false);
+    plain.start();
+    EXPECT_TRUE(cache->srcModels().empty() && cache->dstModels().empty()) << "without the flag the cache stays";
+    plain.cancel();
+    cache->clearCachedModels();
 }
 
 TEST_F(CutUndo, UndoAllGroupsTheRunOfCutsAtTheFront)

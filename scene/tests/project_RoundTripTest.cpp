@@ -10,6 +10,7 @@
 
 #include "Affine.h"
 #include "GlContext.h"
+#include "ProjectSupports.h"
 #include "SlcFixtures.h"
 #include "TestMeshes.h"
 #include "graph/HoleStructure.h"
@@ -36,25 +37,6 @@ std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-SupportPtr post(int tipType, float ball, support::SupportStructureType structure, int points, const Matrix4& m)
-{
-    support::SupportStructure s;
-    s.type = structure;
-    s.data.hasTop = true;
-    s.data.hasBottom = structure == support::STRUCTURE_POST;
-    for (int i = 0; i < points; ++i) {
-        s.data.points.emplace_back(0.5f * i, 1.0f, 10.0f - 2.0f * i);
-    }
-    support::SupportStructureParam p;
-    p.tipType = tipType;
-    p.tipBallSize = ball;
-    p.postSize = 1.25f;
-    auto support = std::make_shared<graph::Support>(s, support::SUPPORT_TYPE_PILLAR, p);
-    support->setSupportType(structure);
-    support->transform(m);
-    return support;
 }
 
 int quietWrite(const std::string& file, const ModelPtrs& models, const QImage& preview)
@@ -102,13 +84,11 @@ TEST(ProjectRoundTrip, WriteReadWriteIsByteEqualButForTheTime)
     raft->setModel(tooth);
     tooth->setSupportRaft(raft);
 
-    const SupportPtr ballPost = post(1, 0.8f, support::STRUCTURE_POST, 3, graph::translationMatrix(Vector3(1, 2, 3)));
-    const SupportPtr plainPost = post(2, 0.7f, support::STRUCTURE_POST, 2, Matrix4());
-    const SupportPtr brace = post(1, 0.0f, support::STRUCTURE_LINK, 2, Matrix4());
-    brace->addConnection(ballPost, true);
-    ballPost->addConnection(brace, false);
-    brace->addConnection(plainPost, true);
-    plainPost->addConnection(brace, false);
+    const SupportPtr ballPost = testproject::makeSupport(1, 0.8f, support::STRUCTURE_POST, 3, graph::translationMatrix(Vector3(1, 2, 3)));
+    const SupportPtr plainPost = testproject::makeSupport(2, 0.7f, support::STRUCTURE_POST, 2, Matrix4());
+    const SupportPtr brace = testproject::makeSupport(1, 0.0f, support::STRUCTURE_LINK, 2, Matrix4());
+    testproject::join(brace, ballPost);
+    testproject::join(brace, plainPost);
     for (const SupportPtr& s : {ballPost, plainPost, brace}) {
         s->setParentModel(tooth);
         tooth->addSupport(s);

@@ -28,6 +28,7 @@
 #include "ProjectManagerImpl.h"
 #include "SlcFixtures.h"
 #include "TestMeshes.h"
+#include "ProjectSupports.h"
 #include "TestModels.h"
 #include "graph/HoleStructure.h"
 #include "graph/MeshModel.h"
@@ -45,6 +46,8 @@ using graph::MeshModel;
 using graph::ModelPtrs;
 using graph::ProjectWriter;
 using graph::SupportPtr;
+using testproject::join;
+using testproject::makeSupport;
 using zrmesh::Matrix4;
 using zrmesh::Vector3;
 
@@ -100,34 +103,6 @@ Walked walk(const std::string& file)
     std::remove(out.c_str());
     std::remove(err.c_str());
     return w;
-}
-
-SupportPtr makeSupport(int tipType, float ball, support::SupportStructureType structure, int points,
-                       const Matrix4& m)
-{
-    support::SupportStructure s;
-    s.type = structure;
-    s.data.hasTop = true;
-    s.data.hasBottom = structure == support::STRUCTURE_POST;
-    s.data.bottomOnModel = false;
-    for (int i = 0; i < points; ++i) {
-        s.data.points.emplace_back(0.5f * i, 1.0f, 10.0f - 2.0f * i);
-    }
-    support::SupportStructureParam p;
-    p.tipType = tipType;
-    p.tipBallSize = ball;
-    p.postSize = 1.25f;
-    auto support = std::make_shared<graph::Support>(s, support::SUPPORT_TYPE_PILLAR, p);
-    support->setSupportType(structure);
-    support->transform(m);
-    return support;
-}
-
-// Joins a link to its anchor as the support commands do.
-void join(const SupportPtr& link, const SupportPtr& anchor)
-{
-    link->addConnection(anchor, true);
-    anchor->addConnection(link, false);
 }
 
 std::shared_ptr<zrmesh::Mesh> meshOf(size_t vertices, size_t indices, const std::string& name)

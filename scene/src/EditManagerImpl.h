@@ -1,15 +1,20 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <support/ModelInfo.h>
+#include <support/SupportStructure.h>
 
 #include "graph/Command.h"
 #include "graph/CutPlane.h"
 #include "graph/EditManager.h"
 #include "graph/ModelManipulation.h"
 #include "graph/PickInfo.h"
+#include "graph/Support.h"
 
 namespace graph {
 
@@ -193,8 +198,32 @@ private:
 
     // Supports.
     bool supportPreviewEnabled = true;
+    // The models of the last generation, lifted when its result is added.
     ModelPtrs supportModels;
     PickInfo supportStartPick;
+
+public:
+    // Scene models to generator input. Each model's entry is placed where
+    // it stands, or, when it is one of raised and raiseHeight is above
+    // 0.001, lifted so that its lowest point is at raiseHeight; the models
+    // themselves do not move. The list is rewritten to mesh models first,
+    // then SLC models, so that position i is generator entry i.
+    static void convertModelToModelInfo(ModelPtrs& models, support::ModelInfo& info, const ModelPtrs& raised,
+                                        float raiseHeight);
+    using StructureLists = std::vector<std::vector<support::SupportStructurePtr>>;
+    // Generated structures to supports: list i stands on models[i]; the
+    // supports are joined as their structures are.
+    static void convertSupport(SupportPtrs& out, const StructureLists& lists, const ModelPtrs& models,
+                               const support::SupportParam& param);
+    static SupportPtr convertSupport(const support::SupportStructurePtr& structure, const ModelPtr& parent,
+                                     const support::SupportParam& param);
+    // One model's new structures, also joined to the existing supports they
+    // name (by their index in what the generator was given).
+    static void convertSupport(SupportPtrs& out, const std::vector<support::SupportStructurePtr>& structures,
+                               const ModelPtr& model, const support::SupportParam& param,
+                               const std::map<int, SupportPtr>& existing);
+
+private:
 
     // Cut plane.
     CutPlane m_cutPlane;

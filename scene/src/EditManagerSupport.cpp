@@ -1,29 +1,297 @@
-// Support generation, manual placement, picking and removal. Not built yet:
-// every operation refuses and records nothing.
+// Support generation (below), and manual placement, picking and removal,
+// which are not built yet: those refuse and record nothing.
 #include "EditManagerImpl.h"
 
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <support/SupportGenerator.h>
+
+#include "Affine.h"
+#include "graph/CommandManager.h"
+#include "graph/DataCache.h"
+#include "graph/MeshModel.h"
+#include "graph/PublicFunc.h"
+#include "graph/Scene.h"
+#include "graph/Singleton.h"
+#include "graph/SlcModel.h"
+#include "graph/SupportAddCommand.h"
+#include "graph/SupportRaft.h"
+
 namespace graph {
+namespace {
 
-int EditManagerImpl::prepareForSupport(const SupportParam&, ProcessCB, void*)
+// Raise heights at or below this lift nothing.
+const float kRaiseEps = 0.001f;
+
+DataCache* cache()
 {
-    return 1;
+    return Singleton<DataCache>::instance();
 }
 
-int EditManagerImpl::generateSupport(SupportPtrs&, SupportRaftPtrs&, const ModelPtr&, const SupportParam&, ProcessCB,
-                                     void*)
+using ModelSet = std::unordered_set<const Model*>;
+
+ModelSet setOf(const ModelPtrs& models)
 {
-    return 1;
+    ModelSet out;
+    for (const ModelPtr& m : models) {
+        out.insert(m.get());
+    }
+    return out;
 }
 
-int EditManagerImpl::generateSupport(SupportPtrs&, SupportRaftPtrs&, const ModelPtrs&, const SupportParam&, ProcessCB,
-                                     void*)
+using MadeSupports = std::unordered_map<const support::SupportStructure*, SupportPtr>;
+
+// A support names each joined post with the flag set, each joined link
+// with it clear. Structures outside this result are not joined.
+void joinAsGenerated(const support::SupportStructure& structure, const SupportPtr& support,
+                     const MadeSupports& made)
 {
-    return 1;
+    for (const support::SupportStructurePtr& other : structure.connections) {
+        if (!other) {
+            continue;
+        }
+        const auto found = made.find(other.get());
+        if (found != made.end()) {
+            support->addConnection(found->second, other->type == support::STRUCTURE_POST);
+        }
+    }
+}
+
+// The generated structures hold each other in cycles; once the supports
+// carry the joins they are let go.
+void releaseJoins(const EditManagerImpl::StructureLists& lists)
+{
+    for (const auto& list : lists) {
+        for (const support::SupportStructurePtr& structure : list) {
+            if (structure) {
+                structure->connections.clear();
+            }
+        }
+    }
+}
+
+// Everything after the empty-list check of the list form; may throw.
+int generateFor(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models, const SupportParam& param,
+                ProcessCB callback, void* user)
+{
+    SupportParam request = param;
+    support::SupportParam& generator = request.supportParam;
+    const bool pillar = generator.type == support::SUPPORT_TYPE_PILLAR;
+
+    ModelPtrs sceneModels = cache()->sceneModels();
+    support::ModelInfo info;
+    EditManagerImpl::convertModelToModelInfo(sceneModels, info, models, pillar ? generator.raiseHeight : 0.0f);
+
+    const ModelSet chosen = setOf(models);
+    std::vector<int> indices;
+    ModelPtrs ordered;
+    std::vector<support::SupportDataParamPair> existing;
+    for (size_t j = 0; j < sceneModels.size(); ++j) {
+        const ModelPtr& model = sceneModels[j];
+        if (!chosen.count(model.get())) {
+            continue;
+        }
+        indices.push_back(static_cast<int>(j));
+        ordered.push_back(model);
+        for (const SupportPtr& s : model->supports()) {
+            if (s) {
+                existing.push_back({s->data(), s->param()});
+            }
+        }
+    }
+
+    // A raft is never thicker than the gap under the raised model.
+    if (std::fabs(generator.raiseHeight) <= kRaiseEps) {
+        request.raftType = RAFT_NONE;
+        generator.raftHeight = 0.0f;
+    } else {
+        if (request.raftHeight > generator.raiseHeight) {
+            request.raftHeight = generator.raiseHeight;
+        }
+        generator.raftHeight = request.raftHeight;
+    }
+
+    EditManagerImpl::StructureLists lists;
+    const int result =
+        support::SupportGenerator().generateSupport(lists, indices, info, generator, existing, callback, user);
+    if (result == 0) {
+        EditManagerImpl::convertSupport(supports, lists, ordered, generator);
+        cache()->setModeSupportParam(request);
+    }
+    releaseJoins(lists);
+    cache()->setSceneModels(sceneModels);
+
+    // Built even when the generator failed; callers drop the lists then.
+    if (request.raftType != RAFT_NONE) {
+        for (const ModelPtr& model : models) {
+            auto raft = std::make_shared<SupportRaft>();
+            raft->makeRaft(static_cast<SupportRaftType>(request.raftType), model, request.raftOffset,
+                           request.raftHeight);
+            rafts.push_back(raft);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+void EditManagerImpl::convertModelToModelInfo(ModelPtrs& models, support::ModelInfo& info, const ModelPtrs& raised,
+                                              float raiseHeight)
+{
+    info.aabb = zrmesh::AABB::invalid;
+    const bool raise = raiseHeight > kRaiseEps;
+    const ModelSet toRaise = raise ? setOf(raised) : ModelSet();
+    ModelPtrs meshModels;
+    ModelPtrs slcModels;
+    for (const ModelPtr& model : models) {
+        if (!model) {
+            continue;
+        }
+        zrmesh::Matrix4 matrix = model->fullTransformedMatrix();
+        zrmesh::AABB box = model->aabb();
+        if (raise && toRaise.count(model.get())) {
+            const float dz = raiseHeight - box.min.z;
+            matrix = translationMatrix(zrmesh::Vector3(0.0f, 0.0f, dz)) * matrix;
+            box.min.z += dz;
+            box.max.z += dz;
+        }
+        info.aabb.merge(box);
+        if (MeshModelPtr mesh = PublicFunc::modelToMeshModel(model)) {
+            info.meshes.push_back({mesh->getModelMesh(), matrix, box});
+            meshModels.push_back(model);
+        } else if (SlcModelPtr slc = PublicFunc::modelToSlcModel(model)) {
+            // Contour models without data have nothing to support.
+            if (slc->data()) {
+                info.slcModels.push_back({slc->data()->data(), matrix, box});
+                slcModels.push_back(model);
+            }
+        }
+    }
+    models = std::move(meshModels);
+    models.insert(models.end(), slcModels.begin(), slcModels.end());
+}
+
+SupportPtr EditManagerImpl::convertSupport(const support::SupportStructurePtr& structure, const ModelPtr& parent,
+                                           const support::SupportParam& param)
+{
+    auto s = std::make_shared<Support>(*structure, param);
+    s->setParentModel(parent);
+    s->setSupportType(structure->type);
+    return s;
+}
+
+void EditManagerImpl::convertSupport(SupportPtrs& out, const StructureLists& lists, const ModelPtrs& models,
+                                     const support::SupportParam& param)
+{
+    assert(lists.size() == models.size() && "one structure list per model");
+    MadeSupports made;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        for (const support::SupportStructurePtr& structure : lists[i]) {
+            if (structure) {
+                SupportPtr s = convertSupport(structure, models[i], param);
+                out.push_back(s);
+                made.emplace(structure.get(), s);
+            }
+        }
+    }
+    for (const auto& list : lists) {
+        for (const support::SupportStructurePtr& structure : list) {
+            if (structure) {
+                joinAsGenerated(*structure, made.at(structure.get()), made);
+            }
+        }
+    }
+}
+
+void EditManagerImpl::convertSupport(SupportPtrs& out, const std::vector<support::SupportStructurePtr>& structures,
+                                     const ModelPtr& model, const support::SupportParam& param,
+                                     const std::map<int, SupportPtr>& existing)
+{
+    out.clear();
+    out.reserve(structures.size());
+    MadeSupports made;
+    for (const support::SupportStructurePtr& structure : structures) {
+        if (structure) {
+            SupportPtr s = convertSupport(structure, model, param);
+            out.push_back(s);
+            made.emplace(structure.get(), s);
+        }
+    }
+    for (const support::SupportStructurePtr& structure : structures) {
+        if (!structure) {
+            continue;
+        }
+        const SupportPtr& s = made.at(structure.get());
+        joinAsGenerated(*structure, s, made);
+        for (int32_t index : structure->existingConnections) {
+            const auto found = existing.find(index);
+            if (found != existing.end() && found->second) {
+                s->addConnection(found->second, true);
+                found->second->addConnection(s, false);
+            }
+        }
+    }
+}
+
+int EditManagerImpl::prepareForSupport(const SupportParam& param, ProcessCB callback, void* user)
+{
+    ModelPtrs models = Singleton<Scene>::instance()->getModel();
+    support::ModelInfo info;
+    convertModelToModelInfo(models, info, {}, 0.0f);
+    support::SupportGenerator().prepareForSupport(info, param.supportParam, callback, user);
+    cache()->setSceneModels(models);
+    return 0;
+}
+
+int EditManagerImpl::generateSupport(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtr& model,
+                                     const SupportParam& param, ProcessCB callback, void* user)
+{
+    return generateSupport(supports, rafts, ModelPtrs{model}, param, callback, user);
+}
+
+int EditManagerImpl::generateSupport(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models,
+                                     const SupportParam& param, ProcessCB callback, void* user)
+{
+    // Both outputs start empty, so a reused list never hands on rafts of an
+    // earlier generation.
+    supports.clear();
+    rafts.clear();
+    if (models.empty()) {
+        return 1;
+    }
+    int failure = 1;
+    try {
+        const int result = generateFor(supports, rafts, models, param, callback, user);
+        supportModels = models;
+        return result;
+    } catch (const std::bad_alloc& e) {
+        std::printf("Bad Alloc: %s\n", e.what());
+        failure = 2;
+    } catch (const std::runtime_error& e) {
+        std::printf("Runtime Error: %s\n", e.what());
+        failure = 3;
+    } catch (const std::exception& e) {
+        std::printf("Unknown Error: %s\n", e.what());
+        failure = 3;
+    } catch (...) {
+        std::printf("Unknown Error!\n");
+    }
+    // Nothing half made leaves a failed generation.
+    supports.clear();
+    rafts.clear();
+    return failure;
 }
 
 float EditManagerImpl::supportModelRaiseUp()
 {
-    return 0.0f;
+    return cache()->modelUp();
 }
 
 void EditManagerImpl::enableSupportPreview()
@@ -73,9 +341,16 @@ bool EditManagerImpl::endAddVerticalSupport(int, int, const SupportParam&)
     return false;
 }
 
-bool EditManagerImpl::addSupport(const SupportPtrs&, const SupportRaftPtrs&)
+bool EditManagerImpl::addSupport(const SupportPtrs& supports, const SupportRaftPtrs& rafts)
 {
-    return false;
+    if (supports.empty() && rafts.empty()) {
+        return true;
+    }
+    // One undo step: lifts the generated models, swaps in their rafts and
+    // hangs the supports on.
+    record(new SupportAddCommand(supports, rafts, supportModels, true));
+    supportModels.clear();
+    return true;
 }
 
 bool EditManagerImpl::addSupport(int, int, const SupportParam&, bool)

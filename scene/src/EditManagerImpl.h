@@ -206,6 +206,8 @@ public:
     static bool pointPickModelSupport(PickInfo& info, const zrmesh::Vector2& point);
     // The point on the support's axis at the picked height.
     static zrmesh::Vector3 convertSupportPoint(const SupportPtr& support, const zrmesh::Vector3& point);
+    // A drawn path 45 degrees or more away from straight down, or of no length.
+    static bool isPathTooSteep(const zrmesh::Vector3& top, const zrmesh::Vector3& bottom);
 
 private:
     // The click pick: the platform only for support type 1, never below it.

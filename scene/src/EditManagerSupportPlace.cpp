@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <support/SupportGenerator.h>
+#include <zrmesh/Math.h>
 
 #include "graph/ColorManager.h"
 #include "graph/CommandManager.h"
@@ -121,14 +122,6 @@ SupportPtrs toSupports(const std::vector<support::SupportStructurePtr>& structur
     return out;
 }
 
-// 45 degrees or more away from straight down, or no length at all.
-bool tooSteep(const Vector3& top, const Vector3& bottom)
-{
-    Vector3 d = bottom - top;
-    d.normalise();
-    return -d.z - std::cos(45.0f * 0.017453292f) <= 0.001f;
-}
-
 // The press and the current pick ordered by height; equal heights keep
 // the press on top.
 void orderByHeight(const PickInfo& start, const PickInfo& current, PickInfo& top, PickInfo& bottom)
@@ -181,6 +174,13 @@ void EditManagerImpl::disableSupportPreview()
 void EditManagerImpl::resetPreviewedSupport()
 {
     scene()->setPreviewSupport(nullptr);
+}
+
+bool EditManagerImpl::isPathTooSteep(const Vector3& top, const Vector3& bottom)
+{
+    Vector3 d = bottom - top;
+    d.normalise();
+    return -d.z - std::cos(45.0f * zrmesh::Math::deg2Rad) <= 0.001f;
 }
 
 bool EditManagerImpl::pointPickModel(PickInfo& info, const Vector2& point, bool platform)
@@ -383,7 +383,7 @@ bool EditManagerImpl::dragPreviewSupport(int x, int y, const SupportParam& param
 
     support::SupportData path;
     path.invalid = std::fabs(top.point.z - bottom.point.z) <= 0.001f || (!top.model && !bottom.model) ||
-                   tooSteep(top.point, bottom.point) || (!top.support && top.normal.z >= -0.001f);
+                   isPathTooSteep(top.point, bottom.point) || (!top.support && top.normal.z >= -0.001f);
     const Vector3 topPoint = top.support ? convertSupportPoint(top.support, top.point) : top.point;
     const Vector3 bottomPoint = bottom.support ? convertSupportPoint(bottom.support, bottom.point) : bottom.point;
     path.points.push_back(topPoint);
@@ -420,7 +420,7 @@ bool EditManagerImpl::endAddSupport(int x, int y, const SupportParam& param)
     }
     PickInfo top, bottom;
     orderByHeight(start, current, top, bottom);
-    if (tooSteep(top.point, bottom.point)) {
+    if (isPathTooSteep(top.point, bottom.point)) {
         return true;
     }
     if (!top.support && top.normal.z >= -0.001f) {

@@ -234,6 +234,24 @@ private:
     // vertical (the drag flag is the model drag's).
     zrmesh::Vector3 m_eraserDragReference;
     bool m_eraserLastVertical = false;
+
+public:
+    // Manual supports (EditManagerSupportPlace.cpp). The nearest model hit,
+    // or with platform the platform point when nothing is hit.
+    static bool pointPickModel(PickInfo& info, const zrmesh::Vector2& point, bool platform);
+    // The nearest of model, support and platform; the platform wins ties.
+    static bool pointPickModelSupport(PickInfo& info, const zrmesh::Vector2& point);
+    // The point on the support's axis at the picked height.
+    static zrmesh::Vector3 convertSupportPoint(const SupportPtr& support, const zrmesh::Vector3& point);
+    // A drawn path 45 degrees or more away from straight down, or of no length.
+    static bool isPathTooSteep(const zrmesh::Vector3& top, const zrmesh::Vector3& bottom);
+
+private:
+    // The click pick: the platform only for support type 1, never below it.
+    static bool pickForClick(PickInfo& info, const zrmesh::Vector2& point, const SupportParam& param);
+    bool addSupport(const PickInfo& pick, const SupportParam& param, bool preview);
+    // The vertical support from the press to the screen point.
+    support::SupportData verticalPath(int x, int y, const SupportParam& param) const;
 };
 
 } // namespace graph

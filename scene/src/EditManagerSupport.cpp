@@ -294,53 +294,6 @@ float EditManagerImpl::supportModelRaiseUp()
     return cache()->modelUp();
 }
 
-void EditManagerImpl::enableSupportPreview()
-{
-}
-
-void EditManagerImpl::disableSupportPreview()
-{
-}
-
-void EditManagerImpl::resetPreviewedSupport()
-{
-}
-
-bool EditManagerImpl::mouseMoveForSupport(int, int, const SupportParam&, bool, bool)
-{
-    return false;
-}
-
-bool EditManagerImpl::beginAddSupport(int, int)
-{
-    return false;
-}
-
-bool EditManagerImpl::dragPreviewSupport(int, int, const SupportParam&)
-{
-    return false;
-}
-
-bool EditManagerImpl::endAddSupport(int, int, const SupportParam&)
-{
-    return false;
-}
-
-bool EditManagerImpl::beginAddVerticalSupport(int, int)
-{
-    return false;
-}
-
-bool EditManagerImpl::dragPreviewVerticalSupport(int, int, const SupportParam&)
-{
-    return false;
-}
-
-bool EditManagerImpl::endAddVerticalSupport(int, int, const SupportParam&)
-{
-    return false;
-}
-
 bool EditManagerImpl::addSupport(const SupportPtrs& supports, const SupportRaftPtrs& rafts)
 {
     if (supports.empty() && rafts.empty()) {
@@ -351,56 +304,6 @@ bool EditManagerImpl::addSupport(const SupportPtrs& supports, const SupportRaftP
     record(new SupportAddCommand(supports, rafts, supportModels, true));
     supportModels.clear();
     return true;
-}
-
-bool EditManagerImpl::addSupport(int, int, const SupportParam&, bool)
-{
-    return false;
-}
-
-bool EditManagerImpl::removeSupport(int, int)
-{
-    return false;
-}
-
-unsigned int EditManagerImpl::getPickedSupportCount()
-{
-    return 0;
-}
-
-bool EditManagerImpl::updatePickedSupport(const support::SupportStructureParam&)
-{
-    return false;
-}
-
-bool EditManagerImpl::getPickedSupportParam(unsigned int&, support::SupportStructureParam&)
-{
-    return false;
-}
-
-int EditManagerImpl::getCurrentSupportType()
-{
-    return 0;
-}
-
-bool EditManagerImpl::hasSupportPicked()
-{
-    return false;
-}
-
-bool EditManagerImpl::removePickedSupport()
-{
-    return false;
-}
-
-bool EditManagerImpl::removePickedModelSupport(bool)
-{
-    return false;
-}
-
-bool EditManagerImpl::removeModelSupport(const ModelPtrs&, bool)
-{
-    return false;
 }
 
 } // namespace graph

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -140,6 +141,56 @@ inline graph::SupportRaftPtr makeRaft(const graph::ModelPtr& model, float height
     raft->setHeight(height);
     raft->setModel(model);
     return raft;
+}
+
+// A support of one box piece (in scene coordinates) with the given path,
+// for picks: the piece is what the ray meets, the path what is read back.
+inline graph::SupportPtr pieceSupport(const graph::ModelPtr& model, const Vector3& lo, const Vector3& hi,
+                                      const std::vector<Vector3>& path, bool hasTop, bool hasBottom,
+                                      const support::SupportStructureParam& shape = support::SupportStructureParam())
+{
+    support::SupportStructure structure;
+    structure.data.hasTop = hasTop;
+    structure.data.hasBottom = hasBottom;
+    structure.data.points = path;
+    support::MeshTypeInfo piece;
+    piece.type = support::MESH_POST;
+    piece.mesh = testmesh::box(lo, hi);
+    structure.meshes.push_back(piece);
+    auto s = std::make_shared<graph::Support>(structure, support::SUPPORT_TYPE_PILLAR, shape);
+    s->setParentModel(model);
+    return s;
+}
+
+// A fixed orthographic camera on a 192 x 120 x 200 platform and an 800 x 600
+// viewport, looking down at the given angle from the front (90 is straight
+// down). Needs a current context; nothing is drawn.
+inline void fixedView(float downAngle)
+{
+    graph::Scene* s = scene();
+    testing::internal::CaptureStdout();
+    s->initialize(Vector3(192, 120, 200), zrmesh::Vector2(192, 120), {}, nullptr);
+    testing::internal::GetCapturedStdout();
+    s->setViewPort(0, 0, 800, 600);
+    s->setProjectionMode(graph::PROJECTION_ORTHOGRAPHIC);
+    s->setView(graph::VIEW_FRONT);
+    s->rotate(Vector3(downAngle, 0, 0), Vector3::zero, graph::ROTATE_SPACE_SCENE);
+    s->updateCamera();
+    s->setFrustum();
+}
+
+// Later tests in the process expect the scene's default view.
+inline void defaultView()
+{
+    scene()->setProjectionMode(graph::PROJECTION_PERSPECTIVE);
+    scene()->setView(graph::VIEW_HOME);
+}
+
+// The window pixel over a scene point.
+inline zrmesh::Vector2 pixel(const Vector3& p)
+{
+    const Vector3 w = scene()->sceneToViewport(p);
+    return zrmesh::Vector2(std::round(w.x), std::round(w.y));
 }
 
 } // namespace supportfix

@@ -274,6 +274,13 @@ TEST_F(EditOrient, LevelModelTurnsTheBasePlaneDown)
     EXPECT_EQ(box->rotation(), zrmesh::Matrix3::identity);
     EXPECT_NEAR(box->allAABB().min.z, 0.0f, 1e-5f);
 
+    // A normal a rounding past unit length still turns by 0, not by NaN.
+    box->getModelMesh()->setMaxPlane(Vector3(0, 0, -1.0000002f), 5.0f);
+    ASSERT_EQ(edit.levelModel(box), 0);
+    level = dynamic_cast<graph::LevelModelCommand*>(history().frontUndoCommand());
+    EXPECT_EQ(level->angle(), 0.0f);
+    EXPECT_FALSE(std::isnan(box->transformedMatrix()[0][0]));
+
     // A side plane: the model with its supports and raft rests on z 0.
     resetScene();
     auto held = supportedBox(Vector3(0, 0, 4), Vector3(10, 20, 30), true);
@@ -332,6 +339,21 @@ TEST_F(EditOrient, OrientByHoleTurnsBoresDown)
     EXPECT_LT(maxDifference(raft->transformMatrix(), raftBefore), 1e-4f);
     ASSERT_TRUE(edit.redo());
     expectNear(placedDirection(bored, Vector3(1, 0, 0)), Vector3(0, 0, -1), 1e-5f);
+}
+
+// A copy carries its earlier turns in its initial matrix: the bore's
+// direction in the scene counts, not that of the editing matrix alone.
+TEST_F(EditOrient, OrientByHoleReadsTheWholePlacement)
+{
+    auto copy = floatingBox();
+    zrmesh::Matrix3 quarter;
+    quarter.fromAngleAxis(Vector3::unitZ, kPi / 2);
+    copy->setInitMatrix(Matrix4(quarter));
+    copy->getModelMesh()->m_holeFaces.insert(0);
+    copy->getModelMesh()->m_holeAxis = Vector3(1, 0, 0);
+    ASSERT_TRUE(edit.orientModelByHole());
+    expectNear(placedDirection(copy, Vector3(1, 0, 0)), Vector3(0, 0, -1), 1e-5f);
+    EXPECT_NEAR(copy->allAABB().min.z, 0.0f, 1e-4f);
 }
 
 TEST_F(EditOrient, GizmoChoicesAndHoverPassThrough)

@@ -1,22 +1,30 @@
-// Shell extraction and hole splitting. Not built yet: every operation
-// refuses and records nothing.
+// Shell extraction and hole splitting.
 #include "EditManagerImpl.h"
+#include "EditOperationGuard.h"
+#include "graph/HoleSplitting.h"
+#include "graph/ReplaceHoleModelCommand.h"
+#include "graph/ShellExtraction.h"
 
 namespace graph {
 
-int EditManagerImpl::extractShellModel(const ModelPtrs&, ModelPtrs&, const support::SimpleHollowParam&, ProcessCB,
-                                       void*)
+int EditManagerImpl::extractShellModel(const ModelPtrs& models, ModelPtrs& out, const support::SimpleHollowParam& param,
+                                       ProcessCB callback, void* user)
 {
-    return 1;
+    return runGuarded("Exception: %s\n",
+                      [&] { return graph::extractShellModel(models, out, param, callback, user); });
 }
 
-int EditManagerImpl::splitModelHoles(const ModelPtrs&, std::vector<ModelPtrs>&, ProcessCB, void*)
+int EditManagerImpl::splitModelHoles(const ModelPtrs& models, std::vector<ModelPtrs>& out, ProcessCB callback,
+                                     void* user)
 {
-    return 1;
+    return runGuarded("Exception: %s\n", [&] { return graph::splitModelHoles(models, out, callback, user); });
 }
 
-void EditManagerImpl::replaceSplitedHoleModels(const ModelPtrs&, std::vector<ModelPtrs>&)
+void EditManagerImpl::replaceSplitedHoleModels(const ModelPtrs& oldModels, std::vector<ModelPtrs>& newModels)
 {
+    if (Command* command = graph::makeReplaceHoleModelCommand(oldModels, newModels)) {
+        record(command);
+    }
 }
 
 } // namespace graph

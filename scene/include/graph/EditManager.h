@@ -13,6 +13,7 @@
 #include <zrmesh/Vector3.h>
 
 #include "graph/CutPlaneType.h"
+#include "graph/DentalBaseParam.h"
 #include "graph/Eraser.h"
 #include "graph/FontModel.h"
 #include "graph/GraphTypes.h"
@@ -27,8 +28,6 @@
 #include "graph/SupportRaft.h"
 
 namespace graph {
-
-struct DentalBaseParam;
 
 // The scene library's editing interface: every change the application
 // makes to models, supports, drain holes, labels, the cut plane and the

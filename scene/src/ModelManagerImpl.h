@@ -20,6 +20,7 @@ public:
     ~ModelManagerImpl() override = default;
 
     int loadModel(ModelPtrs& models, bool& error, const QString& path, ProcessCB callback, void* user) override;
+    int loadGcode(GcodeId& id, const QString& path, const QString& name, ProcessCB callback, void* user) override;
     int saveMesh(const QString& path, const ModelPtrs& models, bool supports, bool binaryStl, ProcessCB callback,
                  void* user) override;
     int saveSupport(const QString& path, const ModelPtrs& models, bool binaryStl, ProcessCB callback,
@@ -50,6 +51,7 @@ public:
     static std::string fileExtension(const std::string& path);
     // The text after the last slash or backslash; the whole path without one.
     static std::string fileName(const std::string& path);
+    static std::string toUtf8(const QString& text);
 
 private:
     int loadMesh(ModelPtrs& models, bool& error, const QString& path, const std::string& utf8,

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "graph/GcodeId.h"
 #include "graph/GraphTypes.h"
 #include "graph/Model.h"
 
@@ -21,6 +22,14 @@ public:
     // 0 success, 1 not read, 2 out of memory, 3 runtime or other standard
     // error, 4 unsupported extension.
     virtual int loadModel(ModelPtrs& models, bool& error, const QString& path, ProcessCB callback, void* user) = 0;
+    // Reads a sliced (svgx) file or a tool-path file (gcode, g, gx, x3g;
+    // chosen by the lower-cased extension) into a new preview model that the
+    // caller takes over: kind 1 a SvgModel, kind 0 a GcodeModel. A non-empty
+    // name becomes the shown name. The scene is not touched. 0 success, 1 the
+    // file was rejected, 4 another extension, 2 or 3 as for loadModel; on
+    // failure the handle is left as it was.
+    virtual int loadGcode(GcodeId& id, const QString& path, const QString& name, ProcessCB callback,
+                          void* user) = 0;
 
     // Writers. Each gathers placed meshes (mesh with its matrix to the scene)
     // and writes them through a temporary beside the target, so a failed

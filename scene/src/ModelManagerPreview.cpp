@@ -7,6 +7,8 @@
 #include "ModelManagerImpl.h"
 #include "graph/GcodeModel.h"
 #include "graph/PublicFunc.h"
+#include "graph/Scene.h"
+#include "graph/Singleton.h"
 #include "graph/SvgModel.h"
 
 namespace graph {
@@ -42,6 +44,11 @@ int handOver(GcodeId& id, Preview* loaded, unsigned kind, const std::string& nam
     return 0;
 }
 
+SvgModel* shownPreview()
+{
+    return Singleton<Scene>::instance()->gcodeModel();
+}
+
 } // namespace
 
 int ModelManagerImpl::loadGcode(GcodeId& id, const QString& path, const QString& name, ProcessCB callback, void* user)
@@ -65,6 +72,145 @@ int ModelManagerImpl::loadGcode(GcodeId& id, const QString& path, const QString&
         LOGMP("Unknown File Type(%s)\n", ext.c_str());
         return 4;
     });
+}
+
+int ModelManagerImpl::getPrintTimeAndMaterial(const QString& path, float& time, float& firstMaterial,
+                                              float& secondMaterial)
+{
+    return runCatching(kSource, kOtherException, [&]() -> int {
+        const std::string utf8 = toUtf8(path);
+        const std::string ext = fileExtension(utf8);
+        if (!isGcodeExt(ext)) {
+            LOGMP("Unknown File Type(%s)\n", ext.c_str());
+            return 4;
+        }
+        std::unique_ptr<GcodeModel> model(
+            ModelLoader::getGcodeModel(utf8, nullptr, nullptr, CAL_CONSUME_COMPUTE));
+        if (!model) {
+            LOGMP("Fail To Load Model(%s)!\n", utf8.c_str());
+            return 1;
+        }
+        time = model->getTimeConsume();
+        firstMaterial = model->getExtrusionConsume(EXTRUDER_SECOND);
+        secondMaterial = model->getExtrusionConsume(EXTRUDER_FIRST);
+        return 0;
+    });
+}
+
+// ---- the shown sliced-file preview ----------------------------------------
+
+int ModelManagerImpl::getGcodeLayerCount()
+{
+    const SvgModel* preview = shownPreview();
+    return preview ? static_cast<int>(preview->getLayerCount()) : 0;
+}
+
+float ModelManagerImpl::getGcodeLayerHeight()
+{
+    const SvgModel* preview = shownPreview();
+    return preview ? preview->getLayerHeight() : 0.0f;
+}
+
+QString ModelManagerImpl::getGcodeFilePath()
+{
+    const SvgModel* preview = shownPreview();
+    return preview ? QString::fromUtf8(preview->getFileName().c_str()) : QString();
+}
+
+int ModelManagerImpl::getGcodeCurrentLayer()
+{
+    return -1;
+}
+
+void ModelManagerImpl::setGcodeCurrentLayer(unsigned int) {}
+
+size_t ModelManagerImpl::getGcodeUpperLayer()
+{
+    const SvgModel* preview = shownPreview();
+    return preview ? preview->getUpperLayer() : 0;
+}
+
+void ModelManagerImpl::setGcodeUpperLayer(int layer)
+{
+    if (SvgModel* preview = shownPreview()) {
+        preview->setUpperLayer(static_cast<size_t>(static_cast<long long>(layer)));
+    }
+}
+
+size_t ModelManagerImpl::getGcodeLowerLayer()
+{
+    const SvgModel* preview = shownPreview();
+    return preview ? preview->getLowerLayer() : 0;
+}
+
+void ModelManagerImpl::setGcodeLowerLayer(int layer)
+{
+    if (SvgModel* preview = shownPreview()) {
+        preview->setLowerLayer(static_cast<size_t>(static_cast<long long>(layer)));
+    }
+}
+
+float ModelManagerImpl::getGcodePrintTime(PrinterType type)
+{
+    const SvgModel* preview = shownPreview();
+    return preview ? preview->getTimeConsume(type) : 0.0f;
+}
+
+float ModelManagerImpl::getGcodePrintMaterial(ExtruderType)
+{
+    const SvgModel* preview = shownPreview();
+    return preview ? preview->getMaterialConsume() : 0.0f;
+}
+
+std::string ModelManagerImpl::getGcodeMaterialName()
+{
+    const SvgModel* preview = shownPreview();
+    return preview ? preview->materialName() : std::string();
+}
+
+size_t ModelManagerImpl::getVagueLayer()
+{
+    const SvgModel* preview = shownPreview();
+    return preview ? preview->getVagueLayer() : 1;
+}
+
+void ModelManagerImpl::setVagueLayer(size_t layer)
+{
+    if (SvgModel* preview = shownPreview()) {
+        preview->setVagueLayer(layer);
+    }
+}
+
+// ---- accepted extensions ----------------------------------------------------
+
+QStringList ModelManagerImpl::getSupprotedMeshExt()
+{
+    return {"stl", "obj", "3mf"};
+}
+
+QStringList ModelManagerImpl::getSupprotedGcodeExt()
+{
+    return {"g"};
+}
+
+QStringList ModelManagerImpl::getSupprotedGcodeExtEx()
+{
+    return {"gx"};
+}
+
+QStringList ModelManagerImpl::getSupprotedDlpExt()
+{
+    return {"svgx"};
+}
+
+QStringList ModelManagerImpl::getSupportedSlcExt()
+{
+    return {"slc"};
+}
+
+QStringList ModelManagerImpl::getSupprotedX3GExt()
+{
+    return {"x3g"};
 }
 
 } // namespace graph

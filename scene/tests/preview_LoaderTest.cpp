@@ -238,3 +238,64 @@ TEST(PreviewX3gLoader, ComputesTimeAndMaterialFromTheMoves)
 }
 
 } // namespace
+
+namespace {
+
+struct Estimate {
+    int result = -1;
+    std::string printed;
+    float time = -1.0f, first = -1.0f, second = -1.0f;
+};
+
+Estimate printTimeAndMaterial(const std::string& path)
+{
+    graph::ModelManagerImpl manager;
+    Estimate e;
+    testing::internal::CaptureStdout();
+    e.result = manager.getPrintTimeAndMaterial(QString::fromStdString(path), e.time, e.first, e.second);
+    e.printed = testing::internal::GetCapturedStdout();
+    return e;
+}
+
+TEST(PreviewPrintTimeAndMaterial, ComputedFromTheMovesOfAGcodeFile)
+{
+    std::unique_ptr<GcodeModel> reference(ModelLoader::getGcodeModel(
+        writeFile("ref.gcode", previewtest::moves()), nullptr, nullptr, graph::CAL_CONSUME_COMPUTE));
+    ASSERT_NE(reference, nullptr);
+    // Even a gx file's header is passed over.
+    for (const std::string& path :
+         {writeFile("time.gcode", previewtest::moves()), writeFile("time.g", previewtest::moves()),
+          writeFile("time.GX", previewtest::gx(previewtest::moves(), 3600, 1500, 500))}) {
+        SCOPED_TRACE(path);
+        Estimate e = printTimeAndMaterial(path);
+        EXPECT_EQ(e.result, 0);
+        EXPECT_FLOAT_EQ(e.time, reference->getTimeConsume());
+        EXPECT_FLOAT_EQ(e.first, 0.002f);
+        EXPECT_FLOAT_EQ(e.second, 0.0f);
+    }
+}
+
+TEST(PreviewPrintTimeAndMaterial, FailuresLeaveTheOutputs)
+{
+    const std::string empty = writeFile("none.gcode", "");
+    const struct {
+        std::string path;
+        int result;
+        std::string printed;
+    } cases[] = {
+        {empty, 1, "Fail To Load Model(" + empty + ")!\n"},
+        {writeFile("sliced.svgx", previewtest::svgx(1)), 4, "Unknown File Type(svgx)\n"},
+        {writeFile("moves.x3g", x3gMoves()), 4, "Unknown File Type(x3g)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Estimate e = printTimeAndMaterial(c.path);
+        EXPECT_EQ(e.result, c.result);
+        EXPECT_NE(e.printed.find(c.printed), std::string::npos) << e.printed;
+        EXPECT_EQ(e.time, -1.0f);
+        EXPECT_EQ(e.first, -1.0f);
+        EXPECT_EQ(e.second, -1.0f);
+    }
+}
+
+} // namespace

@@ -93,12 +93,17 @@ std::string ModelManagerImpl::fileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string ModelManagerImpl::toUtf8(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
 int ModelManagerImpl::loadModel(ModelPtrs& models, bool& error, const QString& path, ProcessCB callback, void* user)
 {
     return runCatching(kSource, "Unknown Error: %s\n", [&]() -> int {
         error = false;
-        const QByteArray bytes = path.toUtf8();
-        const std::string utf8(bytes.constData(), static_cast<size_t>(bytes.size()));
+        const std::string utf8 = toUtf8(path);
         const std::string ext = fileExtension(utf8);
         const std::string name = fileName(utf8);
         if (ext == "stl" || ext == "obj") {

@@ -64,28 +64,9 @@ PickInfo platformPick(const Vector2& point)
 support::ModelInfo modelInfoOf(const ModelPtrs& models)
 {
     support::ModelInfo info;
-    info.aabb = zrmesh::AABB::invalid;
-    for (const ModelPtr& m : models) {
-        const zrmesh::AABB& box = m->aabb();
-        info.aabb.merge(box);
-        if (auto mesh = PublicFunc::modelToMeshModel(m)) {
-            info.meshes.push_back({mesh->getModelMesh(), m->fullTransformedMatrix(), box});
-        } else if (auto slc = PublicFunc::modelToSlcModel(m)) {
-            if (slc->data()) {
-                info.slcModels.push_back({slc->data()->data(), m->fullTransformedMatrix(), box});
-            }
-        }
-    }
+    ModelPtrs ordered = models;
+    EditManagerImpl::convertModelToModelInfo(ordered, info, {}, 0.0f);
     return info;
-}
-
-SupportPtr toSupport(const support::SupportStructure& structure, const ModelPtr& parent,
-                     const support::SupportParam& param)
-{
-    auto s = std::make_shared<Support>(structure, param);
-    s->setParentModel(parent);
-    s->setSupportType(structure.type);
-    return s;
 }
 
 // The structures of one click as scene supports on the model, joined among
@@ -94,27 +75,7 @@ SupportPtrs toSupports(const std::vector<support::SupportStructurePtr>& structur
                        const support::SupportParam& param, const std::map<int, SupportPtr>& existing)
 {
     SupportPtrs out;
-    out.reserve(structures.size());
-    std::map<const support::SupportStructure*, SupportPtr> made;
-    for (const support::SupportStructurePtr& st : structures) {
-        out.push_back(toSupport(*st, parent, param));
-        made[st.get()] = out.back();
-    }
-    for (size_t i = 0; i < structures.size(); ++i) {
-        for (const support::SupportStructurePtr& other : structures[i]->connections) {
-            auto joined = made.find(other.get());
-            if (joined != made.end()) {
-                out[i]->addConnection(joined->second, other->type == support::STRUCTURE_POST);
-            }
-        }
-        for (int index : structures[i]->existingConnections) {
-            auto old = existing.find(index);
-            if (old != existing.end()) {
-                out[i]->addConnection(old->second, true);
-                old->second->addConnection(out[i], false);
-            }
-        }
-    }
+    EditManagerImpl::convertSupport(out, structures, parent, param, existing);
     // The generator's structures point at each other; nothing may keep them.
     for (const support::SupportStructurePtr& st : structures) {
         st->connections.clear();
@@ -438,7 +399,7 @@ bool EditManagerImpl::endAddSupport(int x, int y, const SupportParam& param)
             // Hanging from an unattached support the top has no model: the
             // support then belongs to the model it stands on.
             const ModelPtr parent = top.model ? top.model : bottom.model;
-            SupportPtr made = toSupport(*structure, parent, gp);
+            SupportPtr made = EditManagerImpl::convertSupport(structure, parent, gp);
             if (top.support) {
                 made->setSupportType(support::STRUCTURE_LINK);
                 made->addConnection(top.support, true);
@@ -516,16 +477,16 @@ bool EditManagerImpl::endAddVerticalSupport(int x, int y, const SupportParam& pa
     if (noModels()) {
         return false;
     }
-    support::SupportStructure structure;
-    structure.type = support::STRUCTURE_POST;
-    structure.data = verticalPath(x, y, param);
-    if (structure.data.invalid) {
+    auto structure = std::make_shared<support::SupportStructure>();
+    structure->type = support::STRUCTURE_POST;
+    structure->data = verticalPath(x, y, param);
+    if (structure->data.invalid) {
         return false;
     }
     const support::SupportParam& gp = param.supportParam;
-    structure.meshes =
-        support::SupportGenerator().getSupportMeshInfo(gp.type, structure.data, gp.structureParam, param.raftHeight);
-    record(new UnattachedSupportAddCommand(toSupport(structure, nullptr, gp)));
+    structure->meshes =
+        support::SupportGenerator().getSupportMeshInfo(gp.type, structure->data, gp.structureParam, param.raftHeight);
+    record(new UnattachedSupportAddCommand(EditManagerImpl::convertSupport(structure, nullptr, gp)));
     return true;
 }
 

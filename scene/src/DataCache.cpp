@@ -205,6 +205,7 @@ void DataCache::initCachedHole()
         }
         for (const HoleStructurePtr& hole : model->holes()) {
             m_cachedHoles.push_back(hole);
+            m_cachedHoleParams.push_back(hole->param());
             m_snapshotHoles.insert(hole.get());
         }
     }
@@ -213,6 +214,7 @@ void DataCache::initCachedHole()
 void DataCache::clearCachedHole()
 {
     m_cachedHoles.clear();
+    m_cachedHoleParams.clear();
     m_snapshotHoles.clear();
     m_addedHoles.clear();
     m_removedHoles.clear();

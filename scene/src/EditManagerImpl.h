@@ -145,6 +145,9 @@ public:
     bool hasHoldPicked() override;
     void resetPreviewHole() override;
     int getPickedModelHoleCount() override;
+    // The hole axis that the direction rule takes from a unit surface normal;
+    // false where the rule places no hole.
+    static bool holeAxis(const zrmesh::Vector3& normal, int direction, zrmesh::Vector3& axis);
 
     // Labels (EditManagerFont.cpp).
     int addFontModel(int x, int y, const FontModelParam& param, bool previewOnly) override;

@@ -23,7 +23,19 @@ void ModelMeshUpdateCommand::exchange()
             continue;
         }
         std::shared_ptr<zrmesh::Mesh> current = model->getModelMesh();
+        if (current == mesh) {
+            continue;
+        }
+        CheckResult& held = m_checks[model];
+        CheckResult shown{model->meshCheckState(), model->errorEdges()};
         model->setModelMesh(mesh);
+        model->setMeshCheckState(held.state);
+        if (held.errorEdges.empty()) {
+            model->clearErrorEdges();
+        } else {
+            model->setErrorEdges(held.errorEdges);
+        }
+        held = std::move(shown);
         model->calcVolume();
         model->updateAllVolume();
         mesh = std::move(current);

@@ -228,9 +228,18 @@ void SceneManagerImpl::commitHoleEdit()
     ModelPtrs addedModels;
     ModelPtrs removedModels;
     cache->getCachedHole(addedHoles, removedHoles, addedModels, removedModels);
-    if (!addedHoles.empty() || !removedHoles.empty() || !addedModels.empty() || !removedModels.empty()) {
+    HoleParamChanges reshaped;
+    const HoleStructurePtrs& snapshot = cache->cachedHoles();
+    for (size_t i = 0; i < snapshot.size() && i < cache->cachedHoleParams().size(); ++i) {
+        const HoleParam& before = cache->cachedHoleParams()[i];
+        if (before != snapshot[i]->param()) {
+            reshaped.push_back({snapshot[i], before, snapshot[i]->param()});
+        }
+    }
+    if (!addedHoles.empty() || !removedHoles.empty() || !addedModels.empty() || !removedModels.empty() ||
+        !reshaped.empty()) {
         Singleton<CommandManager>::instance()->callCommand(
-            new HoleReplaceCommand(addedHoles, removedHoles, addedModels, removedModels), false);
+            new HoleReplaceCommand(addedHoles, removedHoles, addedModels, removedModels, reshaped), false);
     }
     cache->clearCachedHole();
 }

@@ -100,6 +100,9 @@ public:
     static bool isHoleCached(const HoleStructurePtr& hole, const HoleStructurePtrs& list);
     static bool isModelCached(const ModelPtr& model, const ModelPtrs& list);
     const HoleStructurePtrs& cachedHoles() const { return m_cachedHoles; }
+    // Each snapshot hole's parameters at the start, in the order of
+    // cachedHoles: a stay may reshape holes it neither adds nor removes.
+    const std::vector<HoleParam>& cachedHoleParams() const { return m_cachedHoleParams; }
     const ModelPtrs& cachedModels() const { return m_cachedModels; }
     const HoleStructurePtrs& addedHoles() const { return m_addedHoles; }
     const HoleStructurePtrs& removedHoles() const { return m_removedHoles; }
@@ -144,6 +147,7 @@ private:
     SupportPtrs m_unattachedSupports;
     ModelHeightMap m_cachedModelZ;
     HoleStructurePtrs m_cachedHoles;
+    std::vector<HoleParam> m_cachedHoleParams;
     std::unordered_set<const HoleStructure*> m_snapshotHoles;
     HoleStructurePtrs m_addedHoles;
     HoleStructurePtrs m_removedHoles;

@@ -1,4 +1,5 @@
 #include "EditManagerImpl.h"
+#include "EditOperationGuard.h"
 
 #include <cstdio>
 #include <exception>
@@ -167,7 +168,7 @@ int EditManagerImpl::duplicatePickedModel()
     }
     const ModelPtrs sources = picks()->getModel();
     ModelPtrs copies;
-    try {
+    const int failure = runGuarded("Unknown Error: %s\n", [&]() {
         for (const ModelPtr& source : sources) {
             if (ModelPtr copy = source->duplicate()) {
                 copies.push_back(copy);
@@ -178,18 +179,10 @@ int EditManagerImpl::duplicatePickedModel()
         for (const ModelPtr& copy : copies) {
             scene()->setModelFileInfo(copy, copy->pureName(), -1);
         }
-    } catch (const std::bad_alloc& e) {
-        std::printf("Bad Alloc: %s\n", e.what());
-        return 2;
-    } catch (const std::runtime_error& e) {
-        std::printf("Runtime Error: %s\n", e.what());
-        return 3;
-    } catch (const std::exception& e) {
-        std::printf("Unknown Error: %s\n", e.what());
-        return 3;
-    } catch (...) {
-        std::printf("Unknown Error!\n");
-        return 1;
+        return 0;
+    });
+    if (failure != 0) {
+        return failure;
     }
     if (copies.empty()) {
         return 1;

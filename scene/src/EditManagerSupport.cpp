@@ -1,6 +1,7 @@
 // Support generation (below), and manual placement, picking and removal,
 // which are not built yet: those refuse and record nothing.
 #include "EditManagerImpl.h"
+#include "EditOperationGuard.h"
 
 #include <cassert>
 #include <cmath>
@@ -266,27 +267,19 @@ int EditManagerImpl::generateSupport(SupportPtrs& supports, SupportRaftPtrs& raf
     if (models.empty()) {
         return 1;
     }
-    int failure = 1;
-    try {
-        const int result = generateFor(supports, rafts, models, param, callback, user);
+    bool failed = true;
+    const int result = runGuarded("Unknown Error: %s\n", [&]() {
+        const int generated = generateFor(supports, rafts, models, param, callback, user);
         supportModels = models;
-        return result;
-    } catch (const std::bad_alloc& e) {
-        std::printf("Bad Alloc: %s\n", e.what());
-        failure = 2;
-    } catch (const std::runtime_error& e) {
-        std::printf("Runtime Error: %s\n", e.what());
-        failure = 3;
-    } catch (const std::exception& e) {
-        std::printf("Unknown Error: %s\n", e.what());
-        failure = 3;
-    } catch (...) {
-        std::printf("Unknown Error!\n");
+        failed = false;
+        return generated;
+    });
+    if (failed) {
+        // Nothing half made leaves a failed generation.
+        supports.clear();
+        rafts.clear();
     }
-    // Nothing half made leaves a failed generation.
-    supports.clear();
-    rafts.clear();
-    return failure;
+    return result;
 }
 
 float EditManagerImpl::supportModelRaiseUp()

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QOpenGLContext>
 #include <QString>
 
 #include <support/SupportGenerator.h>
@@ -111,8 +112,12 @@ void reportGoal(benchmark::State& state, double goalMs)
     state.SetLabel("goal under " + std::to_string(static_cast<int>(goalMs)) + " ms");
 }
 
+// With 1, the press as in the program: the new mesh's display list is
+// compiled in the current context. With 0 no context is current during the
+// press, so that the kit and the rest show apart from the list.
 void BM_EngraveLabel(benchmark::State& state)
 {
+    const bool compileList = state.range(0) != 0;
     reportGoal(state, 1000.0);
     if (!fixedScene(state)) {
         return;
@@ -149,6 +154,9 @@ void BM_EngraveLabel(benchmark::State& state)
             state.SkipWithError("no label preview on the crest");
             break;
         }
+        if (!compileList) {
+            QOpenGLContext::currentContext()->doneCurrent();
+        }
         state.ResumeTiming();
         const int result = edit.addFontModel(x, y, param, false);
         state.PauseTiming();
@@ -159,8 +167,10 @@ void BM_EngraveLabel(benchmark::State& state)
         }
         cutFaces = cut->faceCount();
         commands()->undo();
+        makeGlContextCurrent();
         state.ResumeTiming();
     }
+    makeGlContextCurrent();
     std::printf("%zu triangles -> %zu\n", before->faceCount(), cutFaces);
     manager.setRenderMode(graph::RENDER_MODE_MODEL, true);
     resetScene();
@@ -215,7 +225,7 @@ void BM_SupportPreviewMove(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_EngraveLabel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngraveLabel)->ArgName("display_list")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SupportPreviewMove)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "EditFixtures.h"
+#include "EditTopView.h"
 #include "EditManagerImpl.h"
 #include "SceneManagerImpl.h"
 #include "draw_Target.h"
@@ -19,36 +20,20 @@ using zrmesh::Vector2;
 
 namespace {
 
-const QString kPinPath = QStringLiteral(SV_TEST_DATA_DIR "/../../data/drawingpin.stl");
-
-class WindowEdit : public testing::Test {
+class WindowEdit : public TopViewTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(drawtest::initShaders()) << "needs an X display: run under xvfb-run -a";
-        testing::internal::CaptureStdout();
-        manager.initialize(192, 120, 200, 192, 120, {}, kPinPath);
-        testing::internal::GetCapturedStdout();
-        resetScene();
+        TopViewTest::SetUp();
         scene()->setEraser(nullptr);
-        scene()->setViewPort(0, 0, 800, 600);
-        scene()->setProjectionMode(graph::PROJECTION_ORTHOGRAPHIC);
-        scene()->setScale(1.0f, Vector3::zero);
-        scene()->setTranslate(Vector3::zero);
-        scene()->setView(graph::VIEW_TOP);
     }
     void TearDown() override
     {
         edit.removeCutPlane();
         scene()->setEraser(nullptr);
-        resetScene();
+        TopViewTest::TearDown();
     }
 
-    static Vector2 window(const Vector3& p)
-    {
-        const Vector3 w = scene()->sceneToViewport(p);
-        return Vector2(std::round(w.x), std::round(w.y));
-    }
     std::shared_ptr<graph::MeshModel> pickBox(const Vector3& lo, const Vector3& hi)
     {
         auto model = std::make_shared<graph::MeshModel>(testmesh::box(lo, hi));
@@ -56,9 +41,6 @@ protected:
         picks()->addModel(model);
         return model;
     }
-
-    graph::SceneManagerImpl manager;
-    graph::EditManagerImpl edit;
 };
 
 // Seen from above, a drawn line gives a vertical plane through it whose

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "EditFixtures.h"
+#include "EditTopView.h"
 #include "EditManagerImpl.h"
 #include "SceneManagerImpl.h"
 #include "draw_Target.h"
@@ -164,34 +165,8 @@ TEST_F(EditOrient, ContourModelsAreNotTurned)
     EXPECT_EQ(recordedCount(), 0);
 }
 
-const QString kPinPath = QStringLiteral(SV_TEST_DATA_DIR "/../../data/drawingpin.stl");
-
 // Picks need the scene's camera, which the scene manager sets up.
-class EditOrientView : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(drawtest::initShaders()) << "needs an X display: run under xvfb-run -a";
-        testing::internal::CaptureStdout();
-        manager.initialize(192, 120, 200, 192, 120, {}, kPinPath);
-        testing::internal::GetCapturedStdout();
-        resetScene();
-        scene()->setViewPort(0, 0, 800, 600);
-        scene()->setProjectionMode(graph::PROJECTION_ORTHOGRAPHIC);
-        scene()->setScale(1.0f, Vector3::zero);
-        scene()->setTranslate(Vector3::zero);
-        scene()->setView(graph::VIEW_TOP);
-    }
-    // Later tests in the process expect the scene's default view.
-    void TearDown() override
-    {
-        resetScene();
-        scene()->setProjectionMode(graph::PROJECTION_PERSPECTIVE);
-        scene()->setView(graph::VIEW_HOME);
-    }
-
-    graph::SceneManagerImpl manager;
-    graph::EditManagerImpl edit;
+class EditOrientView : public edittest::TopViewTest {
 };
 
 // Picking from above hits the top face, which is turned down; a model with

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "EditFixtures.h"
+#include "EditTopView.h"
 #include "EditManagerImpl.h"
 #include "SceneManagerImpl.h"
 #include "draw_Target.h"
@@ -17,39 +18,7 @@ using zrmesh::Vector2;
 
 namespace {
 
-const QString kPinPath = QStringLiteral(SV_TEST_DATA_DIR "/../../data/drawingpin.stl");
-
-class EditDrag : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(drawtest::initShaders()) << "needs an X display: run under xvfb-run -a";
-        testing::internal::CaptureStdout();
-        manager.initialize(192, 120, 200, 192, 120, {}, kPinPath);
-        testing::internal::GetCapturedStdout();
-        resetScene();
-        scene()->setViewPort(0, 0, 800, 600);
-        scene()->setProjectionMode(graph::PROJECTION_ORTHOGRAPHIC);
-        scene()->setScale(1.0f, Vector3::zero);
-        scene()->setTranslate(Vector3::zero);
-        scene()->setView(graph::VIEW_TOP);
-    }
-    // Later tests in the process expect the scene's default view.
-    void TearDown() override
-    {
-        resetScene();
-        scene()->setProjectionMode(graph::PROJECTION_PERSPECTIVE);
-        scene()->setView(graph::VIEW_HOME);
-    }
-
-    static Vector2 window(const Vector3& p)
-    {
-        const Vector3 w = scene()->sceneToViewport(p);
-        return Vector2(std::round(w.x), std::round(w.y));
-    }
-
-    graph::SceneManagerImpl manager;
-    graph::EditManagerImpl edit;
+class EditDrag : public TopViewTest {
 };
 
 } // namespace

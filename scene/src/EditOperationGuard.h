@@ -7,8 +7,8 @@
 
 namespace graph {
 
-// The edit manager's long operations run on the task thread, where nothing
-// may escape: out of memory gives 2, a runtime error or another standard
+// Long operations (the edit manager's task-thread work, project reading and
+// writing) let nothing escape: out of memory gives 2, a runtime error or another standard
 // exception 3 (the latter printed with otherFormat, which takes the
 // exception's text), anything else 1. Each failure is one line on standard
 // output; results appended before it stay.

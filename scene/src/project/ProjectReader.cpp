@@ -19,6 +19,7 @@
 #include "graph/SlcModel.h"
 #include "graph/SupportParam.h"
 #include "graph/SupportRaft.h"
+#include "EditOperationGuard.h"
 #include "project/ProjectReadFormat.h"
 #include "project/ProjectReaderLegacy.h"
 
@@ -81,42 +82,32 @@ int readProjectFile(ProjectPtr& project, const std::string& utf8Path, const std:
         return 1;
     }
 
-    int result = 0;
-    try {
-        ProjectStream in(file, fileSize(file));
-        char header[kHeaderTextSize] = {};
-        const uint64_t headerBytes = std::min<uint64_t>(kHeaderTextSize, in.size());
-        in.read(header, headerBytes, "the header text");
-        version = getVersionNum(header, size_t(headerBytes));
-        if (version == 0 || version > PROJECT_FILE_VERSION_160) {
-            PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open File (%s)!\nUnknown File Version (%i)!\n",
-                                 utf8Path.c_str(), version);
-            result = 5;
-        } else {
-            in.skip(kHeaderTextSize - headerBytes, "the header text");
-            ProjectReader reader(in, version, fileName, callback, user);
-            result = reader.parse(*project);
+    int result = runGuarded("Exception: %s\n", [&]() -> int {
+        try {
+            ProjectStream in(file, fileSize(file));
+            char header[kHeaderTextSize] = {};
+            const uint64_t headerBytes = std::min<uint64_t>(kHeaderTextSize, in.size());
+            in.read(header, headerBytes, "the header text");
+            version = getVersionNum(header, size_t(headerBytes));
+            int parsed = 5;
+            if (version == 0 || version > PROJECT_FILE_VERSION_160) {
+                PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open File (%s)!\nUnknown File Version (%i)!\n",
+                                     utf8Path.c_str(), version);
+            } else {
+                in.skip(kHeaderTextSize - headerBytes, "the header text");
+                ProjectReader reader(in, version, fileName, callback, user);
+                parsed = reader.parse(*project);
+            }
+            file.close();
+            if (callback) {
+                callback(100, user);
+            }
+            return parsed;
+        } catch (const ProjectFormatError& e) {
+            PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open File (%s)!\n%s\n", utf8Path.c_str(), e.what());
+            return 1;
         }
-        file.close();
-        if (callback) {
-            callback(100, user);
-        }
-    } catch (const ProjectFormatError& e) {
-        PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open File (%s)!\n%s\n", utf8Path.c_str(), e.what());
-        result = 1;
-    } catch (const std::bad_alloc& e) {
-        std::printf("Bad Alloc: %s\n", e.what());
-        result = 2;
-    } catch (const std::runtime_error& e) {
-        std::printf("Runtime Error: %s\n", e.what());
-        result = 3;
-    } catch (const std::exception& e) {
-        std::printf("Exception: %s\n", e.what());
-        result = 3;
-    } catch (...) {
-        std::printf("Unknown Error!");
-        result = 1;
-    }
+    });
 
     for (const ModelPtr& model : project->models) {
         model->calcVolume();

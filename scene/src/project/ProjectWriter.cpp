@@ -12,6 +12,7 @@
 
 #include <zrmesh/SaveFile.h>
 
+#include "EditOperationGuard.h"
 #include "graph/MeshModel.h"
 #include "graph/PublicFunc.h"
 #include "graph/RenderSlcData.h"
@@ -109,49 +110,40 @@ int ProjectWriter::write(const std::string& utf8Path, const ModelPtrs& models, c
         PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open File (%s)!\n", utf8Path.c_str());
         return 1;
     }
-    int result = 1;
-    try {
-        const int32_t size1 = previewSize(preview1);
-        const int32_t size2 = previewSize(preview2);
-        getModelDataMap(models);
-        m_estimate = calcWriteSize(models, static_cast<int64_t>(size1) + size2);
+    const int result = runGuarded("Exception: %s\n", [&]() -> int {
+        try {
+            const int32_t size1 = previewSize(preview1);
+            const int32_t size2 = previewSize(preview2);
+            getModelDataMap(models);
+            m_estimate = calcWriteSize(models, static_cast<int64_t>(size1) + size2);
 
-        writeHeaderInfo(size1, size2);
-        for (const QImage* preview : {&preview1, &preview2}) {
-            if (previewSize(*preview) > 0) {
-                writeImage(preview->mirrored(false, true));
+            writeHeaderInfo(size1, size2);
+            for (const QImage* preview : {&preview1, &preview2}) {
+                if (previewSize(*preview) > 0) {
+                    writeImage(preview->mirrored(false, true));
+                }
             }
+            writeProjectInfo(checkedCount(m_blocks.size(), "Meshes"), checkedCount(models.size(), "Models"));
+            report(cb, user);
+            writeModelData(cb, user);
+            writeModelInfo(models);
+            m_stream.flush();
+            // Complete: the file holds exactly what was counted out.
+            if (!m_stream || static_cast<int64_t>(m_stream.tellp()) != m_position) {
+                throw SaveFailure{"Fail To Write File (" + utf8Path + ")!\n"};
+            }
+            if (cb) {
+                cb(100, user);
+            }
+            if (!file.commit(m_stream)) {
+                throw SaveFailure{"Fail To Write File (" + utf8Path + ")!\n"};
+            }
+            return 0;
+        } catch (const SaveFailure& failure) {
+            PublicFunc::printLog(__FILE__, __LINE__, "%s", failure.message.c_str());
+            return 1;
         }
-        writeProjectInfo(checkedCount(m_blocks.size(), "Meshes"), checkedCount(models.size(), "Models"));
-        report(cb, user);
-        writeModelData(cb, user);
-        writeModelInfo(models);
-        m_stream.flush();
-        // Complete: the file holds exactly what was counted out.
-        if (!m_stream || static_cast<int64_t>(m_stream.tellp()) != m_position) {
-            throw SaveFailure{"Fail To Write File (" + utf8Path + ")!\n"};
-        }
-        if (cb) {
-            cb(100, user);
-        }
-        if (!file.commit(m_stream)) {
-            throw SaveFailure{"Fail To Write File (" + utf8Path + ")!\n"};
-        }
-        result = 0;
-    } catch (const SaveFailure& failure) {
-        PublicFunc::printLog(__FILE__, __LINE__, "%s", failure.message.c_str());
-    } catch (const std::bad_alloc& e) {
-        std::printf("Bad Alloc: %s\n", e.what());
-        result = 2;
-    } catch (const std::runtime_error& e) {
-        std::printf("Runtime Error: %s\n", e.what());
-        result = 3;
-    } catch (const std::exception& e) {
-        std::printf("Exception: %s\n", e.what());
-        result = 3;
-    } catch (...) {
-        std::printf("Unknown Error!\n");
-    }
+    });
     // Closed before the temporary goes with `file`.
     if (m_stream.is_open()) {
         m_stream.close();

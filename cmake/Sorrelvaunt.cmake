@@ -28,17 +28,23 @@ if(SV_BUILD_TESTS)
   include(GoogleTest)
 endif()
 
-# sv_add_library(<target> [SRC_DIR d] [EXCLUDE_REGEX r] [DEPS ...]) builds
-# <folder>/<d or src>/**/*.cpp (minus what matches r) into a static library
-# with <folder>/include as its public face and src/ private.
+# sv_add_library(<target> [SRC_DIR d...] [EXCLUDE_REGEX r] [DEPS ...]) builds
+# <folder>/<each d, or src>/**/*.cpp (minus what matches r) into a static
+# library with <folder>/include as its public face and src/ private.
 function(sv_add_library target)
-  cmake_parse_arguments(A "" "SRC_DIR;EXCLUDE_REGEX" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE_REGEX" "SRC_DIR;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT A_SRC_DIR)
     set(A_SRC_DIR src)
   endif()
-  set(sdir ${CMAKE_CURRENT_SOURCE_DIR}/${A_SRC_DIR})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${sdir}/*.cpp ${sdir}/*.c)
-  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${sdir}/*.h)
+  set(srcs "")
+  set(hdrs "")
+  foreach(d ${A_SRC_DIR})
+    set(sdir ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${sdir}/*.cpp ${sdir}/*.c)
+    file(GLOB_RECURSE h CONFIGURE_DEPENDS ${sdir}/*.h ${sdir}/*.qrc)
+    list(APPEND srcs ${s})
+    list(APPEND hdrs ${h})
+  endforeach()
   if(A_EXCLUDE_REGEX)
     list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE_REGEX}")
     list(FILTER hdrs EXCLUDE REGEX "${A_EXCLUDE_REGEX}")
@@ -57,22 +63,26 @@ function(sv_add_library target)
   target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# sv_add_tests(<target> [DEPS ...]) builds <folder>/tests/*.cpp into one
-# GoogleTest program; each test becomes a CTest case.
+# sv_add_tests(<target> [TEST_DIR d] [DEPS ...]) builds <folder>/<d or
+# tests>/*.cpp into one GoogleTest program; each test becomes a CTest case.
 function(sv_add_tests target)
   if(NOT SV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "DEPS;LABELS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(A "" "TEST_DIR" "DEPS;LABELS" ${ARGN})
+  if(NOT A_TEST_DIR)
+    set(A_TEST_DIR tests)
+  endif()
+  set(tdir ${CMAKE_CURRENT_SOURCE_DIR}/${A_TEST_DIR})
+  file(GLOB srcs CONFIGURE_DEPENDS ${tdir}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${target} ${srcs})
-  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests ${tdir})
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE
-    SV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    SV_TEST_DATA_DIR="${tdir}/data"
     SV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   set(props "")
   if(A_LABELS)

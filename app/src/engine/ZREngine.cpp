@@ -108,8 +108,8 @@ bool ZREngine::monitorSlice(int from, int to)
             return false;
         }
         if (callBack()) {
-            // Never lower than what was reported; a value just above the last
-            // is reported again, as the progress display expects.
+            // Never lower than what was reported; a fraction just past the
+            // last whole percent reports that percent again.
             const float x = boundedFraction(p) * static_cast<float>(to - from) + static_cast<float>(from);
             if (x > static_cast<float>(last)) {
                 last = static_cast<int>(x);

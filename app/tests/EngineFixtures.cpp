@@ -1,5 +1,7 @@
 #include "EngineFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <signal.h>
 
@@ -8,16 +10,50 @@
 #include <fstream>
 #include <iterator>
 
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QXmlStreamReader>
 
 #include <zrmesh/SlcData.h>
 
+#include "TestApp.h"
 #include "TestMeshes.h"
 #include "graph/RenderSlcData.h"
 #include "graph/SlcModel.h"
 #include "graph/Support.h"
 
 namespace enginetest {
+
+bool glApplication()
+{
+    const bool fresh = !QCoreApplication::instance();
+    if (fresh && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    testApp();
+    return fresh || QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool runCaseAlone(std::string& output)
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QString::fromUtf8(info->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(info->name());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), {QStringLiteral("--gtest_filter=") + filter});
+    // The time limit only keeps a hung child from hanging the run.
+    if (!child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished(-1);
+    }
+    const QByteArray said = child.readAll();
+    output = said.toStdString();
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && said.contains("[  PASSED  ] 1 test");
+}
 
 graph::MeshModelPtr cubeModel(float edge, float x, float y, const std::string& name)
 {

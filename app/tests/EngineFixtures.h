@@ -2,9 +2,7 @@
 
 // Scene models, engine profiles and file helpers made in code for the engine
 // driver's tests, which run the real engine from the build's bin folder in
-// private temporary folders. Mesh models build display lists when made:
-// makeGlContextCurrent() (GlContext.h, with the Qt application it needs)
-// comes first.
+// private temporary folders.
 
 #include <condition_variable>
 #include <memory>
@@ -32,6 +30,29 @@
 #include "graph/Model.h"
 
 namespace enginetest {
+
+// Mesh models build display lists when made: the test program's application
+// on the X server with an OpenGL context current. When the program's
+// application was made on another platform before (many cases in one
+// process), the case runs in a process of its own instead and reports as
+// skipped here when it passed there.
+#define ENGINE_NEEDS_GL()                                                                            \
+    do {                                                                                             \
+        if (!::enginetest::glApplication()) {                                                        \
+            std::string childOutput;                                                                 \
+            ASSERT_TRUE(::enginetest::runCaseAlone(childOutput)) << childOutput;                     \
+            GTEST_SKIP() << "passed in a process of its own";                                        \
+        }                                                                                            \
+        ASSERT_TRUE(::makeGlContextCurrent()) << "needs an X display: run under xvfb-run -a";        \
+    } while (0)
+
+// Runs the current case alone in a copy of this program on the X server;
+// true when it passed there.
+bool runCaseAlone(std::string& output);
+
+// Makes the application (on the X server when there is one); false when it
+// was made before on another platform.
+bool glApplication();
 
 inline zrmesh::Matrix4 translation(float x, float y, float z)
 {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "EngineFixtures.h"
+#include "TestApp.h"
 #include "engine/ZREngine.h"
 
 using engine::ZREngine;
@@ -63,7 +64,7 @@ bool readOutline(const QByteArray& bytes, float& height, std::vector<Glyph>& gly
 
 TEST(EngineNameOutline, OneRecordPerUtf16UnitInTheFontAt256Pixels)
 {
-    ASSERT_TRUE(makeGlContextCurrent());
+    ASSERT_NE(nullptr, testApp());
     QTemporaryDir dir;
     QFont font = QGuiApplication::font();
     font.setPixelSize(256);
@@ -111,7 +112,7 @@ TEST(EngineNameOutline, OneRecordPerUtf16UnitInTheFontAt256Pixels)
 
 TEST(EngineNameOutline, UnwritablePathIsReported)
 {
-    ASSERT_TRUE(makeGlContextCurrent());
+    ASSERT_NE(nullptr, testApp());
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("taken.name"));
     ASSERT_TRUE(QDir().mkpath(folder));

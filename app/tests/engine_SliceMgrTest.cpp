@@ -69,7 +69,7 @@ TEST(EngineSliceManager, NoSlicerOrNoSceneIsAnUnknownFailure)
 
 TEST(EngineSliceManager, SuccessAndAbortClearTheErrorText)
 {
-    ASSERT_TRUE(makeGlContextCurrent());
+    ENGINE_NEEDS_GL();
     QTemporaryDir dir;
     engine::SliceProfile profile = enginetest::engineProfile(dir.filePath("temp"));
     profile.config.layerHeight = 1.0f;
@@ -111,7 +111,7 @@ TEST(EngineSliceManager, SuccessAndAbortClearTheErrorText)
 // the stop must only ever reach a live engine (run it under ThreadSanitizer).
 TEST(EngineSliceManager, StopFromAnotherThreadWhileSlicesComeAndGo)
 {
-    ASSERT_TRUE(makeGlContextCurrent());
+    ENGINE_NEEDS_GL();
     QTemporaryDir dir;
     engine::SliceProfile profile = enginetest::engineProfile(dir.filePath("temp"));
     profile.config.layerHeight = 2.0f;

@@ -45,7 +45,7 @@ class EngineSlice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(makeGlContextCurrent()) << "needs an X display: run under xvfb-run -a";
+        ENGINE_NEEDS_GL();
         ASSERT_TRUE(m_dir.isValid());
         m_temp = m_dir.filePath(QStringLiteral("temp"));
         m_profile = enginetest::engineProfile(m_temp);

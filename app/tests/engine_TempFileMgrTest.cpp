@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "EngineFixtures.h"
+#include "StartupChild.h"
 #include "engine/TempFileMgr.h"
 #include "engine/Utils.h"
 
@@ -82,12 +83,10 @@ TEST(EngineTempFileMgr, LeftoversOfEndedProcessesGoAndOursStay)
 
 // Run as a child by the next test: takes its key, leaves a file, says so and
 // holds the key until its input closes.
-TEST(EngineTempChild, HoldsItsKeyUntilInputCloses)
+CHILD_TEST(EngineTempChild, HoldsItsKeyUntilInputCloses)
 {
     const QByteArray folder = qgetenv(kChildFolder);
-    if (folder.isEmpty()) {
-        GTEST_SKIP() << "started by LiveCopiesKeepTheirFilesUntilTheyEnd";
-    }
+    ASSERT_FALSE(folder.isEmpty());
     TempFileMgr files(QString::fromUtf8(folder));
     writeBytes(files.getTempFile(QStringLiteral("ZRTemp.svg")), "child");
     std::cout << "ready" << std::endl;
@@ -103,9 +102,11 @@ TEST(EngineTempFileMgr, LiveCopiesKeepTheirFilesUntilTheyEnd)
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChildFolder), dir.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(selfExecutable(), {QStringLiteral("--gtest_filter=EngineTempChild.HoldsItsKeyUntilInputCloses")});
+    child.start(selfExecutable(), {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                   QStringLiteral("--gtest_filter=EngineTempChild.DISABLED_HoldsItsKeyUntilInputCloses")});
     ASSERT_TRUE(child.waitForStarted(30000));
     QByteArray said;
     while (!said.contains("ready\n") && child.waitForReadyRead(60000)) {

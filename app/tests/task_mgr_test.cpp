@@ -344,7 +344,9 @@ TASK_TEST(ExitDuringATaskLetsItFinish)
     EXPECT_TRUE(mgr.isBusy());
     EXPECT_EQ(mgr.currentTask(), &saving);
     saving.gate.set(true);
-    ASSERT_TRUE(mgr.wait(kLimitMs));
+    // Awaited on the thread: the busy flag does not fall any more.
+    mgr.waitTask(ULONG_MAX);
+    EXPECT_TRUE(mgr.isFinished());
     ASSERT_TRUE(seen.awaitStops(1));
     EXPECT_EQ(seen.take(), run("saving", "finished"));
     EXPECT_EQ(seen.busyAtOutcome, 1);

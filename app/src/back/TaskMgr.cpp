@@ -112,7 +112,16 @@ bool TaskMgr::canAbortTask() const
     return task && task->canAbort();
 }
 
-void TaskMgr::waitTask(unsigned long ms) { m_busy.waitFlse(ms); }
+void TaskMgr::waitTask(unsigned long ms)
+{
+    // After exit the busy flag never falls: the end of the last task is the
+    // end of the thread.
+    if (m_quit) {
+        wait(ms);
+        return;
+    }
+    m_busy.waitFlse(ms);
+}
 
 bool TaskMgr::exit(int ms)
 {

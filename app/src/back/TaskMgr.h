@@ -42,7 +42,8 @@ public:
     bool canAbortTask() const;
     // The running task, or null.
     TaskBase* currentTask() const;
-    // Waits once until no task runs, at most ms (ULONG_MAX: no limit).
+    // Waits once until no task runs, at most ms (ULONG_MAX: no limit); after
+    // exit, until the thread has ended.
     void waitTask(unsigned long ms);
     // Ends the thread: at once when idle, else after the running task, whose
     // outcome and taskStoped still come. Waits at most ms (-1: no limit) and

@@ -326,6 +326,20 @@ TASK_TEST(ExitEndsAnIdleThread)
     EXPECT_EQ(seen.take(), QStringList());
 }
 
+// exit before init: the thread is never started, and init afterwards does
+// not start it either (it would find the busy flag set with no task).
+TASK_TEST(ExitBeforeInitStartsNothing)
+{
+    TaskMgr mgr;
+    EXPECT_TRUE(mgr.exit(0));
+    mgr.init(nullptr);
+    EXPECT_FALSE(mgr.isRunning());
+    EXPECT_TRUE(mgr.isBusy());
+    ScriptTask late("late");
+    EXPECT_FALSE(mgr.doTask(&late));
+    mgr.waitTask(ULONG_MAX);
+}
+
 // exit during a task does not cut it short: it answers false after its
 // limit, the task's outcome and stop still come, and then the thread ends.
 // The busy flag never falls again, so a task handed over meanwhile or

@@ -4,6 +4,14 @@
 #include <QWaitCondition>
 
 #if defined(__SANITIZE_THREAD__)
+#define SV_FLAG_LOCK_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SV_FLAG_LOCK_TSAN 1
+#endif
+#endif
+
+#if defined(SV_FLAG_LOCK_TSAN)
 #include <sanitizer/tsan_interface.h>
 #endif
 
@@ -45,13 +53,13 @@ public:
 private:
     void acquired()
     {
-#if defined(__SANITIZE_THREAD__)
+#if defined(SV_FLAG_LOCK_TSAN)
         __tsan_acquire(&m_lock);
 #endif
     }
     void released()
     {
-#if defined(__SANITIZE_THREAD__)
+#if defined(SV_FLAG_LOCK_TSAN)
         __tsan_release(&m_lock);
 #endif
     }

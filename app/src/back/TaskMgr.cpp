@@ -50,9 +50,10 @@ TaskMgr::~TaskMgr()
 
 void TaskMgr::init(QOpenGLContext* viewContext)
 {
-    if (isRunning() || isFinished())
+    // Once only: after exit the busy flag stays set, and a thread started
+    // then would find it set with no task.
+    if (isRunning() || isFinished() || m_quit)
         return;
-    m_quit = false;
     registerTaskTypes();
     // The slots then run on the task thread, directly from the task's signals.
     moveToThread(this);

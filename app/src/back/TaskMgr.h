@@ -28,7 +28,7 @@ public:
     // Stops the thread first if it still runs (waiting for a running task).
     ~TaskMgr() override;
 
-    // Starts the thread, once. With the view's context it makes a context
+    // Starts the thread, once, and not after exit. With the view's context it makes a context
     // sharing it, which the thread keeps current for its life, and returns
     // when the thread has taken it; without one (or when it cannot be made)
     // the thread runs without a context.

@@ -7,12 +7,11 @@
 #include "back/Utils.h"
 
 #include <QCoreApplication>
-#include <QReadLocker>
 #include <QTranslator>
-#include <QWriteLocker>
 
 #include <cassert>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -551,7 +550,7 @@ void TextMgr::setupText(bool noColon)
         const Source& s = sources[i];
         table[i] = s.context ? QCoreApplication::translate(s.context, s.text, nullptr, -1) : QString::fromUtf8(s.text);
     }
-    QWriteLocker lock(&m_lock);
+    std::unique_lock<std::shared_mutex> lock(m_lock);
     m_textTbl.swap(table);
     m_noColon = noColon;
 }
@@ -565,14 +564,14 @@ void TextMgr::assertCheck() const
 QString TextMgr::text(TextId id)
 {
     const TextMgr& m = mgr();
-    QReadLocker lock(&m.m_lock);
+    std::shared_lock<std::shared_mutex> lock(m.m_lock);
     return m.m_textTbl.value(id);
 }
 
 QString TextMgr::get_append_colon(TextId id)
 {
     const TextMgr& m = mgr();
-    QReadLocker lock(&m.m_lock);
+    std::shared_lock<std::shared_mutex> lock(m.m_lock);
     const QString t = m.m_textTbl.value(id);
     return m.m_noColon ? t : t + ':';
 }

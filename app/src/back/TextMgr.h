@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QReadWriteLock>
 #include <QString>
 #include <QVector>
 
 #include <memory>
+#include <shared_mutex>
 
 class QTranslator;
 
@@ -56,7 +56,8 @@ private:
     std::unique_ptr<QTranslator> m_translator; // null while no file is loaded
     QVector<QString> m_textTbl;
     bool m_noColon = false;
-    mutable QReadWriteLock m_lock;
+    // A standard lock, which thread checkers see through.
+    mutable std::shared_mutex m_lock;
 };
 
 // TextMgr::text, in short.

@@ -161,6 +161,24 @@ TEST_F(EngineSlice, FailuresAndTheirCodes)
     EXPECT_NE(std::string::npos, printed.find(m_profile.tempDir.toStdString())) << printed;
     EXPECT_EQ(QStringList(), tempEntries(m_profile.tempDir));
 
+    // A thumbnail that cannot be written.
+    m_profile = enginetest::engineProfile(m_temp);
+    ASSERT_TRUE(QDir().mkpath(temp("ZRTempThumb0_" + pid() + ".bmp")));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(3, manager.slice(cube, m_profile, thumbnail(4, 4), QImage(), out("t.svgx"), nullptr, nullptr));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(QFileInfo::exists(out("t.svgx")));
+    QDir(temp("ZRTempThumb0_" + pid() + ".bmp")).removeRecursively();
+
+    // An engine that ends well without writing: the output an earlier,
+    // stopped slice left is not taken for this one's.
+    enginetest::writeBytes(temp("ZRTemp_" + pid() + ".svg"), "<svg>stale</svg>");
+    m_profile.exePath = QStringLiteral("/bin/true");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(2, manager.slice(cube, m_profile, QImage(), QImage(), out("stale.svgx"), nullptr, nullptr));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(QFileInfo::exists(out("stale.svgx")));
+
     // No temporary folder at all.
     m_profile = enginetest::engineProfile(QString());
     testing::internal::CaptureStdout();

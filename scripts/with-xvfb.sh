@@ -2,8 +2,8 @@
 # Runs a command with a virtual X server of its own and exits with the
 # command's status. The server picks a free display itself (no race with
 # other runs on the machine), takes enough clients for a parallel test run,
-# is checked to answer before the command starts, and is stopped when the
-# command ends, however it ends. The command gets DISPLAY and XAUTHORITY.
+# never resets between clients, is checked to answer before the command
+# starts, and is stopped when the command ends, however it ends. The command gets DISPLAY and XAUTHORITY.
 # Usage: scripts/with-xvfb.sh command [args...]
 set -euo pipefail
 if [ $# -eq 0 ]; then
@@ -36,8 +36,11 @@ auth="$work/Xauthority"
 
 # The server writes its display number to the pipe once it accepts
 # connections; reading blocks until then, or ends empty if it dies first.
+# Without -noreset it resets whenever its last client leaves, and refuses
+# the clients that come meanwhile: with many short tests at once, now and
+# then one of them.
 mkfifo "$work/ready"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -maxclients 512 -auth "$auth" \
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp -maxclients 512 -auth "$auth" \
   3> "$work/ready" > "$work/xvfb.log" 2>&1 &
 server=$!
 number=""

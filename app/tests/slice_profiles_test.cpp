@@ -231,6 +231,31 @@ TEST(CustomSlnMgrDLP, WritesGoToTheProfilesOwnFile)
     EXPECT_TRUE(folderNames(sliceDirOf(child)).isEmpty());
 }
 
+// A profile whose file was deleted behind the program's back gets it again
+// whole, so that it does not come back as a profile of another model.
+CHILD_TEST(SliceProfileChild, RecreateALostFile)
+{
+    const QString path = CustomSlnMgrDLP::slnFilePath(12, "L");
+    ASSERT_TRUE(QFile::remove(path));
+    CustomSlnMgrDLP::sln(12, "L")[1].baseTime = 5.5f;
+    EXPECT_TRUE(CustomSlnMgrDLP::saveSlnPref(12, "L", 1));
+    EXPECT_EQ(CustomSlnMgrDLP::slnFilePath(12, "L"), path);
+}
+
+TEST(CustomSlnMgrDLP, RecreatesALostFileWhole)
+{
+    StartupChild child;
+    const QString file = sliceDirOf(child) + "/lost.profile_dlp";
+    ASSERT_TRUE(putFile(file, "[General]\nmachineId=12\nprofileName=L\n\n[profile0]\nlayerHeight=0.1\n\n"
+                              "[profile1]\nlayerHeight=0.2\n"));
+    ASSERT_TRUE(child.run("SliceProfileChild.RecreateALostFile"));
+    const std::map<QString, QString> values = iniValues(file);
+    EXPECT_EQ(values.at("machineId"), "12");
+    EXPECT_EQ(values.at("profileName"), "L");
+    EXPECT_EQ(groupOf(values, "profile0").size(), 23u);
+    EXPECT_EQ(groupOf(values, "profile1").at("baseTime"), "5.5");
+}
+
 // Two names that the rule maps to one file, a file of another profile
 // under the rule's name, and a name that becomes free again.
 CHILD_TEST(SliceProfileChild, NewProfilesNeverShareAFile)

@@ -166,13 +166,13 @@ QString CustomSlnMgrDLP::getSlnFileName(int machineId, const QString& name)
 
 bool CustomSlnMgrDLP::saveSlnSetting(int machineId, const QString& name, const Prefs& prefs, int index)
 {
-    QString path = m_store.path(machineId, name);
-    if (path.isEmpty()) {
-        path = m_store.newPath(getSlnFileName(machineId, name), ext);
-        index = -1; // a new file holds the whole profile
-    }
     if (index < -1 || index >= prefs.size())
         return false;
+    QString path = m_store.path(machineId, name);
+    if (path.isEmpty())
+        path = m_store.newPath(getSlnFileName(machineId, name), ext);
+    if (!QFileInfo::exists(path))
+        index = -1; // a new file holds the whole profile, or it would read as another
     const bool whole = index == -1;
     const bool written = ProfileFiles::writeSettings(path, [&](QSettings& s) {
         if (whole) {

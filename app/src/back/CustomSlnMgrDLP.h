@@ -57,8 +57,8 @@ public:
     static QString getSlnFileName(int machineId, const QString& name);
 
     // Writes the records to the profile's file, as saveSlnPref does; a
-    // profile without a file gets a new one with all its records whatever
-    // the index. A whole write records the path.
+    // profile without a file, or whose file is gone, gets one with all its
+    // records whatever the index. A whole write records the path.
     bool saveSlnSetting(int machineId, const QString& name, const Prefs& prefs, int index);
     // Reads one file: "machineId" (4 when missing), "profileName" (the file
     // name up to its last dot) and the groups profile0, profile1 … up to the

@@ -246,3 +246,19 @@ TEST(SliceSettings, MixedMaterialId)
     EXPECT_EQ(ConfigMgr::mixedMaterialId(-2, 1001), -2 * 65536 + 1001);
     EXPECT_EQ(ConfigMgr::mixedMaterialId(32768, 5), -2147483643); // wraps as 32-bit arithmetic does
 }
+
+// A settings file of another version keeps only the general and history
+// choices: the per-printer and tool groups start from their defaults.
+TEST(SliceSettings, VersionChangeResetsThePrinterAndToolGroups)
+{
+    StartupChild child;
+    ASSERT_TRUE(putFile(userDirOf(child) + "/config", "[General]\nversion=1.1.0\n\n[slice12]\nmaterial=1017\nsolution=2\n\n"
+                                                      "[supportDLP]\nDensity_4=2\n\n[makeHole]\nholeShape=2\n"));
+    ASSERT_TRUE(child.run("SettingsChild.Report"));
+    QSettings report(child.resultFile(), QSettings::IniFormat);
+    const SliceRecord r = sliceRecordOf(report, 12);
+    EXPECT_EQ(r.material, 1001);
+    EXPECT_EQ(r.solution, 1);
+    EXPECT_EQ(report.value("support4/density").toInt(), 1);
+    EXPECT_EQ(report.value("makeHole").toList().value(0).toInt(), 0);
+}

@@ -59,8 +59,8 @@ COM_CHILD_TEST(ComConnection, StartReadsTheStateThenPollsEachSecond)
     PrinterBench bench;
     Started s(bench);
     ASSERT_TRUE(s.up());
-    EXPECT_EQ(bench.printer.received().substr(0, 52),
-              "~M601 S1\r\n~M115\r\n~M115\r\n~M114\r\n~M27\r\n~M119\r\n~M620\r\n");
+    const std::string start = "~M601 S1\r\n~M115\r\n~M115\r\n~M114\r\n~M27\r\n~M119\r\n~M620\r\n";
+    EXPECT_EQ(bench.printer.received().substr(0, start.size()), start);
     EXPECT_EQ(s.rec.log.mid(0, 7), (QStringList{"info(4,Lab 1)", "pos", "printInfo(40)", "status(0)", "popup",
                                                 "connectFinished(1,0)", "connectStateChanged(1)"}));
     EXPECT_TRUE(s.conn->isConnected());
@@ -421,7 +421,10 @@ COM_CHILD_TEST(ComConnection, PrintStartDroppedWithItsConnection)
     // Refused by a connection without a printer: the same report.
     ComConnection idle("127.0.0.1", bench.port);
     Recorder rec;
-    EXPECT_FALSE(idle.putCmd(startPrint(rec, bench.makeFile(10), true), 3, false));
+    ComStartPrint* refused = startPrint(rec, bench.makeFile(10), true);
+    EXPECT_EQ(refused->qt_metacast("ComCmd"), static_cast<ComCmd*>(refused));
+    EXPECT_EQ(refused->qt_metacast("ComStartPrint"), refused);
+    EXPECT_FALSE(idle.putCmd(refused, 3, false));
     QCoreApplication::processEvents();
     EXPECT_EQ(startSignals(rec), (QStringList{"execErrored(Failed to send print file, check connection and try again.)"}));
     EXPECT_FALSE(idle.abortStartPrint());

@@ -72,6 +72,8 @@ bool ComConnection::isConnected()
 
 bool ComConnection::putCmd(ComCmd* cmd, int priority, bool dropSame)
 {
+    if (!cmd)
+        return false;
     QSharedPointer<ComCmd> owned(cmd);
     {
         QMutexLocker lock(&m_mutex);

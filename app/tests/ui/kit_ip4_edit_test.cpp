@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QTest>
 
+#include <memory>
 #include <vector>
 
 TEST_F(UiTest, IntValidatorFixup)
@@ -59,12 +60,13 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
+        window = std::make_unique<QWidget>(); // once the application is there
         edit = new Ip4Edit("", "");
-        window.resize(300, 40);
-        edit->setParent(&window);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window->resize(300, 40);
+        edit->setParent(window.get());
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         edit->part(0)->setFocus();
     }
 
@@ -84,7 +86,7 @@ protected:
         return -1;
     }
 
-    QWidget window;
+    std::unique_ptr<QWidget> window;
     Ip4Edit* edit = nullptr;
 };
 

@@ -184,8 +184,9 @@ TEST_F(UiTest, MsgDlgWidthAndWrapping)
                     QLabel* label = box.textLabel();
                     EXPECT_EQ(label->wordWrap(), wraps);
                     EXPECT_EQ(label->hasScaledContents(), !wraps);
-                    if (wraps)
+                    if (wraps) {
                         EXPECT_EQ(label->maximumWidth(), room);
+                    }
                     EXPECT_EQ(box.iconLabel()->isHidden(), !icon);
                     box.show();
                     EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
@@ -199,8 +200,9 @@ TEST_F(UiTest, MsgDlgWidthAndWrapping)
                         EXPECT_LT(label->height(), 2 * fm.lineSpacing());
                         EXPECT_GE(label->width(), fm.boundingRect(text).width());
                     }
-                    if (icon)
+                    if (icon) {
                         EXPECT_EQ(box.iconLabel()->size(), QSize(16, 16));
+                    }
                     box.hide();
                     looked = true;
                     return 0;

@@ -132,6 +132,25 @@ TEST_F(Ip4EditTest, TypingAdvances)
     }
 }
 
+// Over an address already there: the part jumped to is selected, the first
+// "." after the jump is lost, a second one moves on.
+TEST_F(Ip4EditTest, SecondPeriodAdvancesOverText)
+{
+    edit->setText("10.168.0.2:8899");
+    edit->part(0)->curInHead();
+    edit->part(0)->selectAll();
+    type("192");
+    ASSERT_EQ(focused(), 1);
+    EXPECT_EQ(edit->part(1)->selectedText(), "168");
+    type(".");
+    EXPECT_EQ(focused(), 1);
+    type(".");
+    EXPECT_EQ(focused(), 2);
+    EXPECT_EQ(edit->part(2)->selectedText(), "0");
+    type("7");
+    EXPECT_EQ(edit->text(), "192.168.7.2:8899");
+}
+
 TEST_F(Ip4EditTest, CursorKeysCrossParts)
 {
     edit->setText("192.168.1.20:8899");

@@ -26,8 +26,14 @@ void CollisionCheck::needCheck()
     graph->collisionModelInfos(infos);
     if (infos.size() < 2) {
         // A verdict of its own: a test still running on an earlier scene
-        // must not mark the model afterwards.
+        // must not mark the model afterwards, and the entries handed over
+        // before are let go here.
         synchronousCheckDone();
+        std::vector<graph::CollisionInfo> earlier;
+        {
+            QMutexLocker lock(&m_mutex);
+            std::swap(m_pending, earlier);
+        }
         if (infos.size() == 1)
             graph->setModelCollision({{infos.front().model, false}});
         return;

@@ -39,8 +39,10 @@ public:
     // Starts the thread.
     CollisionCheck();
 
-    // GUI thread: hands over the scene as it is now. No model: nothing; one
-    // model: marked clear at once; more: the thread is woken.
+    // GUI thread: hands over the scene as it is now. Two models or more wake
+    // the thread. With one model it is marked clear at once; with one or
+    // none the thread is not woken, and what was handed over before (and
+    // any result still on its way) is dropped.
     void needCheck();
     // A copy of the entries handed over last.
     std::vector<graph::CollisionInfo> collisionInfos() const;

@@ -9,7 +9,6 @@
 #include "back/Singleton.h"
 #include "back/TaskMgr.h"
 
-#include "GlContext.h"
 #include "QtPrinters.h"
 #include "StartupChild.h"
 
@@ -26,12 +25,11 @@ namespace tasktest {
 // Only a safety net against a lost signal.
 constexpr int kLimitMs = 120000;
 
-inline void startTaskThread(bool withGl)
+// The view's context when one is current (the task thread then gets one
+// sharing it), else none.
+inline void startTaskThread()
 {
-    if (withGl) {
-        ASSERT_TRUE(makeGlContextCurrent()) << "needs an X display: run under scripts/with-xvfb.sh";
-    }
-    Singleton<TaskMgr>::instance()->init(withGl ? QOpenGLContext::currentContext() : nullptr);
+    Singleton<TaskMgr>::instance()->init(QOpenGLContext::currentContext());
     ASSERT_TRUE(Singleton<TaskMgr>::instance()->isRunning());
 }
 
@@ -45,20 +43,23 @@ inline ::testing::AssertionResult runChild(const char* childCase, bool withGl)
 
 } // namespace tasktest
 
-#define TASK_CHILD_TEST_(suite, name, gl)                                                                        \
+#define TASK_CHILD_TEST_(suite, name, gl, makeContext)                                                           \
     void suite##_##name##_body();                                                                                \
     CHILD_TEST(suite##Child, name)                                                                               \
     {                                                                                                            \
-        ASSERT_NO_FATAL_FAILURE(::tasktest::startTaskThread(gl));                                                \
+        makeContext;                                                                                             \
+        ASSERT_NO_FATAL_FAILURE(::tasktest::startTaskThread());                                                  \
         suite##_##name##_body();                                                                                 \
     }                                                                                                            \
     TEST(suite, name) { EXPECT_TRUE(::tasktest::runChild(#suite "Child." #name, gl)); }                          \
     void suite##_##name##_body()
 
 // A case on Qt's offscreen platform; the task thread has no OpenGL context.
-#define TASK_CHILD_TEST(suite, name) TASK_CHILD_TEST_(suite, name, false)
-// A case on the X server with OpenGL, for scene models.
-#define TASK_GL_CHILD_TEST(suite, name) TASK_CHILD_TEST_(suite, name, true)
+#define TASK_CHILD_TEST(suite, name) TASK_CHILD_TEST_(suite, name, false, (void)0)
+// A case on the X server with OpenGL, for scene models (GlContext.h).
+#define TASK_GL_CHILD_TEST(suite, name)                                                                          \
+    TASK_CHILD_TEST_(suite, name, true,                                                                          \
+                     ASSERT_TRUE(makeGlContextCurrent()) << "needs an X display: run under scripts/with-xvfb.sh")
 
 namespace tasktest {
 

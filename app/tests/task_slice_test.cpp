@@ -1,6 +1,7 @@
 #include "back/TaskSlice.h"
 
 #include "EngineFixtures.h"
+#include "GlContext.h"
 #include "TaskTestKit.h"
 
 #include <signal.h>

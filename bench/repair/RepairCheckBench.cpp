@@ -25,7 +25,7 @@
 
 #include "BenchSupport.h"
 #include "ModelRepairImpl.h"
-#include "core/ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "zrmesh/Mesh.h"
 #include "zrrepair/RepairModel.h"
 
@@ -137,7 +137,7 @@ double cornerTableMB(const zrmesh::Mesh& mesh)
 // is made and everything freed outside the timed part.
 void BM_FullCheck(benchmark::State& state)
 {
-    zrrepair::setMaxThreads(static_cast<unsigned>(state.range(0)));
+    zrmesh::setThreadLimit(static_cast<unsigned>(state.range(0)));
     const zrmesh::Mesh& source = scan();
     for (auto _ : state) {
         state.PauseTiming();
@@ -172,13 +172,13 @@ void BM_FullCheck(benchmark::State& state)
         copy.reset();
         state.ResumeTiming();
     }
-    zrrepair::setMaxThreads(0);
+    zrmesh::setThreadLimit(0);
 }
 
 // The same work split into its stages, to see where the time goes.
 void BM_CheckStages(benchmark::State& state)
 {
-    zrrepair::setMaxThreads(static_cast<unsigned>(state.range(0)));
+    zrmesh::setThreadLimit(static_cast<unsigned>(state.range(0)));
     const zrmesh::Mesh& source = scan();
     for (auto _ : state) {
         state.PauseTiming();
@@ -215,14 +215,14 @@ void BM_CheckStages(benchmark::State& state)
         copy.reset();
         state.ResumeTiming();
     }
-    zrrepair::setMaxThreads(0);
+    zrmesh::setThreadLimit(0);
 }
 
 // The self-intersection step alone (face grid, candidate queries, pair
 // tests), on a mesh whose other check steps ran first.
 void BM_IntersectCheck(benchmark::State& state)
 {
-    zrrepair::setMaxThreads(static_cast<unsigned>(state.range(0)));
+    zrmesh::setThreadLimit(static_cast<unsigned>(state.range(0)));
     const zrmesh::Mesh& source = scan();
     for (auto _ : state) {
         state.PauseTiming();
@@ -244,7 +244,7 @@ void BM_IntersectCheck(benchmark::State& state)
         copy.reset();
         state.ResumeTiming();
     }
-    zrrepair::setMaxThreads(0);
+    zrmesh::setThreadLimit(0);
 }
 
 BENCHMARK(BM_FullCheck)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -6,7 +6,8 @@
 
 #include "BuildRows.h"
 #include "RepairLog.h"
-#include "core/ParallelFor.h"
+#include "core/CollectInOrder.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
 
@@ -120,7 +121,7 @@ void ModelRepairImpl::createTopology()
         std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
     };
-    parallelFor(repairMesh.vertices.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(repairMesh.vertices.size(), kRowSlice, [&](size_t first, size_t last) {
         std::vector<uint32_t> list;
         for (size_t v = first; v < last; ++v) {
             neighbours(v, list);
@@ -138,7 +139,7 @@ void ModelRepairImpl::createTopology()
         }
     });
     // Deleted faces are in no vertex's list.
-    parallelFor(triangles, kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(triangles, kRowSlice, [&](size_t first, size_t last) {
         std::vector<uint32_t> list;
         for (size_t t = first; t < last; ++t) {
             if (!faces[t].isDeleted()) {

@@ -4,7 +4,8 @@
 #include "Intersect.h"
 #include "ModelRepairImpl.h"
 #include "RepairLog.h"
-#include "core/ParallelFor.h"
+#include "core/CollectInOrder.h"
+#include "zrmesh/Parallel.h"
 #include "core/SpatialHash.h"
 
 namespace zrrepair {
@@ -53,7 +54,7 @@ void ModelRepairImpl::checkIntersectFaces()
         // are joined in order, so the lists are those of one pass in order.
         const size_t chunks = (faces.size() + kChunkFaces - 1) / kChunkFaces;
         std::vector<std::vector<CutPair>> found(chunks);
-        parallelFor(chunks, 1, [&](size_t firstChunk, size_t lastChunk) {
+        zrmesh::parallelRanges(chunks, 1, [&](size_t firstChunk, size_t lastChunk) {
             const Intersect intersect;
             std::vector<Face*> candidates;
             for (size_t c = firstChunk; c < lastChunk; ++c) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ModelSliceData.h"
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "SupportCombination.h"
 #include "SupportLink.h"
 #include "SupportUtils.h"
@@ -168,7 +168,7 @@ void PillarSupport::makeSupportPath(std::vector<SupportPath>& paths, const Suppo
     std::vector<uint8_t> routed(paths.size());
     for (size_t i = 0; i < paths.size(); ++i)
         routed[i] = paths[i].points.size() >= 2 && paths[i].points.back().layer != 0;
-    parallelFor(
+    zrmesh::parallelFor(
         paths.size(),
         [&](size_t i) {
             if (routed[i]) routePath(paths[i], param);
@@ -208,7 +208,7 @@ void PillarSupport::finishBase(SupportPath& path) const
 void PillarSupport::makeSupportBase(std::vector<SupportPath>& paths, const SupportParam&, int start, int end)
 {
     if (paths.empty()) return;
-    parallelFor(
+    zrmesh::parallelFor(
         paths.size(),
         [&](size_t i) {
             SupportPath& path = paths[i];
@@ -238,7 +238,7 @@ void PillarSupport::removeAttachedSupport(std::vector<SupportPath>& paths, const
     const size_t n = paths.size();
     std::vector<uint8_t> erase(n, 0);
     // Visited from the last path to the first, as the erasing goes.
-    parallelFor(
+    zrmesh::parallelFor(
         n,
         [&](size_t i) {
             const SupportPath& path = paths[n - 1 - i];

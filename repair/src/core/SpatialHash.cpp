@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
 
@@ -130,7 +130,7 @@ bool SpatialHashTable::Set(std::vector<Face>& faces, const Coords& coords, const
     if (faces.empty()) {
         return false;
     }
-    parallelFor(faces.size(), 4096, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), 4096, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             m_faceBoxes[i] = faces[i].calBox(coords);
         }

@@ -6,7 +6,7 @@
 #include "RepairLog.h"
 #include "core/CollectInOrder.h"
 #include "zrmesh/Parallel.h"
-#include "core/SpatialHash.h"
+#include "core/FaceGrid.h"
 
 namespace zrrepair {
 
@@ -38,7 +38,7 @@ void ModelRepairImpl::checkIntersectFaces()
 
     std::vector<Face>& faces = repairMesh.faces;
     const Coords& coords = repairMesh.coords;
-    SpatialHashTable grid;
+    FaceGrid grid;
     const zrmesh::AABB fromFaces(Vector3(1.0f, 1.0f, 1.0f), Vector3(-1.0f, -1.0f, -1.0f));
     if (!faces.empty() && grid.Set(faces, coords, fromFaces)) {
         auto tested = [&](size_t i) {
@@ -56,7 +56,7 @@ void ModelRepairImpl::checkIntersectFaces()
         std::vector<std::vector<CutPair>> found(chunks);
         zrmesh::parallelRanges(chunks, 1, [&](size_t firstChunk, size_t lastChunk) {
             const Intersect intersect;
-            std::vector<Face*> candidates;
+            std::vector<uint32_t> candidates;
             for (size_t c = firstChunk; c < lastChunk; ++c) {
                 const size_t end = std::min(faces.size(), (c + 1) * kChunkFaces);
                 for (size_t i = c * kChunkFaces; i < end; ++i) {
@@ -65,17 +65,17 @@ void ModelRepairImpl::checkIntersectFaces()
                     if (!tested(i)) {
                         continue;
                     }
-                    grid.getFacesInBox(grid.faceBox(i), static_cast<int64_t>(i), candidates);
+                    grid.getFacesNear(i, static_cast<int64_t>(i), candidates);
                     f.flags |= kFaceTested;
-                    for (const Face* g : candidates) {
-                        if (g->shellId != f.shellId) {
+                    for (const uint32_t gi : candidates) {
+                        const Face& g = faces[gi];
+                        if (g.shellId != f.shellId) {
                             continue;
                         }
                         bool coplanar = false;
-                        if (intersect.isFaceFaceIntersection(f, *g, coords, coplanar)) {
-                            const bool overlap = coplanar && f.normal.dotProduct(g->normal) > 0.0f;
-                            found[c].push_back(CutPair{static_cast<uint32_t>(i), static_cast<uint32_t>(g - faces.data()),
-                                                       overlap});
+                        if (intersect.isFaceFaceIntersection(f, g, coords, coplanar)) {
+                            const bool overlap = coplanar && f.normal.dotProduct(g.normal) > 0.0f;
+                            found[c].push_back(CutPair{static_cast<uint32_t>(i), gi, overlap});
                         }
                     }
                 }

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 // The one way every library goes parallel: a single pool of threads, shared
 // by nested loops, sized to the machine unless limited. Each index or chunk
@@ -107,6 +109,9 @@ void parallelFor(size_t count, Body body)
 {
     detail::runInOrder(count, std::function<void(size_t)>(std::move(body)), {});
 }
+
+// Sorts the keys ascending on the pool.
+void parallelSort(std::vector<uint64_t>& keys);
 
 // first() and second() side by side (second on the calling thread) when
 // `parallel` is set, else one after the other; what either throws is thrown

@@ -3,6 +3,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_sort.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
@@ -35,6 +36,19 @@ void setThreadLimit(unsigned threads)
     if (threads != 0) {
         g_limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
     }
+}
+
+void parallelSort(std::vector<uint64_t>& keys)
+{
+    if (keys.size() < 4096 || threadCount() <= 1) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    // Inside a group of its own: a failing loop around it must not cancel
+    // the sort half done.
+    tbb::task_group_context context(tbb::task_group_context::isolated);
+    tbb::task_group group(context);
+    group.run_and_wait([&] { tbb::parallel_sort(keys.begin(), keys.end()); });
 }
 
 namespace detail {

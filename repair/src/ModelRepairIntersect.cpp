@@ -67,6 +67,7 @@ void ModelRepairImpl::checkIntersectFaces()
                     }
                     grid.getFacesNear(i, static_cast<int64_t>(i), candidates);
                     f.flags |= kFaceTested;
+                    const size_t before = found[c].size();
                     for (const uint32_t gi : candidates) {
                         const Face& g = faces[gi];
                         if (g.shellId != f.shellId) {
@@ -77,6 +78,13 @@ void ModelRepairImpl::checkIntersectFaces()
                             const bool overlap = coplanar && f.normal.dotProduct(g.normal) > 0.0f;
                             found[c].push_back(CutPair{static_cast<uint32_t>(i), gi, overlap});
                         }
+                    }
+                    // The partners of a face in the grid's scan order.
+                    if (found[c].size() - before > 1) {
+                        std::sort(found[c].begin() + static_cast<std::ptrdiff_t>(before), found[c].end(),
+                                  [&](const CutPair& a, const CutPair& b) {
+                                      return grid.scanKey(i, a.second) < grid.scanKey(i, b.second);
+                                  });
                     }
                 }
             }

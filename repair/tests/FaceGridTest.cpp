@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -76,6 +77,8 @@ void expectSameAnswers(Soup& s)
             if (!s.faces[i].isDeleted()) {
                 std::vector<uint32_t> near;
                 grid.getFacesNear(i, after, near);
+                std::sort(near.begin(), near.end(),
+                          [&](uint32_t a, uint32_t b) { return grid.scanKey(i, a) < grid.scanKey(i, b); });
                 ASSERT_EQ(near, fromGrid) << "face " << i;
             }
         }

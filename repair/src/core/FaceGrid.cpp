@@ -1,6 +1,7 @@
 #include "core/FaceGrid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "zrmesh/Parallel.h"
@@ -41,7 +42,43 @@ bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const z
         return false;
     }
     const zrmesh::Vector3 boxSize = m_box.max - m_box.min;
-    SpatialHashTable::BestDim(static_cast<int64_t>(faces.size()), boxSize, m_size);
+    SpatialHashTable::BestDim(static_cast<int64_t>(faces.size()), boxSize, m_scanSize);
+    m_scanCellSize = zrmesh::Vector3(boxSize.x / static_cast<float>(m_scanSize.x),
+                                     boxSize.y / static_cast<float>(m_scanSize.y),
+                                     boxSize.z / static_cast<float>(m_scanSize.z));
+    m_size = m_scanSize;
+    const bool ownBox = box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
+    const bool finite = std::isfinite(boxSize.x) && std::isfinite(boxSize.y) && std::isfinite(boxSize.z);
+    if (ownBox && finite) {
+        // Cells about as large as a face's box, at most two per face.
+        double extent = 0.0;
+        size_t live = 0;
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const FaceBox& b = m_faces[i].box;
+            if (!faces[i].isDeleted() && !b.isEmpty()) {
+                const zrmesh::Vector3 d = b.boxMax - b.boxMin;
+                extent += std::max(d.x, std::max(d.y, d.z));
+                ++live;
+            }
+        }
+        double cell = live > 0 ? extent / static_cast<double>(live) : 0.0;
+        if (cell > 0.0 && std::isfinite(cell)) {
+            auto cellsFor = [&](double edge) {
+                return std::max(1.0, std::ceil(boxSize.x / edge)) * std::max(1.0, std::ceil(boxSize.y / edge)) *
+                       std::max(1.0, std::ceil(boxSize.z / edge));
+            };
+            const double limit = 2.0 * static_cast<double>(faces.size());
+            if (cellsFor(cell) > limit) {
+                cell *= std::cbrt(cellsFor(cell) / limit) * 1.01;
+            }
+            const double scanCells = static_cast<double>(m_scanSize.x) * m_scanSize.y * m_scanSize.z;
+            if (cellsFor(cell) > scanCells && cellsFor(cell) <= 2.0 * limit) {
+                m_size = Point3i(static_cast<int32_t>(std::max(1.0, std::ceil(boxSize.x / cell))),
+                                 static_cast<int32_t>(std::max(1.0, std::ceil(boxSize.y / cell))),
+                                 static_cast<int32_t>(std::max(1.0, std::ceil(boxSize.z / cell))));
+            }
+        }
+    }
     m_cellSize = zrmesh::Vector3(boxSize.x / static_cast<float>(m_size.x), boxSize.y / static_cast<float>(m_size.y),
                                  boxSize.z / static_cast<float>(m_size.z));
     const uint64_t cells = static_cast<uint64_t>(m_size.x) * static_cast<uint64_t>(m_size.y) *
@@ -144,11 +181,43 @@ bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const z
     return true;
 }
 
+Point3i FaceGrid::scanCell(const FaceBox& box) const
+{
+    auto at = [&](float v, int axis) {
+        return std::max(0, SpatialHashTable::cellIndex(v, m_box.min[static_cast<size_t>(axis)],
+                                                       m_scanCellSize[static_cast<size_t>(axis)]));
+    };
+    return Point3i(at(box.boxMin.x, 0), at(box.boxMin.y, 1), at(box.boxMin.z, 2));
+}
+
+uint64_t FaceGrid::scanKey(const Point3i& queryCell, uint32_t face) const
+{
+    // The hash table meets a face in the first cell both blocks share, its
+    // cells in x, y, z order, a cell's faces ascending.
+    const Point3i first = scanCell(m_faces[face].box);
+    const uint64_t x = static_cast<uint64_t>(std::max(queryCell.x, first.x));
+    const uint64_t y = static_cast<uint64_t>(std::max(queryCell.y, first.y));
+    const uint64_t z = static_cast<uint64_t>(std::max(queryCell.z, first.z));
+    const uint64_t cell = (x * static_cast<uint64_t>(m_scanSize.y) + y) * static_cast<uint64_t>(m_scanSize.z) + z;
+    return cell << 32 | face;
+}
+
+uint64_t FaceGrid::scanKey(size_t query, uint32_t face) const
+{
+    return scanKey(scanCell(m_faces[query].box), face);
+}
+
 size_t FaceGrid::getFacesInBox(const FaceBox& box, int64_t after, std::vector<uint32_t>& out) const
 {
     const Point3i lo(std::max(0, cellOf(box.boxMin.x, 0)), std::max(0, cellOf(box.boxMin.y, 1)),
                      std::max(0, cellOf(box.boxMin.z, 2)));
-    return collect(box, lo, after, out);
+    collect(box, lo, after, out);
+    if (m_size != m_scanSize) {
+        const Point3i from = scanCell(box);
+        std::sort(out.begin(), out.end(),
+                  [&](uint32_t a, uint32_t b) { return scanKey(from, a) < scanKey(from, b); });
+    }
+    return out.size();
 }
 
 size_t FaceGrid::getFacesNear(size_t face, int64_t after, std::vector<uint32_t>& out) const

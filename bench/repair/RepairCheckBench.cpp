@@ -1,5 +1,5 @@
 // Full check of a large scan: setMeshPtr and checkModel on a copy of a
-// generated 5 million triangle mesh, on one thread and on eight. Prints the
+// generated 5 million triangle mesh, on one thread and on every core. Prints the
 // time of each stage and the memory the check needs beyond the mesh
 // (extra_MB, the peak resident size over the size before the check), with
 // the share of the corner table the check leaves in the mesh. BM_IntersectCheck
@@ -8,7 +8,7 @@
 //   repair_bench [--faces=N] [benchmark options]
 //
 // Memory is exact for the first run of a process; run one benchmark per
-// process (--benchmark_filter=BM_FullCheck/8) for comparable figures.
+// process (--benchmark_filter=BM_FullCheck/0) for comparable figures.
 
 #include <benchmark/benchmark.h>
 
@@ -185,9 +185,9 @@ void BM_IntersectCheck(benchmark::State& state)
     zrmesh::setThreadLimit(0);
 }
 
-BENCHMARK(BM_FullCheck)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_CheckStages)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_IntersectCheck)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FullCheck)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CheckStages)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IntersectCheck)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -114,7 +114,16 @@ void ConfigMgr::checkResetConfig()
     syncHistory();
 }
 
-void ConfigMgr::readSliceSupportAndToolGroups() {}
+// The stored solutions come before the per-printer groups that look into
+// them.
+void ConfigMgr::readSliceSupportAndToolGroups()
+{
+    fillSolutionDLP();
+    fillSolutionSupport();
+    readSliceGroups();
+    readSupportDLP();
+    readToolGroups();
+}
 
 // From here on the printer listings know the built-in models and log into
 // the private temporary folder.

@@ -12,6 +12,7 @@
 # whole processes and prints the medians and their ratio (ours / anchor).
 # With BEFORE set to another Release build, that build's programs take their
 # turn in the same alternation and their figure is printed beside ours.
+# ONLY_GOALS=1 runs the rows from the self-intersection check on.
 # Rows without a peer print our figure beside its goal. Peers: admesh and
 # prusa-slicer from Debian (apt-get install admesh prusa-slicer), CGAL
 # through bench/repair/cgal_self_intersect.cpp; a missing one prints n/a.
@@ -81,6 +82,7 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds r
 mkdir -p "$work/small"
 "$bin/repair_run" --make-small="$work/small"
 
+if [ -z "${ONLY_GOALS:-}" ]; then
 admesh_on() { if have admesh; then echo "admesh --write-binary-stl=$work/adm.stl $1"; fi; }
 
 # Check and automatic repair, as the model manager runs them, against
@@ -127,6 +129,8 @@ if have prusa-slicer; then
   row "engine STL load, process, vs prusa-slicer --info, 5m (s)" "$A" "$B" "(context)" "$C"
 fi
 
+fi
+
 # A benchmark's first time column: "dir program filter [args]".
 bench_time() {
   local dir=$1 prog=$2 filter=$3
@@ -152,7 +156,10 @@ bench_pair() {
 # The self-intersection check of the 5m scan; CGAL's test beside it.
 bench_pair repair_bench 'BM_IntersectCheck/(0|8)/' --faces=5000000
 B=n/a
-if [ -x "$bin/cgal_self_intersect" ]; then B=$("$bin/cgal_self_intersect" "$work/scan5m.stl" | awk '{print $2}'); fi
+if [ -x "$bin/cgal_self_intersect" ]; then
+  B=$("$bin/cgal_self_intersect" "$work/scan5m.stl" 2> /dev/null | awk '{print $2}' || true)
+  B=${B:-n/a}
+fi
 row "self-intersection check, 5m-face scan (s; anchor CGAL)" "$A" "$B" "<= 1.5 s" "$C"
 
 # Goals without a peer: our figure beside the goal.

@@ -1,8 +1,8 @@
 // For comparison in bench/peers.sh: CGAL's self-intersection test of a mesh
 // file, as a process of its own. The file is read by the mesh core (its
-// loader is not what is measured), oriented into a surface mesh by CGAL and
-// tested with does_self_intersect, which runs in parallel when CGAL is
-// built with TBB.
+// loader is not what is measured), repaired and oriented into a surface
+// mesh by CGAL and tested with does_self_intersect, which runs in parallel
+// when CGAL is built with TBB. Only the test is timed.
 //
 //   cgal_self_intersect FILE
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 
@@ -42,7 +43,14 @@ int main(int argc, char** argv)
         faces.push_back({mesh->m_indices[i], mesh->m_indices[i + 1], mesh->m_indices[i + 2]});
     }
     const auto start = std::chrono::steady_clock::now();
+    // A scan's soup carries duplicates and non-manifold corners: CGAL's own
+    // soup repair first, as its mesh needs.
+    PMP::repair_polygon_soup(points, faces);
     PMP::orient_polygon_soup(points, faces);
+    if (!PMP::is_polygon_soup_a_polygon_mesh(faces)) {
+        std::fprintf(stderr, "cgal_self_intersect: the soup makes no polygon mesh\n");
+        return 1;
+    }
     SurfaceMesh sm;
     PMP::polygon_soup_to_polygon_mesh(points, faces, sm);
     const auto built = std::chrono::steady_clock::now();

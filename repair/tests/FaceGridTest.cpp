@@ -18,6 +18,7 @@ using zrrepair::Face;
 using zrrepair::FaceBox;
 using zrrepair::FaceGrid;
 using zrrepair::SpatialHashTable;
+using ::testing::Test;
 
 namespace {
 
@@ -52,37 +53,42 @@ Soup randomSoup(uint32_t seed, size_t count, bool flat)
 }
 
 // The two grids answer alike for every face's box and every `after`.
-void expectSameAnswers(Soup& s)
+// Returns the grid's entry count.
+size_t expectSameAnswers(Soup& s, size_t stride = 1)
 {
     SCOPED_TRACE(s.what);
     SpatialHashTable hash;
     FaceGrid grid;
     const bool hashSet = hash.Set(s.faces, s.coords, s.box);
-    ASSERT_EQ(grid.Set(s.faces, s.coords, s.box), hashSet);
+    EXPECT_EQ(grid.Set(s.faces, s.coords, s.box), hashSet);
     if (!hashSet) {
-        return;
+        return 0;
     }
     std::vector<Face*> fromHash;
     std::vector<uint32_t> fromGrid;
     std::mt19937 gen(7);
-    for (size_t i = 0; i < s.faces.size(); ++i) {
+    for (size_t i = 0; i < s.faces.size(); i += stride) {
         const FaceBox& box = hash.faceBox(i);
         for (int64_t after : {int64_t(-1), static_cast<int64_t>(i), static_cast<int64_t>(gen() % s.faces.size())}) {
             hash.getFacesInBox(box, after, fromHash);
             grid.getFacesInBox(box, after, fromGrid);
-            ASSERT_EQ(fromGrid.size(), fromHash.size()) << "face " << i << " after " << after;
-            for (size_t k = 0; k < fromHash.size(); ++k) {
-                ASSERT_EQ(fromGrid[k], static_cast<uint32_t>(fromHash[k] - s.faces.data())) << "face " << i;
+            EXPECT_EQ(fromGrid.size(), fromHash.size()) << "face " << i << " after " << after;
+            for (size_t k = 0; k < std::min(fromGrid.size(), fromHash.size()); ++k) {
+                EXPECT_EQ(fromGrid[k], static_cast<uint32_t>(fromHash[k] - s.faces.data())) << "face " << i;
             }
             if (!s.faces[i].isDeleted()) {
                 std::vector<uint32_t> near;
                 grid.getFacesNear(i, after, near);
                 std::sort(near.begin(), near.end(),
                           [&](uint32_t a, uint32_t b) { return grid.scanKey(i, a) < grid.scanKey(i, b); });
-                ASSERT_EQ(near, fromGrid) << "face " << i;
+                EXPECT_EQ(near, fromGrid) << "face " << i;
             }
         }
+        if (Test::HasFailure()) {
+            return grid.size();
+        }
     }
+    return grid.size();
 }
 
 } // namespace
@@ -98,6 +104,9 @@ TEST(FaceGrid, AnswersAsTheHashedGridDoes)
         }
         Soup flat = randomSoup(9, 4000, true);
         expectSameAnswers(flat);
+        // Enough entries for the grid to be sorted on the pool.
+        Soup large = randomSoup(10, 250000, false);
+        EXPECT_GT(expectSameAnswers(large, 97), size_t(1) << 20);
         // A given box smaller than the faces: those outside it are found
         // by neither.
         Soup boxed = randomSoup(11, 2000, false);

@@ -137,26 +137,42 @@ bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const z
     if (sliceStart[slices] >= UINT32_MAX) {
         throw std::length_error("FaceGrid: too many entries");
     }
+    // Every (cell, face) entry of the faces in order; visit(cell, face).
+    auto forEachEntry = [&](size_t first, size_t last, auto&& visit) {
+        for (size_t i = first; i < last; ++i) {
+            if (faces[i].isDeleted()) {
+                continue;
+            }
+            const Block k = blockOf(i);
+            for (int32_t x = k.lo.x; x <= k.hi.x; ++x) {
+                for (int32_t y = k.lo.y; y <= k.hi.y; ++y) {
+                    for (int32_t z = k.lo.z; z <= k.hi.z; ++z) {
+                        visit(cellIndex(x, y, z), i);
+                    }
+                }
+            }
+        }
+    };
+    if (sliceStart[slices] < (uint64_t(1) << 20) || zrmesh::threadCount() <= 1) {
+        // Few entries: counted into their cells on this thread, faces in
+        // order, which is the sorted order without a sort.
+        m_cellStart.assign(cells + 1, 0);
+        forEachEntry(0, faces.size(), [&](uint64_t cell, size_t) { ++m_cellStart[cell + 1]; });
+        for (uint64_t c = 0; c < cells; ++c) {
+            m_cellStart[c + 1] += m_cellStart[c];
+        }
+        m_cellFaces.resize(m_cellStart[cells]);
+        std::vector<uint32_t> at(m_cellStart.begin(), m_cellStart.end() - 1);
+        forEachEntry(0, faces.size(),
+                     [&](uint64_t cell, size_t i) { m_cellFaces[at[cell]++] = static_cast<uint32_t>(i); });
+        return true;
+    }
     std::vector<uint64_t> keys(sliceStart[slices]);
     zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
         for (size_t s = s0; s < s1; ++s) {
             uint64_t at = sliceStart[s];
-            for (size_t i = s * kSlice, end = std::min(faces.size(), (s + 1) * kSlice); i < end; ++i) {
-                if (faces[i].isDeleted()) {
-                    continue;
-                }
-                const Block k = blockOf(i);
-                if (k.empty()) {
-                    continue;
-                }
-                for (int32_t x = k.lo.x; x <= k.hi.x; ++x) {
-                    for (int32_t y = k.lo.y; y <= k.hi.y; ++y) {
-                        for (int32_t z = k.lo.z; z <= k.hi.z; ++z) {
-                            keys[at++] = cellIndex(x, y, z) << 32 | i;
-                        }
-                    }
-                }
-            }
+            forEachEntry(s * kSlice, std::min(faces.size(), (s + 1) * kSlice),
+                         [&](uint64_t cell, size_t i) { keys[at++] = cell << 32 | i; });
         }
     });
     zrmesh::parallelSort(keys);

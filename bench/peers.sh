@@ -157,7 +157,7 @@ bench_pair() {
 bench_pair repair_bench 'BM_IntersectCheck/(0|8)/' --faces=5000000
 B=n/a
 if [ -x "$bin/cgal_self_intersect" ]; then
-  B=$("$bin/cgal_self_intersect" "$work/scan5m.stl" 2> /dev/null | awk '{print $2}' || true)
+  B=$("$bin/cgal_self_intersect" "$work/scan5m.stl" 2> /dev/null | awk '/^seconds/ {print $2}' || true)
   B=${B:-n/a}
 fi
 row "self-intersection check, 5m-face scan (s; anchor CGAL)" "$A" "$B" "<= 1.5 s" "$C"

@@ -42,6 +42,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -264,6 +265,7 @@ public:
     bool addSupport(int x, int y, const graph::SupportParam& param, bool preview);
     bool mouseMoveForSupport(int x, int y, const graph::SupportParam& param, bool showHeight, bool preview);
     void resetPreviewedSupport();
+    // True when a support was under the point and went.
     bool deleteSupport(int x, int y);
     void removePickedModelSupport(bool withCommand);
     void removeModelSupport(bool withCommand);
@@ -316,6 +318,8 @@ public:
     float getGcodeLayerHeight();
     QString getGcodeFileName();
     QString getGcodeMaterialName();
+    // The bytes as UTF-8, or as Latin-1 when they are no valid UTF-8.
+    static QString textFromBytes(const std::string& bytes);
     // Minutes, a started minute counting whole.
     float getGcodeEstimatedTime(graph::PrinterType type);
     void setGcodeUpperLayer(int layer);

@@ -326,7 +326,10 @@ void GraphMgr::resetPreviewedSupport()
 
 bool GraphMgr::deleteSupport(int x, int y)
 {
-    if (!m_editMgr->removeSupport(x, y))
+    // The edit manager answers true for a click beside every support too:
+    // only a removal counts.
+    const int before = m_sceneMgr->getSupportCount();
+    if (!m_editMgr->removeSupport(x, y) || m_sceneMgr->getSupportCount() == before)
         return false;
     emitEach({&G::projStateUpdated, &G::projEdited, &G::sceneUpdated, &G::supportCntChanged, &G::sceneModelChanged});
     return true;
@@ -551,14 +554,14 @@ int GraphMgr::getGcodeLayerCnt() { return m_modelMgr->getGcodeLayerCount(); }
 float GraphMgr::getGcodeLayerHeight() { return m_modelMgr->getGcodeLayerHeight(); }
 QString GraphMgr::getGcodeFileName() { return m_modelMgr->getGcodeFilePath(); }
 
-QString GraphMgr::getGcodeMaterialName()
+QString GraphMgr::getGcodeMaterialName() { return textFromBytes(m_modelMgr->getGcodeMaterialName()); }
+
+QString GraphMgr::textFromBytes(const std::string& bytes)
 {
     // The model manager gives UTF-8; a file of an older writer may hold
     // Latin-1, which is no valid UTF-8.
-    const std::string bytes = m_modelMgr->getGcodeMaterialName();
     QTextCodec::ConverterState state;
-    const QString text =
-        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.data(), int(bytes.size()), &state);
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.data(), int(bytes.size()), &state);
     if (state.invalidChars > 0 || state.remainingChars > 0)
         return QString::fromLatin1(bytes.data(), int(bytes.size()));
     return text;

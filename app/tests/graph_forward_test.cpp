@@ -4,6 +4,11 @@
 
 #include "SvgxFiles.h"
 
+#include "back/ConfigMgr.h"
+#include "back/PrinterCfg.h"
+#include "back/SlicePrefDLP.h"
+#include "back/Utils.h"
+
 #include "graph/GraphFactory.h"
 #include "graph/ModelManager.h"
 #include "graph/Scene.h"
@@ -14,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 
 using namespace graphtest;
 
@@ -209,4 +215,70 @@ GRAPH_TEST(GraphForward, SliceInfoPrinterTypes)
     g.getSliceModelInfo(slice, MachineBrisko, brisko);
     g.getSliceModelInfo(slice, MachineBriskoS, briskoS);
     EXPECT_NE(brisko.printTime, briskoS.printTime);
+}
+
+namespace {
+
+// The estimate the scene gives for the record, in whole minutes.
+int minutesFor(const SlicePrefDLP& pref, DMachineId id, int speedMode)
+{
+    graph::TimeParam param;
+    param.attachLayer = int(pref.raftThickness / pref.layerHeight);
+    param.gradualLayer = int(pref.gradualTimeLayer);
+    param.layerHeight = pref.layerHeight;
+    param.attachExposure = pref.attachTime;
+    param.normalExposure = pref.baseTime;
+    param.mode = speedMode;
+    graph::ModelManager* models = graph::GraphFactory::createModelManager();
+    return GraphMgr::wholeMinutes(models->getModelPrintTime(Utils::graphPrinterType(id), param));
+}
+
+} // namespace
+
+// Seconds to minutes: a started minute counts whole.
+TEST(GraphForwardPrintTime, WholeMinutes)
+{
+    const std::pair<float, int> cases[] = {{1, 1}, {60, 1}, {61, 2}, {0, 0}, {-5, 0}, {3600, 60}, {3601, 61}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GraphMgr::wholeMinutes(c.first), c.second) << c.first;
+    EXPECT_EQ(GraphMgr::wholeMinutes(std::numeric_limits<float>::quiet_NaN()), 0);
+}
+
+// The print time of the scene from the printer's slice settings; a stored
+// choice that names no record, or a record without a layer height, gives
+// the default record's time instead of a failure.
+GRAPH_TEST(GraphForward, PrintTimeFromTheSliceSettings)
+{
+    GraphMgr& g = gm();
+    EXPECT_EQ(g.getPrintTime(), 0) << "empty scene";
+    addModels({box(10, 0, 0, "a")});
+    const DMachineId id = ui().machineId();
+    CfgSlice& choice = ConfigMgr::sliceCfg(id);
+    ASSERT_NE(choice.material, -1) << "a built-in resin at first";
+    const SlicePrefDLP stored = ConfigMgr::solutionDLP(id, choice.material, choice.solution);
+    EXPECT_EQ(g.getPrintTime(), minutesFor(stored, id, choice.printSpeedMode));
+    EXPECT_GT(g.getPrintTime(), 0);
+    choice.printSpeedMode = 1;
+    EXPECT_EQ(g.getPrintTime(), minutesFor(stored, id, 1));
+
+    const int byDefault = minutesFor(SlicePrefDLP(), id, 1);
+    ASSERT_NE(byDefault, minutesFor(stored, id, 1)) << "the cases below must tell the default from the record";
+    const CfgSlice kept = choice;
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a profile name that names no profile", [&] { choice.material = -1, choice.materialName = "gone"; }},
+        {"a negative index", [&] { choice.solution = -1; }},
+        {"an index past the records", [&] { choice.solution = 1000; }},
+        {"an all-zero record", [&] { choice.material = 0, choice.materialName.clear(), choice.solution = 0; }},
+        {"a layer height of 0",
+         [&] { ConfigMgr::solutionDLP(id, choice.material, choice.solution).layerHeight = 0.0f; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        choice = kept;
+        c.spoil();
+        EXPECT_EQ(g.getPrintTime(), byDefault);
+    }
 }

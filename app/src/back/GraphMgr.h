@@ -318,6 +318,8 @@ public:
     float getGcodeLayerHeight();
     QString getGcodeFileName();
     QString getGcodeMaterialName();
+    // Seconds to whole minutes, a started minute counting whole.
+    static int wholeMinutes(float seconds);
     // The bytes as UTF-8, or as Latin-1 when they are no valid UTF-8.
     static QString textFromBytes(const std::string& bytes);
     // Minutes, a started minute counting whole.
@@ -379,7 +381,9 @@ public slots:
     void undoAllCutCommand();
     // Millilitres.
     float getPrintVolume();
-    // Whole minutes; 0 for an empty scene.
+    // Whole minutes, a started minute counting whole; 0 for an empty scene.
+    // The printer's slice settings in use give the times; where they name no
+    // record, or one without a layer height, the default record does.
     int getPrintTime();
 
 signals:

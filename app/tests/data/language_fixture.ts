@@ -25,6 +25,18 @@
         <source>Position</source>
         <translation>Emplacement</translation>
     </message>
+    <message>
+        <source>About Sorrelvaunt</source>
+        <translation>À propos de Sorrelvaunt</translation>
+    </message>
+    <message>
+        <source>Bits</source>
+        <translation>bits</translation>
+    </message>
+    <message>
+        <source>Change Logs</source>
+        <translation>Journal des modifications</translation>
+    </message>
 </context>
 <context>
     <name>view</name>

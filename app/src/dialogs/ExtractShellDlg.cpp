@@ -95,6 +95,9 @@ void ExtractShellDlg::showEvent(QShowEvent* e)
 
     const float s = Utils::fontScaleFactor(Singleton<UiStateMgr>::instance()->fontSize());
     setFixedSize(int(250 * s), int((s - 1) * 28 * 4 + 168));
+    // That width is the least: longer texts or a wider font widen the dialog
+    // rather than cut the labels short.
+    adjustSize();
     TitleDlg::showEvent(e);
 }
 

@@ -37,6 +37,10 @@
         <source>Change Logs</source>
         <translation>Journal des modifications</translation>
     </message>
+    <message>
+        <source>File List</source>
+        <translation>Liste des modèles</translation>
+    </message>
 </context>
 <context>
     <name>view</name>

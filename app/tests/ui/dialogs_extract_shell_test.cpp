@@ -108,6 +108,8 @@ TEST_F(UiTest, ExtractShellDlgControls)
         EXPECT_EQ(p->width(), 120) << c.size;
         EXPECT_EQ(label(0)->minimumWidth(), 100) << c.size;
         EXPECT_EQ(label(1)->minimumWidth(), 100) << c.size;
+        for (int row : {0, 1})
+            EXPECT_GE(label(row)->width(), label(row)->minimumSizeHint().width()) << "label cut short";
         dlg.hide();
     }
 }

@@ -84,7 +84,9 @@ bool waitFor(const std::function<bool()>& condition, int ms)
     return QTest::qWaitFor(condition, ms);
 }
 
-SignalLog::SignalLog(QObject* source)
+SignalLog::SignalLog(QObject* source) { watch(source); }
+
+void SignalLog::watch(QObject* source)
 {
     const QMetaObject* mo = source->metaObject();
     const QMetaMethod hitSlot = metaObject()->method(metaObject()->indexOfSlot("hit()"));

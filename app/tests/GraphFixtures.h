@@ -85,6 +85,8 @@ public:
     // Every signal of the object's own class whose name does not begin with
     // an underscore.
     explicit SignalLog(QObject* source);
+    // Logs another object's signals too, in the same list.
+    void watch(QObject* source);
     QStringList take();
     QStringList peek() const;
     int count(const QString& name) const;

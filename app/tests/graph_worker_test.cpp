@@ -184,6 +184,24 @@ GRAPH_TEST(GraphWorker, GenerationPreparesUnlessPrepared)
         EXPECT_TRUE(pyramid->supports().empty());
         supports.clear();
     }
+
+    // A click on the post removes it; one beside it removes nothing.
+    g.setViewport(0, 0, 800, 600);
+    g.setFrontView();
+    ASSERT_EQ(g.generateSupport({pyramid}, p, false, nullptr, nullptr), 0);
+    ASSERT_EQ(pyramid->supports().size(), 1u);
+    const graph::SupportPtr post = pyramid->supports().front();
+    const std::vector<Vector3>& path = post->data().points;
+    ASSERT_GE(path.size(), 2u);
+    const Vector3 middle = post->transformMatrix() * ((path.front() + path.back()) * 0.5f);
+    const Vector3 w = scene()->sceneToViewport(middle);
+    g.render();
+    SignalLog log(&g);
+    EXPECT_FALSE(g.deleteSupport(int(w.x) + 200, int(w.y)));
+    EXPECT_EQ(log.take(), QStringList());
+    EXPECT_TRUE(g.deleteSupport(int(w.x), int(w.y)));
+    EXPECT_TRUE(pyramid->supports().empty());
+    EXPECT_TRUE(log.take().contains("supportCntChanged"));
 }
 
 // The pieces of a cut on the task thread carry their closedness verdict

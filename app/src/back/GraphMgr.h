@@ -42,6 +42,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -264,6 +265,7 @@ public:
     bool addSupport(int x, int y, const graph::SupportParam& param, bool preview);
     bool mouseMoveForSupport(int x, int y, const graph::SupportParam& param, bool showHeight, bool preview);
     void resetPreviewedSupport();
+    // True when a support was under the point and went.
     bool deleteSupport(int x, int y);
     void removePickedModelSupport(bool withCommand);
     void removeModelSupport(bool withCommand);
@@ -316,6 +318,10 @@ public:
     float getGcodeLayerHeight();
     QString getGcodeFileName();
     QString getGcodeMaterialName();
+    // Seconds to whole minutes, a started minute counting whole.
+    static int wholeMinutes(float seconds);
+    // The bytes as UTF-8, or as Latin-1 when they are no valid UTF-8.
+    static QString textFromBytes(const std::string& bytes);
     // Minutes, a started minute counting whole.
     float getGcodeEstimatedTime(graph::PrinterType type);
     void setGcodeUpperLayer(int layer);
@@ -375,7 +381,9 @@ public slots:
     void undoAllCutCommand();
     // Millilitres.
     float getPrintVolume();
-    // Whole minutes; 0 for an empty scene.
+    // Whole minutes, a started minute counting whole; 0 for an empty scene.
+    // The printer's slice settings in use give the times; where they name no
+    // record, or one without a layer height, the default record does.
     int getPrintTime();
 
 signals:

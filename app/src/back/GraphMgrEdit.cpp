@@ -3,12 +3,21 @@
 // (GUI thread).
 #include "back/GraphMgr.h"
 
+#include "back/ConfigMgr.h"
+#include "back/CustomSlnMgrDLP.h"
+#include "back/PrinterCfg.h"
+#include "back/UiStateMgr.h"
+#include "back/Utils.h"
+
 #include "graph/EditManager.h"
 #include "graph/ModelManager.h"
 #include "graph/ProjectManager.h"
 #include "graph/SceneManager.h"
 
 #include <QTextCodec>
+
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -326,7 +335,10 @@ void GraphMgr::resetPreviewedSupport()
 
 bool GraphMgr::deleteSupport(int x, int y)
 {
-    if (!m_editMgr->removeSupport(x, y))
+    // The edit manager answers true for a click beside every support too:
+    // only a removal counts.
+    const int before = m_sceneMgr->getSupportCount();
+    if (!m_editMgr->removeSupport(x, y) || m_sceneMgr->getSupportCount() == before)
         return false;
     emitEach({&G::projStateUpdated, &G::projEdited, &G::sceneUpdated, &G::supportCntChanged, &G::sceneModelChanged});
     return true;
@@ -551,14 +563,14 @@ int GraphMgr::getGcodeLayerCnt() { return m_modelMgr->getGcodeLayerCount(); }
 float GraphMgr::getGcodeLayerHeight() { return m_modelMgr->getGcodeLayerHeight(); }
 QString GraphMgr::getGcodeFileName() { return m_modelMgr->getGcodeFilePath(); }
 
-QString GraphMgr::getGcodeMaterialName()
+QString GraphMgr::getGcodeMaterialName() { return textFromBytes(m_modelMgr->getGcodeMaterialName()); }
+
+QString GraphMgr::textFromBytes(const std::string& bytes)
 {
     // The model manager gives UTF-8; a file of an older writer may hold
     // Latin-1, which is no valid UTF-8.
-    const std::string bytes = m_modelMgr->getGcodeMaterialName();
     QTextCodec::ConverterState state;
-    const QString text =
-        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.data(), int(bytes.size()), &state);
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.data(), int(bytes.size()), &state);
     if (state.invalidChars > 0 || state.remainingChars > 0)
         return QString::fromLatin1(bytes.data(), int(bytes.size()));
     return text;
@@ -658,9 +670,56 @@ void GraphMgr::clearUndoStack() { m_editMgr->clearCommandStack(); }
 
 float GraphMgr::getPrintVolume() { return m_modelMgr->getModelVolume(); }
 
+namespace {
+
+// The slice settings in use for the printer model; the default record where
+// the stored choice names no record or one without a layer height (the
+// choice is the user's and may be stale).
+SlicePrefDLP slicePrefInUse(DMachineId id)
+{
+    const CfgSlice& choice = ConfigMgr::sliceCfg(id);
+    const QVector<SlicePrefDLP>* list = nullptr;
+    if (choice.material == -1) {
+        list = CustomSlnMgrDLP::findSln(id, choice.materialName);
+    } else {
+        const auto& stored = Singleton<ConfigMgr>::instance()->solutionDLPs;
+        const auto model = stored.find(id);
+        if (model != stored.end()) {
+            const auto material = model->second.find(choice.material);
+            if (material != model->second.end())
+                list = &material->second;
+        }
+    }
+    if (!list || choice.solution < 0 || choice.solution >= list->size())
+        return SlicePrefDLP();
+    const SlicePrefDLP& pref = (*list)[choice.solution];
+    return pref.layerHeight > 0.0f && std::isfinite(pref.layerHeight) ? pref : SlicePrefDLP();
+}
+
+} // namespace
+
 int GraphMgr::getPrintTime()
 {
     if (m_sceneMgr->getModelCount() == 0)
         return 0;
-    return 0;
+    const DMachineId id = Singleton<UiStateMgr>::instance()->machineId();
+    const SlicePrefDLP pref = slicePrefInUse(id);
+    // Truncated; a count a profile makes absurd gives no layers.
+    auto count = [](float n) { return n > 0.0f && n < float(INT_MAX) ? int(n) : 0; };
+    graph::TimeParam param;
+    param.attachLayer = count(pref.raftThickness / pref.layerHeight);
+    param.gradualLayer = count(pref.gradualTimeLayer);
+    param.layerHeight = pref.layerHeight;
+    param.attachExposure = pref.attachTime;
+    param.normalExposure = pref.baseTime;
+    param.mode = ConfigMgr::sliceCfg(id).printSpeedMode;
+    return wholeMinutes(m_modelMgr->getModelPrintTime(Utils::graphPrinterType(id), param));
+}
+
+int GraphMgr::wholeMinutes(float seconds)
+{
+    if (!(seconds > 0.0f))
+        return 0;
+    const float minutes = (seconds + 59.0f) / 60.0f;
+    return minutes < float(INT_MAX) ? int(minutes) : INT_MAX;
 }

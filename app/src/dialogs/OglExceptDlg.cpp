@@ -5,6 +5,7 @@
 #include "back/TextMgr.h"
 
 #include <QHBoxLayout>
+#include <QOpenGLContext>
 #include <QStyle>
 
 namespace {
@@ -22,6 +23,14 @@ OglExceptDlg::VersionQuery OglExceptDlg::setVersionQuery(VersionQuery query)
     VersionQuery previous = std::move(versionQuery());
     versionQuery() = std::move(query);
     return previous;
+}
+
+QGLFormat::OpenGLVersionFlags OglExceptDlg::driverVersionFlags()
+{
+    QOpenGLContext probe;
+    if (!probe.create())
+        return QGLFormat::OpenGL_Version_None;
+    return QGLFormat::openGLVersionFlags();
 }
 
 bool OglExceptDlg::hasOpenGL21(QGLFormat::OpenGLVersionFlags flags)
@@ -75,7 +84,7 @@ int OglExceptDlg::exec()
     if (!cfg.showOpenGLExcept)
         return 1;
     const VersionQuery& query = versionQuery();
-    const QGLFormat::OpenGLVersionFlags flags = query ? query() : QGLFormat::openGLVersionFlags();
+    const QGLFormat::OpenGLVersionFlags flags = query ? query() : driverVersionFlags();
     if (hasOpenGL21(flags))
         return 1;
     TitleDlg::exec();

@@ -21,9 +21,13 @@ public:
     using VersionQuery = std::function<QGLFormat::OpenGLVersionFlags()>;
 
     // The question put to the driver, for the whole process: an empty one
-    // asks QGLFormat::openGLVersionFlags. Returns the previous one. Tests
+    // asks driverVersionFlags. Returns the previous one. Tests
     // replace it so that no result depends on the machine's driver.
     static VersionQuery setVersionQuery(VersionQuery query);
+    // What the platform offers: QGLFormat::openGLVersionFlags, or no flags
+    // at all on a platform that cannot make an OpenGL context (where asking
+    // Qt would crash).
+    static QGLFormat::OpenGLVersionFlags driverVersionFlags();
     // True when the flags name OpenGL 2.1 or any later desktop version.
     static bool hasOpenGL21(QGLFormat::OpenGLVersionFlags flags);
 

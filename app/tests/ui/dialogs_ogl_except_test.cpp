@@ -203,3 +203,17 @@ TEST_F(UiTest, OglExceptDlgSwitchesOffForGood)
         EXPECT_EQ(answer.count(), c.off ? 0 : 1) << c.name;
     }
 }
+
+// A platform that cannot make any OpenGL context (Qt's offscreen one) is
+// warned about; asking Qt's version flags there would crash.
+TEST_F(UiTest, OglExceptDlgWarnsOnAPlatformWithoutOpenGL)
+{
+    if (QGuiApplication::platformName() != "offscreen")
+        GTEST_SKIP() << "for the offscreen platform only";
+    WarningOnScope on;
+    EXPECT_EQ(OglExceptDlg::driverVersionFlags(), Flags(QGLFormat::OpenGL_Version_None));
+    ModalAnswer answer(clickOk);
+    OglExceptDlg dlg;
+    EXPECT_EQ(dlg.exec(), 1);
+    EXPECT_EQ(answer.count(), 1);
+}

@@ -2,6 +2,7 @@
 
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
+#include "StartupChild.h"
 #include "UiTest.h"
 
 #include "back/ConfigMgr.h"
@@ -9,6 +10,7 @@
 #include "back/Singleton.h"
 #include "back/Utils.h"
 
+#include <QOpenGLContext>
 #include <QSettings>
 #include <QStyle>
 #include <QTest>
@@ -204,16 +206,27 @@ TEST_F(UiTest, OglExceptDlgSwitchesOffForGood)
     }
 }
 
-// A platform that cannot make any OpenGL context (Qt's offscreen one) is
-// warned about; asking Qt's version flags there would crash.
-TEST_F(UiTest, OglExceptDlgWarnsOnAPlatformWithoutOpenGL)
+// A platform that cannot make any OpenGL context (Qt's offscreen one
+// without an X display) is warned about; asking Qt's version flags there
+// would crash.
+CHILD_TEST(OglExceptChild, WarnsOnAPlatformWithoutOpenGL)
 {
-    if (QGuiApplication::platformName() != "offscreen")
-        GTEST_SKIP() << "for the offscreen platform only";
-    WarningOnScope on;
+    QOpenGLContext probe;
+    ASSERT_FALSE(probe.create()) << "this platform makes OpenGL contexts";
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    QApplication::setFont(font);
     EXPECT_EQ(OglExceptDlg::driverVersionFlags(), Flags(QGLFormat::OpenGL_Version_None));
     ModalAnswer answer(clickOk);
     OglExceptDlg dlg;
     EXPECT_EQ(dlg.exec(), 1);
     EXPECT_EQ(answer.count(), 1);
+}
+
+TEST(OglExceptDlg, WarnsOnAPlatformWithoutOpenGL)
+{
+    StartupChild child;
+    child.unsetEnv("DISPLAY");
+    child.unsetEnv("WAYLAND_DISPLAY");
+    EXPECT_TRUE(child.run("OglExceptChild.WarnsOnAPlatformWithoutOpenGL"));
 }

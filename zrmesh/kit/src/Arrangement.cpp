@@ -6,6 +6,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "FaceShape.h"
 #include "RayCast.h"
 #include "Solid.h"
 
@@ -97,6 +98,44 @@ private:
     std::vector<ivbool3d::Point3f>& m_out;
 };
 
+// Lists the faces piece by piece, each next to one listed before it, as the
+// corefinement wants them; faces keep their order where they can.
+void orderByNeighbours(std::vector<uint32_t>& tris)
+{
+    const size_t faces = tris.size() / 3;
+    std::unordered_map<uint64_t, uint32_t> edgeFace;
+    edgeFace.reserve(3 * faces);
+    for (uint32_t f = 0; f < faces; ++f) {
+        for (int k = 0; k < 3; ++k) {
+            edgeFace.emplace((static_cast<uint64_t>(tris[3 * f + k]) << 32) | tris[3 * f + (k + 1) % 3], f);
+        }
+    }
+    std::vector<uint32_t> ordered;
+    ordered.reserve(tris.size());
+    std::vector<uint8_t> placed(faces, 0);
+    std::deque<uint32_t> queue;
+    for (uint32_t start = 0; start < faces; ++start) {
+        if (placed[start]) {
+            continue;
+        }
+        placed[start] = 1;
+        queue.push_back(start);
+        while (!queue.empty()) {
+            const uint32_t f = queue.front();
+            queue.pop_front();
+            for (int k = 0; k < 3; ++k) {
+                ordered.push_back(tris[3 * f + k]);
+                auto it = edgeFace.find((static_cast<uint64_t>(tris[3 * f + (k + 1) % 3]) << 32) | tris[3 * f + k]);
+                if (it != edgeFace.end() && !placed[it->second]) {
+                    placed[it->second] = 1;
+                    queue.push_back(it->second);
+                }
+            }
+        }
+    }
+    tris.swap(ordered);
+}
+
 } // namespace
 
 Arrangement::Status Arrangement::build(const Solid& a, const Solid& b)
@@ -105,8 +144,11 @@ Arrangement::Status Arrangement::build(const Solid& a, const Solid& b)
     m_b = Part();
     m_a.solid = &a;
     m_b.solid = &b;
-    cutPatch(m_a, b);
-    cutPatch(m_b, a);
+    // A zero-area face the patches cannot lose would stop the corefinement
+    // as a self-intersection.
+    if (!cutPatch(m_a, b) || !cutPatch(m_b, a)) {
+        return Status::SelfIntersecting;
+    }
     bool touching = false;
     switch (corefine(m_a.patch, m_b.patch, touching)) {
     case CorefineStatus::Ok:
@@ -127,7 +169,7 @@ Arrangement::Status Arrangement::build(const Solid& a, const Solid& b)
     return Status::Ok;
 }
 
-void Arrangement::cutPatch(Part& part, const Solid& other)
+bool Arrangement::cutPatch(Part& part, const Solid& other)
 {
     const Solid& s = *part.solid;
     const auto faces = static_cast<uint32_t>(s.faceCount());
@@ -144,6 +186,31 @@ void Arrangement::cutPatch(Part& part, const Solid& other)
             if (fb.meets(shell)) {
                 near[f] = 1;
                 break;
+            }
+        }
+    }
+    // Zero-area faces are mended inside the patch, which needs every face
+    // around their corners: take those in, and look again at what came in.
+    std::vector<uint8_t> looked(faces, 0);
+    bool zeroArea = false;
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (uint32_t f = 0; f < faces; ++f) {
+            if (!near[f] || looked[f]) {
+                continue;
+            }
+            looked[f] = 1;
+            const uint32_t* t = &s.tris[3 * f];
+            if (faceShape(s.points[t[0]], s.points[t[1]], s.points[t[2]]).kind == zrmesh::FaceShape::Proper) {
+                continue;
+            }
+            zeroArea = true;
+            for (int k = 0; k < 3; ++k) {
+                for (uint32_t i = s.cornerStart[t[k]]; i < s.cornerStart[t[k] + 1]; ++i) {
+                    const uint32_t g = s.cornersOf[i] / 3;
+                    grown = grown || !near[g];
+                    near[g] = 1;
+                }
             }
         }
     }
@@ -208,6 +275,15 @@ void Arrangement::cutPatch(Part& part, const Solid& other)
             }
         }
     }
+    if (!zeroArea) {
+        return true;
+    }
+    const std::vector<Vec3>& points = part.patch.points;
+    const bool mended = zrmesh::mendZeroAreaFaces(part.patch.tris, [&](uint32_t a, uint32_t b, uint32_t c) {
+        return faceShape(points[a], points[b], points[c]);
+    });
+    orderByNeighbours(part.patch.tris);
+    return mended;
 }
 
 bool Arrangement::classify(Part& part, const Part& other)
@@ -220,7 +296,8 @@ bool Arrangement::classify(Part& part, const Part& other)
     for (size_t f = 0; f < faces; ++f) {
         uint32_t comp = patch.faceComponent[f];
         for (int k = 0; k < 3 && !decided[comp]; ++k) {
-            decided[comp] = outsideOf(*other.solid, patch.points[patch.tris[3 * f + k]]) ? 1 : 0;
+            const uint32_t v = patch.tris[3 * f + k];
+            decided[comp] = outsideOf(*other.solid, patch.points[v]) ? 1 : 0;
         }
     }
     // The rest is asked by rays, from the largest faces of each piece first.

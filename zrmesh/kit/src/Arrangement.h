@@ -40,7 +40,8 @@ private:
         std::vector<Side> componentSide;
     };
 
-    static void cutPatch(Part& part, const Solid& other);
+    // False when a zero-area face in the patch cannot be mended.
+    static bool cutPatch(Part& part, const Solid& other);
     static bool classify(Part& part, const Part& other);
     void matchCurves();
 

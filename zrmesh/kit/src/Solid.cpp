@@ -75,12 +75,22 @@ Solid::Status Solid::gather(const std::vector<const ObjectImp*>& objects)
                 allFinite = false;
             }
         }
-        for (uint32_t index : object->indices()) {
-            if (index >= count) {
+        const std::vector<uint32_t>& indices = object->indices();
+        for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+            const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+            if (a >= count || b >= count || c >= count) {
                 return Status::Broken;
             }
-            tris.push_back(index + offset);
+            // A face naming one vertex twice covers nothing; its two edges
+            // between the same vertices cancel, so the rest may well close.
+            if (a == b || b == c || c == a) {
+                continue;
+            }
+            tris.insert(tris.end(), {a + offset, b + offset, c + offset});
         }
+    }
+    if (tris.empty()) {
+        return Status::Broken;
     }
     // A point no face uses may be anything; one that a face uses must be a
     // number.
@@ -90,11 +100,6 @@ Solid::Status Solid::gather(const std::vector<const ObjectImp*>& objects)
             if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
                 return Status::Broken;
             }
-        }
-    }
-    for (size_t f = 0; f < tris.size(); f += 3) {
-        if (tris[f] == tris[f + 1] || tris[f + 1] == tris[f + 2] || tris[f + 2] == tris[f]) {
-            return Status::Open;
         }
     }
     return Status::Ok;

@@ -205,6 +205,12 @@ TEST_F(BooleanKitTest, VolumesAddUpForCurvedShapes)
     // A drain hole from below into the ball, and one right through it.
     tools.emplace_back("blind drain hole", placed(makeCylinder(1.0f, -7.0f, -2.0f, 24, 1.5f, 0.5f)));
     tools.emplace_back("through hole", placed(makeCylinder(1.0f, -7.0f, 7.0f, 24, -0.3f, 0.2f)));
+    // Square to the axes: where the ball's edges cross the cube's walls the
+    // rounded crossings can land a hair outside the cube.
+    for (float z : {4.8f, 4.9f}) {
+        tools.emplace_back("axis-aligned cube at z " + testing::PrintToString(z),
+                           placed(makeCube(2.0f, Vector3(-2.041f, -1.0f, z))));
+    }
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.first);
         const double toolVolume = volumeOf(*tool.second.first, tool.second.second);

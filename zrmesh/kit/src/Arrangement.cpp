@@ -293,11 +293,13 @@ bool Arrangement::classify(Part& part, const Part& other)
     part.componentSide.assign(count, Side::Outside);
     std::vector<uint8_t> decided(count, 0);
     const size_t faces = patch.tris.size() / 3;
+    // A point on an intersection curve lies on the other surface, and a
+    // rounded one may fall just outside its box: it tells nothing.
     for (size_t f = 0; f < faces; ++f) {
         uint32_t comp = patch.faceComponent[f];
         for (int k = 0; k < 3 && !decided[comp]; ++k) {
             const uint32_t v = patch.tris[3 * f + k];
-            decided[comp] = outsideOf(*other.solid, patch.points[v]) ? 1 : 0;
+            decided[comp] = !patch.onCurve[v] && outsideOf(*other.solid, patch.points[v]) ? 1 : 0;
         }
     }
     // The rest is asked by rays, from the largest faces of each piece first.

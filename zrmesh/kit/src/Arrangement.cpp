@@ -4,9 +4,11 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <unordered_map>
 
 #include "FaceShape.h"
+#include "Parallel.h"
 #include "RayCast.h"
 #include "Solid.h"
 
@@ -173,44 +175,52 @@ bool Arrangement::cutPatch(Part& part, const Solid& other)
 {
     const Solid& s = *part.solid;
     const auto faces = static_cast<uint32_t>(s.faceCount());
-    std::vector<uint8_t> near(faces, 0);
-    for (uint32_t f = 0; f < faces; ++f) {
-        Box fb;
-        for (int k = 0; k < 3; ++k) {
-            fb.add(s.points[s.tris[3 * f + k]]);
-        }
-        if (!fb.meets(other.box)) {
-            continue;
-        }
-        for (const Box& shell : other.shellBox) {
-            if (fb.meets(shell)) {
-                near[f] = 1;
-                break;
+    std::vector<uint8_t>& near = part.near;
+    near.assign(faces, 0);
+    parallelFor(faces, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f) {
+            Box fb;
+            for (int k = 0; k < 3; ++k) {
+                fb.add(s.points[s.tris[3 * f + k]]);
             }
+            if (!fb.meets(other.box)) {
+                continue;
+            }
+            for (const Box& shell : other.shellBox) {
+                if (fb.meets(shell)) {
+                    near[f] = 1;
+                    break;
+                }
+            }
+        }
+    });
+    std::vector<uint32_t> nearFaces;
+    for (uint32_t f = 0; f < faces; ++f) {
+        if (near[f]) {
+            nearFaces.push_back(f);
         }
     }
+    auto takeFacesAround = [&](uint32_t v) {
+        bool grown = false;
+        for (uint32_t i = s.cornerStart[v]; i < s.cornerStart[v + 1]; ++i) {
+            const uint32_t g = s.cornersOf[i] / 3;
+            if (!near[g]) {
+                near[g] = 1;
+                nearFaces.push_back(g);
+                grown = true;
+            }
+        }
+        return grown;
+    };
     // Zero-area faces are mended inside the patch, which needs every face
-    // around their corners: take those in, and look again at what came in.
-    std::vector<uint8_t> looked(faces, 0);
+    // around their corners: take those in, and look at what came in too.
     bool zeroArea = false;
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (uint32_t f = 0; f < faces; ++f) {
-            if (!near[f] || looked[f]) {
-                continue;
-            }
-            looked[f] = 1;
-            const uint32_t* t = &s.tris[3 * f];
-            if (faceShape(s.points[t[0]], s.points[t[1]], s.points[t[2]]).kind == zrmesh::FaceShape::Proper) {
-                continue;
-            }
+    for (size_t i = 0; i < nearFaces.size(); ++i) {
+        const uint32_t* t = s.tris.data() + 3 * nearFaces[i];
+        if (faceShape(s.points[t[0]], s.points[t[1]], s.points[t[2]]).kind != zrmesh::FaceShape::Proper) {
             zeroArea = true;
             for (int k = 0; k < 3; ++k) {
-                for (uint32_t i = s.cornerStart[t[k]]; i < s.cornerStart[t[k] + 1]; ++i) {
-                    const uint32_t g = s.cornersOf[i] / 3;
-                    grown = grown || !near[g];
-                    near[g] = 1;
-                }
+                takeFacesAround(t[k]);
             }
         }
     }
@@ -222,35 +232,30 @@ bool Arrangement::cutPatch(Part& part, const Solid& other)
     for (bool grown = true; grown;) {
         grown = false;
         touched.clear();
-        for (uint32_t c = 0; c < s.tris.size(); ++c) {
-            if (near[c / 3] && !near[s.neighbourFace(c)]) {
-                uint32_t v = s.tris[c];
-                if (gaps[v] == 0) {
-                    touched.push_back(v);
+        for (uint32_t f : nearFaces) {
+            for (uint32_t c = 3 * f; c < 3 * f + 3; ++c) {
+                if (!near[s.neighbourFace(c)]) {
+                    uint32_t v = s.tris[c];
+                    if (gaps[v] == 0) {
+                        touched.push_back(v);
+                    }
+                    gaps[v] = static_cast<uint8_t>(std::min(gaps[v] + 1, 2));
                 }
-                gaps[v] = static_cast<uint8_t>(std::min(gaps[v] + 1, 2));
             }
         }
         for (uint32_t v : touched) {
             if (gaps[v] >= 2) {
-                for (uint32_t i = s.cornerStart[v]; i < s.cornerStart[v + 1]; ++i) {
-                    uint32_t f = s.cornersOf[i] / 3;
-                    grown = grown || !near[f];
-                    near[f] = 1;
-                }
+                grown = takeFacesAround(v) || grown;
             }
             gaps[v] = 0;
         }
     }
+    std::sort(nearFaces.begin(), nearFaces.end());
     // Faces go into the patch piece by piece, each next to one before it.
     std::vector<uint32_t> local(s.points.size(), kNone);
     std::vector<uint8_t> placed(faces, 0);
     std::deque<uint32_t> queue;
-    for (uint32_t start = 0; start < faces; ++start) {
-        if (!near[start]) {
-            part.farTris.insert(part.farTris.end(), s.tris.begin() + 3 * start, s.tris.begin() + 3 * start + 3);
-            continue;
-        }
+    for (uint32_t start : nearFaces) {
         if (placed[start]) {
             continue;
         }
@@ -334,8 +339,9 @@ bool Arrangement::classify(Part& part, const Part& other)
     }
     TriangleSet sets[2];
     sets[0].points = other.solid->points.data();
-    sets[0].tris = other.farTris.data();
-    sets[0].count = other.farTris.size() / 3;
+    sets[0].tris = other.solid->tris.data();
+    sets[0].count = other.solid->faceCount();
+    sets[0].skip = other.near.data();
     sets[1].points = other.patch.points.data();
     sets[1].tris = other.patch.tris.data();
     sets[1].count = other.patch.tris.size() / 3;
@@ -427,10 +433,88 @@ bool Arrangement::result(ivbool3d::boolean_mode mode, std::vector<ivbool3d::Poin
         }
         return out.get(patchIds, v, part.patch.points[v]);
     };
+    // The faces away from the other operand, in order, their vertices
+    // numbered on first use as one pass over them would: on several threads,
+    // each vertex's first corner is found, then each range of faces counts
+    // what it adds, then writes it at its place.
     auto emitFar = [&](const Part& part, std::vector<uint32_t>& solidIds) {
-        for (uint32_t v : part.farTris) {
-            tris.push_back(out.get(solidIds, v, part.solid->points[v]));
+        const FaceList& all = part.solid->tris;
+        const std::vector<uint8_t>& near = part.near;
+        const std::vector<Vec3>& from = part.solid->points;
+        std::vector<uint32_t> first(from.size(), kNone);
+        parallelFor(near.size(), [&](size_t begin, size_t end) {
+            for (size_t f = begin; f < end; ++f) {
+                if (near[f]) {
+                    continue;
+                }
+                for (auto c = static_cast<uint32_t>(3 * f); c < 3 * f + 3; ++c) {
+                    uint32_t* slot = &first[all[c]];
+                    uint32_t seen = __atomic_load_n(slot, __ATOMIC_RELAXED);
+                    while (c < seen && !__atomic_compare_exchange_n(slot, &seen, c, true, __ATOMIC_RELAXED,
+                                                                   __ATOMIC_RELAXED)) {
+                    }
+                }
+            }
+        });
+        struct Range {
+            size_t begin, faces, points;
+        };
+        std::mutex counting;
+        std::vector<Range> ranges;
+        parallelFor(near.size(), [&](size_t begin, size_t end) {
+            Range r{begin, 0, 0};
+            for (size_t f = begin; f < end; ++f) {
+                if (!near[f]) {
+                    ++r.faces;
+                    for (auto c = static_cast<uint32_t>(3 * f); c < 3 * f + 3; ++c) {
+                        r.points += first[all[c]] == c ? 1 : 0;
+                    }
+                }
+            }
+            std::lock_guard<std::mutex> lock(counting);
+            ranges.push_back(r);
+        });
+        std::sort(ranges.begin(), ranges.end(), [](const Range& x, const Range& y) { return x.begin < y.begin; });
+        std::vector<size_t> faceAt(ranges.size()), pointAt(ranges.size());
+        size_t faceCount = tris.size() / 3, pointCount = points.size();
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            faceAt[i] = faceCount;
+            pointAt[i] = pointCount;
+            faceCount += ranges[i].faces;
+            pointCount += ranges[i].points;
         }
+        points.resize(pointCount);
+        tris.resize(3 * faceCount);
+        auto rangeOf = [&](size_t begin) {
+            return static_cast<size_t>(std::lower_bound(ranges.begin(), ranges.end(), begin,
+                                                        [](const Range& r, size_t b) { return r.begin < b; }) -
+                                       ranges.begin());
+        };
+        parallelFor(near.size(), [&](size_t begin, size_t end) {
+            size_t id = pointAt[rangeOf(begin)];
+            for (size_t f = begin; f < end; ++f) {
+                if (!near[f]) {
+                    for (auto c = static_cast<uint32_t>(3 * f); c < 3 * f + 3; ++c) {
+                        if (first[all[c]] == c) {
+                            const Vec3& p = from[all[c]];
+                            solidIds[all[c]] = static_cast<uint32_t>(id);
+                            points[id++] = ivbool3d::Point3f{static_cast<float>(p[0]), static_cast<float>(p[1]),
+                                                             static_cast<float>(p[2])};
+                        }
+                    }
+                }
+            }
+        });
+        parallelFor(near.size(), [&](size_t begin, size_t end) {
+            size_t at = 3 * faceAt[rangeOf(begin)];
+            for (size_t f = begin; f < end; ++f) {
+                if (!near[f]) {
+                    for (size_t c = 3 * f; c < 3 * f + 3; ++c) {
+                        tris[at++] = solidIds[all[c]];
+                    }
+                }
+            }
+        });
     };
 
     if (rule.farA) {

@@ -32,8 +32,8 @@ public:
 private:
     struct Part {
         const Solid* solid = nullptr;
-        // Faces not in the patch, as indices into the solid's points.
-        std::vector<uint32_t> farTris;
+        // Per face of the solid: it went into the patch.
+        std::vector<uint8_t> near;
         Patch patch;
         // Patch vertex -> solid vertex, for the vertices the patch started with.
         std::vector<uint32_t> patchOrigin;

@@ -1,5 +1,8 @@
 // Text labels: the preview under the mouse; a press attaches a raised label
 // or cuts an engraved one into the mesh with the boolean kit.
+#include <exception>
+#include <thread>
+
 #include <zrmesh/MeshBoolean.h>
 
 #include "EditManagerImpl.h"
@@ -7,6 +10,7 @@
 #include "graph/MeshModel.h"
 #include "graph/ModelMeshUpdateCommand.h"
 #include "graph/PublicFunc.h"
+#include "graph/RenderMesh.h"
 #include "graph/Scene.h"
 #include "graph/Singleton.h"
 
@@ -19,6 +23,51 @@ Scene* labelScene()
     return Singleton<Scene>::instance();
 }
 
+// Room for a large engraved mesh, made while the kit works: the first touch
+// of fresh memory costs about as much as the boolean itself. The sizes are
+// guesses from the operands; the mesh stays empty, its vectors only keep the
+// room, so a wrong guess costs time and nothing else.
+class MeshRoom {
+public:
+    MeshRoom(const std::shared_ptr<zrmesh::Mesh>& mesh, size_t vertices, size_t faces)
+    {
+        if (faces < kWorthIt) {
+            return;
+        }
+        try {
+            m_thread = std::thread([mesh, vertices, faces] {
+                mesh->m_vertices.resize(vertices);
+                mesh->m_vertices.clear();
+                mesh->m_indices.resize(3 * faces);
+                mesh->m_indices.clear();
+                mesh->m_normals.resize(faces);
+                mesh->m_normals.clear();
+                // The records the renderer sets up per face when it takes a mesh.
+                mesh->m_faceFlags.resize(faces);
+                mesh->m_faceFlags.clear();
+                mesh->m_vertexAdjVertexs.resize(faces);
+                mesh->m_vertexAdjVertexs.clear();
+            });
+        } catch (const std::exception&) {
+            // No thread or no memory: the mesh grows as it is filled.
+        }
+    }
+    ~MeshRoom() { ready(); }
+    MeshRoom(const MeshRoom&) = delete;
+    MeshRoom& operator=(const MeshRoom&) = delete;
+
+    void ready()
+    {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+private:
+    static constexpr size_t kWorthIt = 100000;
+    std::thread m_thread;
+};
+
 // The model's mesh minus the label, in the mesh's own coordinates; null
 // when the kit is missing or fails.
 std::shared_ptr<zrmesh::Mesh> engrave(const MeshModel& model, FontModel& label)
@@ -28,6 +77,10 @@ std::shared_ptr<zrmesh::Mesh> engrave(const MeshModel& model, FontModel& label)
     if (!body || !glyphs || glyphs->m_indices.empty() || !zrmesh::MeshBoolean::isValid()) {
         return nullptr;
     }
+    auto result = std::make_shared<zrmesh::Mesh>(body->m_name);
+    // The cut splits faces near the label into a few each.
+    MeshRoom room(result, body->m_vertices.size() + 8 * glyphs->m_vertices.size(),
+                  body->faceCount() + 8 * glyphs->faceCount());
     zrmesh::MeshBoolean kit;
     const zrmesh::Matrix4 toModel = model.fullTransformedMatrix().inverse() * label.fullMatrix();
     if (!kit.addMesh(zrmesh::PlacedMesh(body, zrmesh::Matrix4::identity), zrmesh::BooleanChannelModel) ||
@@ -35,7 +88,7 @@ std::shared_ptr<zrmesh::Mesh> engrave(const MeshModel& model, FontModel& label)
         !kit.doBoolean(zrmesh::BooleanDifference)) {
         return nullptr;
     }
-    auto result = std::make_shared<zrmesh::Mesh>(body->m_name);
+    room.ready();
     if (!kit.getMesh(result)) {
         return nullptr;
     }
@@ -79,6 +132,9 @@ int EditManagerImpl::addFontModel(int x, int y, const FontModelParam& param, boo
         if (!cut) {
             return 3;
         }
+        // The kit hands the faces away from the label back as they were:
+        // only the rest needs compiling for the view.
+        RenderMesh::shareDisplayLists(cut, *onModel->getModelMesh());
         record(new ModelMeshUpdateCommand({{onModel, cut}}));
     } else {
         record(new FontAddCommand(onModel, label));

@@ -151,6 +151,17 @@ Arrangement::Status Arrangement::build(const Solid& a, const Solid& b)
     if (!cutPatch(m_a, b) || !cutPatch(m_b, a)) {
         return Status::SelfIntersecting;
     }
+    // A large result's memory is touched while the patches are corefined
+    // and sorted; most of it is the far faces, carried over.
+    const size_t estimate = 3 * (a.faceCount() + b.faceCount() + 4 * (m_a.patch.tris.size() + m_b.patch.tris.size()) / 3);
+    constexpr size_t kLarge = 1u << 20;
+    if (estimate >= kLarge) {
+        const size_t pointEstimate = a.points.size() + b.points.size() + m_a.patch.points.size() + m_b.patch.points.size();
+        m_room = std::make_unique<OnTheSide>([this, estimate, pointEstimate] {
+            makeRoom(m_roomTris, estimate);
+            makeRoom(m_roomPoints, pointEstimate);
+        });
+    }
     bool touching = false;
     switch (corefine(m_a.patch, m_b.patch, touching)) {
     case CorefineStatus::Ok:
@@ -401,6 +412,17 @@ void Arrangement::matchCurves()
             }
         }
     }
+}
+
+void Arrangement::takeRoom(std::vector<ivbool3d::Point3f>& points, std::vector<uint32_t>& tris)
+{
+    if (!m_room) {
+        return;
+    }
+    m_room->wait();
+    m_room.reset();
+    points.swap(m_roomPoints);
+    tris.swap(m_roomTris);
 }
 
 bool Arrangement::result(ivbool3d::boolean_mode mode, std::vector<ivbool3d::Point3f>& points,

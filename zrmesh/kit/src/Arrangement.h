@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Corefine.h"
+#include "Parallel.h"
 #include "KitTypes.h"
 #include "zrmesh/ivbool3d.h"
 
@@ -22,6 +24,10 @@ public:
 
     // Both solids must outlive the arrangement.
     Status build(const Solid& a, const Solid& b);
+
+    // Room made for the first result while the pieces were sorted: swapped
+    // into the given vectors, once.
+    void takeRoom(std::vector<ivbool3d::Point3f>& points, std::vector<uint32_t>& tris);
 
     // The result of one mode as points and triangles. False when it would
     // have no face, and for the intersection and the trim when the volumes
@@ -51,6 +57,9 @@ private:
     // the same place, so the results are stitched there.
     std::vector<uint32_t> m_bToA;
     bool m_overlap = false;
+    std::vector<ivbool3d::Point3f> m_roomPoints;
+    std::vector<uint32_t> m_roomTris;
+    std::unique_ptr<OnTheSide> m_room;
 };
 
 } // namespace ivkit

@@ -23,7 +23,20 @@ inline uint32_t nextCorner(uint32_t c)
 
 Solid::Status Solid::build(const std::vector<const ObjectImp*>& objects)
 {
+    size_t corners = 0;
+    for (const ObjectImp* object : objects) {
+        corners += object->indices().size();
+    }
+    // The arrays of the corners and faces are touched while the points are
+    // read in.
+    constexpr size_t kLarge = 1u << 20;
+    OnTheSide room(corners < kLarge ? std::function<void()>() : [this, corners] {
+        makeRoom(cornersOf, corners);
+        makeRoom(across, corners);
+        makeRoom(faceShell, corners / 3);
+    });
     Status status = gather(objects);
+    room.wait();
     if (status != Status::Ok) {
         return status;
     }

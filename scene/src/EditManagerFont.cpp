@@ -1,9 +1,9 @@
 // Text labels: the preview under the mouse; a press attaches a raised label
 // or cuts an engraved one into the mesh with the boolean kit.
-#include <exception>
-#include <thread>
+#include <functional>
 
 #include <zrmesh/MeshBoolean.h>
+#include <zrmesh/OnTheSide.h>
 
 #include "EditManagerImpl.h"
 #include "graph/FontAddCommand.h"
@@ -27,46 +27,21 @@ Scene* labelScene()
 // of fresh memory costs about as much as the boolean itself. The sizes are
 // guesses from the operands; the mesh stays empty, its vectors only keep the
 // room, so a wrong guess costs time and nothing else.
-class MeshRoom {
-public:
-    MeshRoom(const std::shared_ptr<zrmesh::Mesh>& mesh, size_t vertices, size_t faces)
-    {
-        if (faces < kWorthIt) {
-            return;
-        }
-        try {
-            m_thread = std::thread([mesh, vertices, faces] {
-                mesh->m_vertices.resize(vertices);
-                mesh->m_vertices.clear();
-                mesh->m_indices.resize(3 * faces);
-                mesh->m_indices.clear();
-                mesh->m_normals.resize(faces);
-                mesh->m_normals.clear();
-                // The records the renderer sets up per face when it takes a mesh.
-                mesh->m_faceFlags.resize(faces);
-                mesh->m_faceFlags.clear();
-                mesh->m_vertexAdjVertexs.resize(faces);
-                mesh->m_vertexAdjVertexs.clear();
-            });
-        } catch (const std::exception&) {
-            // No thread or no memory: the mesh grows as it is filled.
-        }
+std::function<void()> meshRoom(const std::shared_ptr<zrmesh::Mesh>& mesh, size_t vertices, size_t faces)
+{
+    constexpr size_t kWorthIt = 100000;
+    if (faces < kWorthIt) {
+        return nullptr;
     }
-    ~MeshRoom() { ready(); }
-    MeshRoom(const MeshRoom&) = delete;
-    MeshRoom& operator=(const MeshRoom&) = delete;
-
-    void ready()
-    {
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-    }
-
-private:
-    static constexpr size_t kWorthIt = 100000;
-    std::thread m_thread;
-};
+    return [mesh, vertices, faces] {
+        zrmesh::makeRoom(mesh->m_vertices, vertices);
+        zrmesh::makeRoom(mesh->m_indices, 3 * faces);
+        zrmesh::makeRoom(mesh->m_normals, faces);
+        // The records the renderer sets up per face when it takes a mesh.
+        zrmesh::makeRoom(mesh->m_faceFlags, faces);
+        zrmesh::makeRoom(mesh->m_vertexAdjVertexs, faces);
+    };
+}
 
 // The model's mesh minus the label, in the mesh's own coordinates; null
 // when the kit is missing or fails.
@@ -79,8 +54,8 @@ std::shared_ptr<zrmesh::Mesh> engrave(const MeshModel& model, FontModel& label)
     }
     auto result = std::make_shared<zrmesh::Mesh>(body->m_name);
     // The cut splits faces near the label into a few each.
-    MeshRoom room(result, body->m_vertices.size() + 8 * glyphs->m_vertices.size(),
-                  body->faceCount() + 8 * glyphs->faceCount());
+    zrmesh::OnTheSide room(meshRoom(result, body->m_vertices.size() + 8 * glyphs->m_vertices.size(),
+                                    body->faceCount() + 8 * glyphs->faceCount()));
     zrmesh::MeshBoolean kit;
     const zrmesh::Matrix4 toModel = model.fullTransformedMatrix().inverse() * label.fullMatrix();
     if (!kit.addMesh(zrmesh::PlacedMesh(body, zrmesh::Matrix4::identity), zrmesh::BooleanChannelModel) ||
@@ -88,7 +63,7 @@ std::shared_ptr<zrmesh::Mesh> engrave(const MeshModel& model, FontModel& label)
         !kit.doBoolean(zrmesh::BooleanDifference)) {
         return nullptr;
     }
-    room.ready();
+    room.wait();
     if (!kit.getMesh(result)) {
         return nullptr;
     }

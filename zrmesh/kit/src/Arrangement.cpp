@@ -157,9 +157,9 @@ Arrangement::Status Arrangement::build(const Solid& a, const Solid& b)
     constexpr size_t kLarge = 1u << 20;
     if (estimate >= kLarge) {
         const size_t pointEstimate = a.points.size() + b.points.size() + m_a.patch.points.size() + m_b.patch.points.size();
-        m_room = std::make_unique<OnTheSide>([this, estimate, pointEstimate] {
-            makeRoom(m_roomTris, estimate);
-            makeRoom(m_roomPoints, pointEstimate);
+        m_room = std::make_unique<zrmesh::OnTheSide>([this, estimate, pointEstimate] {
+            zrmesh::makeRoom(m_roomTris, estimate);
+            zrmesh::makeRoom(m_roomPoints, pointEstimate);
         });
     }
     bool touching = false;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Corefine.h"
-#include "Parallel.h"
+#include "zrmesh/OnTheSide.h"
 #include "KitTypes.h"
 #include "zrmesh/ivbool3d.h"
 
@@ -59,7 +59,7 @@ private:
     bool m_overlap = false;
     std::vector<ivbool3d::Point3f> m_roomPoints;
     std::vector<uint32_t> m_roomTris;
-    std::unique_ptr<OnTheSide> m_room;
+    std::unique_ptr<zrmesh::OnTheSide> m_room;
 };
 
 } // namespace ivkit

@@ -9,6 +9,7 @@
 #include "ObjectImp.h"
 #include "Parallel.h"
 #include "RayCast.h"
+#include "zrmesh/OnTheSide.h"
 
 namespace ivkit {
 
@@ -30,10 +31,10 @@ Solid::Status Solid::build(const std::vector<const ObjectImp*>& objects)
     // The arrays of the corners and faces are touched while the points are
     // read in.
     constexpr size_t kLarge = 1u << 20;
-    OnTheSide room(corners < kLarge ? std::function<void()>() : [this, corners] {
-        makeRoom(cornersOf, corners);
-        makeRoom(across, corners);
-        makeRoom(faceShell, corners / 3);
+    zrmesh::OnTheSide room(corners < kLarge ? std::function<void()>() : [this, corners] {
+        zrmesh::makeRoom(cornersOf, corners);
+        zrmesh::makeRoom(across, corners);
+        zrmesh::makeRoom(faceShell, corners / 3);
     });
     Status status = gather(objects);
     room.wait();

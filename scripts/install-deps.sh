@@ -11,7 +11,7 @@ packages=(
   libglew-dev libglu1-mesa-dev libgl1-mesa-dri
   libcgal-dev libgmp-dev libmpfr-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core gpx iproute2 python3
+  xvfb xauth x11-utils fonts-dejavu-core gpx iproute2 python3
 )
 
 missing=()

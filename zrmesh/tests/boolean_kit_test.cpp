@@ -400,6 +400,33 @@ TEST_F(BooleanKitTest, ZeroAreaFacesWhereADrainHoleCuts)
     }
 }
 
+// Where a point of one surface lies a hair off the other (a drain hole's rim
+// vertex 4e-16 mm outside the wall it cuts, a ball's vertices about the
+// corner of a cube), several crossings round to one place. The two surfaces
+// are still joined point for point: every mode closes, and the volumes add
+// up.
+TEST_F(BooleanKitTest, CrossingsThatRoundToOnePlaceStillClose)
+{
+    const std::pair<const char*, std::pair<zrmesh::PlacedMesh, zrmesh::PlacedMesh>> cases[] = {
+        {"drain hole against the wall",
+         {placed(cubeWithTop({}, {{0, 1, 2}, {0, 2, 3}})), placed(makeCylinder(1.0f, 7.0f, 12.0f, 24, 5.0f, 0.5f))}},
+        {"ball about a corner",
+         {placed(makeGridCube(60, 10.0f, Vector3(0, 0, 0))), placed(makeSphere(6.0f, 40, 20, Vector3(0, 0, 0)))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const auto& model = c.second.first;
+        const auto& tool = c.second.second;
+        auto r = runModes(model, tool, {zrmesh::BooleanUnion, zrmesh::BooleanIntersection, zrmesh::BooleanDifference});
+        ASSERT_TRUE(r[0] && r[1] && r[2]);
+        for (const auto& m : r) {
+            EXPECT_TRUE(isClosedAndOriented(*m));
+        }
+        EXPECT_NEAR(volumeOf(*r[0]) + volumeOf(*r[1]), volumeOf(*model.first) + volumeOf(*tool.first), 1e-3);
+        EXPECT_NEAR(volumeOf(*r[2]), volumeOf(*model.first) - volumeOf(*r[1]), 1e-3);
+    }
+}
+
 // A model mirrored by its matrix reaches the kit outward, as a writer would
 // store it.
 TEST_F(BooleanKitTest, MirroredModelKeepsItsOutside)

@@ -16,17 +16,6 @@ namespace ivkit {
 
 namespace {
 
-struct PointHash {
-    size_t operator()(const Vec3& p) const
-    {
-        std::hash<double> h;
-        size_t seed = h(p[0]);
-        seed ^= h(p[1]) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
-        seed ^= h(p[2]) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
-        return seed;
-    }
-};
-
 bool outsideOf(const Solid& solid, const Vec3& p)
 {
     if (solid.box.outside(p)) {
@@ -262,6 +251,7 @@ bool Arrangement::cutPatch(Part& part, const Solid& other)
         }
     }
     std::sort(nearFaces.begin(), nearFaces.end());
+    part.nearFaces = nearFaces;
     // Faces go into the patch piece by piece, each next to one before it.
     std::vector<uint32_t> local(s.points.size(), kNone);
     std::vector<uint8_t> placed(faces, 0);
@@ -397,19 +387,12 @@ bool Arrangement::classify(Part& part, const Part& other)
 
 void Arrangement::matchCurves()
 {
-    std::unordered_map<Vec3, uint32_t, PointHash> onCurveA;
-    for (uint32_t i = 0; i < m_a.patch.points.size(); ++i) {
-        if (m_a.patch.onCurve[i]) {
-            onCurveA.emplace(m_a.patch.points[i], i);
-        }
-    }
     m_bToA.assign(m_b.patch.points.size(), kNone);
-    for (uint32_t i = 0; i < m_b.patch.points.size(); ++i) {
-        if (m_b.patch.onCurve[i]) {
-            auto it = onCurveA.find(m_b.patch.points[i]);
-            if (it != onCurveA.end()) {
-                m_bToA[i] = it->second;
-            }
+    const std::vector<uint32_t>& inA = m_a.patch.meetPoint;
+    const std::vector<uint32_t>& inB = m_b.patch.meetPoint;
+    for (size_t node = 0; node < inA.size() && node < inB.size(); ++node) {
+        if (inA[node] != kNone && inB[node] != kNone) {
+            m_bToA[inB[node]] = inA[node];
         }
     }
 }
@@ -542,6 +525,7 @@ bool Arrangement::result(ivbool3d::boolean_mode mode, std::vector<ivbool3d::Poin
     if (rule.farA) {
         emitFar(m_a, idA);
     }
+    const size_t patchAFrom = tris.size();
     const Patch& pa = m_a.patch;
     for (size_t f = 0; f < pa.tris.size() / 3; ++f) {
         if (rule.keepA[static_cast<int>(m_a.componentSide[pa.faceComponent[f]])]) {
@@ -550,9 +534,11 @@ bool Arrangement::result(ivbool3d::boolean_mode mode, std::vector<ivbool3d::Poin
             }
         }
     }
+    const size_t patchATo = tris.size();
     if (rule.farB) {
         emitFar(m_b, idB);
     }
+    const size_t patchBFrom = tris.size();
     const Patch& pb = m_b.patch;
     for (size_t f = 0; f < pb.tris.size() / 3; ++f) {
         if (!rule.keepB[static_cast<int>(m_b.componentSide[pb.faceComponent[f]])]) {
@@ -568,7 +554,50 @@ bool Arrangement::result(ivbool3d::boolean_mode mode, std::vector<ivbool3d::Poin
         tris.push_back(rule.reverseB ? corner[2] : corner[1]);
         tris.push_back(rule.reverseB ? corner[1] : corner[2]);
     }
-    return !tris.empty();
+    if (tris.empty()) {
+        return false;
+    }
+    // The seams must close: each edge of a face out of a patch, and each
+    // edge of a kept far face along a patch, has one face running it the
+    // other way. Points of the two surfaces that rounding put at one place
+    // can leave a seam open; the mode then fails rather than hand out a
+    // mesh with a hole.
+    if (mode == ivbool3d::BOOLEAN_TRIM) {
+        return true;
+    }
+    std::unordered_map<uint64_t, uint32_t> seam;
+    auto add = [&](uint32_t u, uint32_t v) { ++seam[(static_cast<uint64_t>(u) << 32) | v]; };
+    for (const auto& range : {std::make_pair(patchAFrom, patchATo), std::make_pair(patchBFrom, tris.size())}) {
+        for (size_t f = range.first; f < range.second; f += 3) {
+            add(tris[f], tris[f + 1]);
+            add(tris[f + 1], tris[f + 2]);
+            add(tris[f + 2], tris[f]);
+        }
+    }
+    auto addFarSide = [&](const Part& part, const std::vector<uint32_t>& ids) {
+        const Solid& s = *part.solid;
+        for (uint32_t f : part.nearFaces) {
+            for (uint32_t c = 3 * f; c < 3 * f + 3; ++c) {
+                if (!part.near[s.neighbourFace(c)]) {
+                    add(ids[s.tris[c % 3 == 2 ? c - 2 : c + 1]], ids[s.tris[c]]);
+                }
+            }
+        }
+    };
+    if (rule.farA) {
+        addFarSide(m_a, idA);
+    }
+    if (rule.farB) {
+        addFarSide(m_b, idB);
+    }
+    for (const auto& edge : seam) {
+        const uint64_t back = (edge.first << 32) | (edge.first >> 32);
+        auto it = seam.find(back);
+        if (edge.second != 1 || it == seam.end() || it->second != 1) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace ivkit

@@ -30,16 +30,17 @@ public:
     void takeRoom(std::vector<ivbool3d::Point3f>& points, std::vector<uint32_t>& tris);
 
     // The result of one mode as points and triangles. False when it would
-    // have no face, and for the intersection and the trim when the volumes
-    // do not overlap.
+    // have no face, when its seams do not close, and for the intersection
+    // and the trim when the volumes do not overlap.
     bool result(ivbool3d::boolean_mode mode, std::vector<ivbool3d::Point3f>& points,
                 std::vector<uint32_t>& tris) const;
 
 private:
     struct Part {
         const Solid* solid = nullptr;
-        // Per face of the solid: it went into the patch.
+        // Per face of the solid: it went into the patch; and those faces.
         std::vector<uint8_t> near;
+        std::vector<uint32_t> nearFaces;
         Patch patch;
         // Patch vertex -> solid vertex, for the vertices the patch started with.
         std::vector<uint32_t> patchOrigin;
@@ -53,8 +54,8 @@ private:
 
     Part m_a;
     Part m_b;
-    // Per point of b's patch on an intersection curve: a's patch point at
-    // the same place, so the results are stitched there.
+    // Per point of b's patch where the surfaces meet: a's patch point there,
+    // so the results are stitched at it.
     std::vector<uint32_t> m_bToA;
     bool m_overlap = false;
     std::vector<ivbool3d::Point3f> m_roomPoints;

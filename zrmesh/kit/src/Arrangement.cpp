@@ -565,8 +565,8 @@ bool Arrangement::result(ivbool3d::boolean_mode mode, std::vector<ivbool3d::Poin
     if (mode == ivbool3d::BOOLEAN_TRIM) {
         return true;
     }
-    std::unordered_map<uint64_t, uint32_t> seam;
-    auto add = [&](uint32_t u, uint32_t v) { ++seam[(static_cast<uint64_t>(u) << 32) | v]; };
+    std::vector<uint64_t> seam;
+    auto add = [&](uint32_t u, uint32_t v) { seam.push_back((static_cast<uint64_t>(u) << 32) | v); };
     for (const auto& range : {std::make_pair(patchAFrom, patchATo), std::make_pair(patchBFrom, tris.size())}) {
         for (size_t f = range.first; f < range.second; f += 3) {
             add(tris[f], tris[f + 1]);
@@ -590,10 +590,10 @@ bool Arrangement::result(ivbool3d::boolean_mode mode, std::vector<ivbool3d::Poin
     if (rule.farB) {
         addFarSide(m_b, idB);
     }
-    for (const auto& edge : seam) {
-        const uint64_t back = (edge.first << 32) | (edge.first >> 32);
-        auto it = seam.find(back);
-        if (edge.second != 1 || it == seam.end() || it->second != 1) {
+    std::sort(seam.begin(), seam.end());
+    for (size_t i = 0; i < seam.size(); ++i) {
+        const uint64_t back = (seam[i] << 32) | (seam[i] >> 32);
+        if ((i + 1 < seam.size() && seam[i + 1] == seam[i]) || !std::binary_search(seam.begin(), seam.end(), back)) {
             return false;
         }
     }

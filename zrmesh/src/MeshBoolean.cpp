@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrmesh {
 
@@ -107,8 +107,7 @@ bool MeshBoolean::addMesh(const PlacedMesh& mesh, BooleanChannel channel)
         const Matrix4& matrix = mesh.second;
         std::vector<ivbool3d::Point3f> points(m.m_vertices.size());
         // Large models are placed on several threads.
-        const unsigned workers = points.size() < (1u << 16) ? 1u : workerCount();
-        parallelRanges(points.size(), workers, [&](size_t begin, size_t end, unsigned) {
+        parallelRanges(points.size(), size_t(1) << 16, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 Vector3 p = matrix * m.m_vertices[i];
                 points[i] = ivbool3d::Point3f{p.x, p.y, p.z};

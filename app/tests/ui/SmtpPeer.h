@@ -1,0 +1,53 @@
+#pragma once
+
+// A scripted SMTP server of the tests' own on 127.0.0.1, on a thread of its
+// own: it answers each command of the feedback mail's dialogue with the
+// reply its script gives and keeps every byte it received. Replies may be
+// written one byte per segment; the server may fall silent after DATA
+// (answering 354, then reading nothing more), which fills the client's
+// socket until its writes time out.
+
+#include <QByteArray>
+#include <QHash>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+
+class SmtpPeer {
+public:
+    struct Script {
+        // Replies by step: "greeting", "EHLO", "AUTH", "account", "password",
+        // "MAIL", "RCPT", "DATA", "end" (after the end-of-data line), "QUIT",
+        // "STARTTLS"; CR LF ends each line.
+        QHash<QByteArray, QByteArray> replies;
+        bool oneByteSegments = false;
+        bool silentAfterData = false;
+    };
+    // The default script accepts the whole dialogue.
+    static Script accepting();
+
+    explicit SmtpPeer(const Script& script = accepting());
+    ~SmtpPeer();
+    SmtpPeer(const SmtpPeer&) = delete;
+    SmtpPeer& operator=(const SmtpPeer&) = delete;
+
+    quint16 port() const { return m_port; }
+    // Every byte received, over all connections.
+    QByteArray received() const;
+    // Waits until the received bytes contain the text; false after the limit.
+    bool awaitReceived(const QByteArray& text, int ms = 30000) const;
+    int connections() const;
+
+private:
+    class Thread;
+    void add(const QByteArray& bytes);
+
+    Script m_script;
+    Thread* m_thread;
+    quint16 m_port = 0;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    QByteArray m_received;
+    int m_connections = 0;
+};

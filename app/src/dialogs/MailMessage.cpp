@@ -72,7 +72,10 @@ QByteArray MailMessage::next()
         }
         piece += "--" + bound + "\r\n";
         piece += "Content-Type: application/octet-stream\r\n";
-        piece += "Content-Disposition: attachment; filename=" + encodedWord(QFileInfo(m_path).fileName()) + ";\r\n";
+        // Quoted: unquoted, the encoded word is no valid parameter value, and
+        // mail readers that parse strictly lose the name.
+        piece += "Content-Disposition: attachment; filename=\"" + encodedWord(QFileInfo(m_path).fileName()) +
+                 "\";\r\n";
         piece += "Content-Transfer-Encoding: base64\r\n\r\n";
     }
     if (m_file.isOpen() && !readFileBlocks(piece))
@@ -104,6 +107,13 @@ bool MailMessage::readFileBlocks(QByteArray& piece)
         }
     }
     return true;
+}
+
+void MailMessage::stop()
+{
+    m_file.close();
+    m_attachments.clear();
+    m_ended = true;
 }
 
 void MailMessage::fail(const QString& error)

@@ -38,6 +38,9 @@ public:
     QString fileError() const { return m_fileError; }
     QString failedPath() const { return m_failedPath; }
     void closeFile() { m_file.close(); }
+    // Ends the message where it is: next() gives nothing more, not even
+    // its end (a cancelled mail must not look complete).
+    void stop();
 
     // Base64 in lines of 76 characters, each followed by CR LF.
     static QByteArray base64Lines(const QByteArray& data);

@@ -81,7 +81,7 @@ bool SmtpClient::testHost()
 void SmtpClient::stopSend()
 {
     if (m_message)
-        m_message->closeFile();
+        m_message->stop();
     m_finished = true;
     quitWait();
     if (m_socket.state() == QAbstractSocket::ConnectedState) {
@@ -249,16 +249,20 @@ bool SmtpClient::writePieces()
     QByteArray piece = m_message->next();
     while (!piece.isEmpty()) {
         qint64 written = 0;
+        bool all = false;
         bool timedOut = false;
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
         const qint64 size = piece.size();
         // Written when the socket took every byte and has nothing left to
-        // pass on (under TLS the encrypted bytes too).
+        // pass on (under TLS the encrypted bytes too). The write itself may
+        // get that far, before the loop runs.
         auto check = [&] {
-            if (written >= size && m_socket.bytesToWrite() == 0 && m_socket.encryptedBytesToWrite() == 0)
+            if (!all && written >= size && m_socket.bytesToWrite() == 0 && m_socket.encryptedBytesToWrite() == 0) {
+                all = true;
                 loop.quit();
+            }
         };
         connect(&m_socket, &QSslSocket::bytesWritten, &loop, [&](qint64 n) {
             written += n;
@@ -274,12 +278,12 @@ bool SmtpClient::writePieces()
         m_socket.flush();
         timer.start(m_timeoutMs);
         m_wait = &loop;
-        if (!m_finished && m_socket.state() == QAbstractSocket::ConnectedState)
+        if (!all && !m_finished && m_socket.state() == QAbstractSocket::ConnectedState)
             loop.exec();
         m_wait = nullptr;
         if (timedOut) {
             printLine("", QStringLiteral("SmtpClient: sendData timeout"));
-            m_message->closeFile();
+            m_message->stop();
             m_socket.abort();
             finish(SocketError, QStringLiteral("sendData timeout"));
             return false;
@@ -290,6 +294,8 @@ bool SmtpClient::writePieces()
         if (percent != lastPercent) {
             lastPercent = percent;
             emit progressUpdated(percent);
+            if (m_finished)
+                return false; // stopped from the progress
         }
         piece = m_message->next();
     }
@@ -307,7 +313,7 @@ void SmtpClient::onSocketError()
         return;
     printLine("SmtpClient:: ", text);
     if (m_message)
-        m_message->closeFile();
+        m_message->stop();
     m_socket.abort();
     finish(SocketError, text);
 }
@@ -316,7 +322,7 @@ void SmtpClient::onFileError()
 {
     const QString error = m_message->fileError();
     printLine("SmtpClient:: ", error);
-    m_message->closeFile();
+    m_message->stop();
     m_socket.write("\r\n\r\nQUIT\r\n");
     m_socket.flush();
     m_socket.close();

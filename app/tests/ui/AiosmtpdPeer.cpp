@@ -32,6 +32,9 @@ AiosmtpdPeer::~AiosmtpdPeer()
 bool AiosmtpdPeer::readLine(QByteArray& line, int ms)
 {
     QDeadlineTimer deadline(ms);
+    // What the process buffered meanwhile first: waitForReadyRead waits
+    // for more.
+    m_pending += m_process.readAllStandardOutput();
     while (!m_pending.contains('\n')) {
         if (m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0) {
             m_output += QString::fromUtf8(m_process.readAllStandardError());
@@ -47,25 +50,42 @@ bool AiosmtpdPeer::readLine(QByteArray& line, int ms)
     line = m_pending.left(eol);
     m_pending.remove(0, eol + 1);
     m_output += QString::fromUtf8(line) + "\n";
+    if (line.startsWith("COMMAND "))
+        m_commands << QString::fromUtf8(line.mid(8));
+    else if (line.startsWith("MESSAGE "))
+        m_messages << QString::fromUtf8(line.mid(8).trimmed());
+    return true;
+}
+
+bool AiosmtpdPeer::awaitCommand(const QString& start, int ms)
+{
+    auto seen = [&] {
+        for (const QString& c : m_commands)
+            if (c.startsWith(start))
+                return true;
+        return false;
+    };
+    QByteArray line;
+    while (!seen())
+        if (!readLine(line, ms))
+            return false;
     return true;
 }
 
 QJsonObject AiosmtpdPeer::awaitMessage(int ms)
 {
     QByteArray line;
-    while (readLine(line, ms)) {
-        if (!line.startsWith("MESSAGE "))
-            continue;
-        const QString json = QString::fromUtf8(line.mid(8).trimmed());
-        QFile f(json);
-        if (!f.open(QIODevice::ReadOnly))
+    while (m_messages.isEmpty())
+        if (!readLine(line, ms))
             return QJsonObject();
-        QFile raw(json.left(json.size() - 4) + "eml");
-        if (raw.open(QIODevice::ReadOnly))
-            m_lastRaw = raw.readAll();
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-    return QJsonObject();
+    const QString json = m_messages.takeFirst();
+    QFile f(json);
+    if (!f.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    QFile raw(json.left(json.size() - 4) + "eml");
+    if (raw.open(QIODevice::ReadOnly))
+        m_lastRaw = raw.readAll();
+    return QJsonDocument::fromJson(f.readAll()).object();
 }
 
 TestAuthority::TestAuthority(const QString& altNames)

@@ -29,6 +29,11 @@ public:
     // The raw data of the last mail awaited.
     QByteArray lastRaw() const { return m_lastRaw; }
     QString output() const { return m_output; }
+    // Waits until the server logged a command line that begins with the
+    // text; false after the limit.
+    bool awaitCommand(const QString& start, int ms = 30000);
+    // The command lines logged so far, over all connections.
+    QStringList commands() const { return m_commands; }
 
 private:
     bool readLine(QByteArray& line, int ms);
@@ -39,6 +44,8 @@ private:
     QByteArray m_pending;
     QString m_output;
     QByteArray m_lastRaw;
+    QStringList m_commands;
+    QStringList m_messages; // JSON paths not yet awaited
 };
 
 // A certificate authority of the test's own and a server certificate it

@@ -6,7 +6,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <chrono>
 #include <future>
 #include <memory>
 
@@ -64,7 +63,6 @@ protected:
                     std::lock_guard<std::mutex> lock(m_peer.m_mutex);
                     ++m_peer.m_connections;
                 }
-                m_peer.m_changed.notify_all();
                 auto session = std::make_shared<SmtpPeerSession>();
                 session->socket = s;
                 s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -109,7 +107,7 @@ private:
             const QByteArray command = line.split(' ').value(0).toUpper();
             if (command == "AUTH")
                 session.next = "account";
-            reply(session, command);
+            reply(session, command, command == "QUIT");
             if (command == "DATA") {
                 if (m_peer.m_script.silentAfterData) {
                     // Reads nothing more: the client's writes pile up.
@@ -119,26 +117,32 @@ private:
                 }
                 session.next = "data";
             }
-            if (command == "QUIT")
-                session.socket->disconnectFromHost();
         }
     }
 
-    void reply(SmtpPeerSession& session, const QByteArray& step)
+    // Then closes the connection when asked to.
+    void reply(SmtpPeerSession& session, const QByteArray& step, bool close = false)
     {
         const QByteArray text = m_peer.m_script.replies.value(step, "500 5.5.2 Error: command not recognized\r\n");
+        QPointer<QTcpSocket> s = session.socket;
         if (!m_peer.m_script.oneByteSegments) {
-            session.socket->write(text);
+            s->write(text);
+            if (close)
+                s->disconnectFromHost();
             return;
         }
         // One byte a millisecond, each in a segment of its own.
-        for (int i = 0; i < text.size(); ++i) {
-            QPointer<QTcpSocket> s = session.socket;
-            const char c = text.at(i);
-            QTimer::singleShot(i, s, [s, c] {
-                if (s) {
+        for (int i = 0; i <= text.size(); ++i) {
+            const bool last = i == text.size();
+            const char c = last ? 0 : text.at(i);
+            QTimer::singleShot(i, s, [s, c, last, close] {
+                if (!s)
+                    return;
+                if (!last) {
                     s->write(&c, 1);
                     s->flush();
+                } else if (close) {
+                    s->disconnectFromHost();
                 }
             });
         }
@@ -163,23 +167,14 @@ SmtpPeer::~SmtpPeer()
 
 void SmtpPeer::add(const QByteArray& bytes)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_received += bytes;
-    }
-    m_changed.notify_all();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_received += bytes;
 }
 
 QByteArray SmtpPeer::received() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_received;
-}
-
-bool SmtpPeer::awaitReceived(const QByteArray& text, int ms) const
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_received.contains(text); });
 }
 
 int SmtpPeer::connections() const

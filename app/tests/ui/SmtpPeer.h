@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QThread>
 
-#include <condition_variable>
 #include <mutex>
 
 class SmtpPeer {
@@ -33,10 +32,10 @@ public:
     SmtpPeer& operator=(const SmtpPeer&) = delete;
 
     quint16 port() const { return m_port; }
-    // Every byte received, over all connections.
+    // Every byte received, over all connections. The client under test runs
+    // on the test's thread: await what it sends with waitUntil, which keeps
+    // that thread's events going.
     QByteArray received() const;
-    // Waits until the received bytes contain the text; false after the limit.
-    bool awaitReceived(const QByteArray& text, int ms = 30000) const;
     int connections() const;
 
 private:
@@ -47,7 +46,6 @@ private:
     Thread* m_thread;
     quint16 m_port = 0;
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
     QByteArray m_received;
     int m_connections = 0;
 };

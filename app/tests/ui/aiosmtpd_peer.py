@@ -6,7 +6,8 @@ parses every mail it accepts: for each it writes <out>/msg-<n>.eml (the data
 as received, dot-stuffing removed) and <out>/msg-<n>.json (the commands of
 the connection, the decoded subject and addresses, the HTML text and the
 attachments), then prints "MESSAGE <json path>". It prints "PORT <n>" once
-it listens and runs until its standard input closes."""
+it listens, "COMMAND <line>" for each command line as it comes (aiosmtpd
+leaves the credentials out), and runs until its standard input closes."""
 
 import argparse
 import asyncio
@@ -33,7 +34,9 @@ class Transcript(logging.Handler):
         if record.msg == "%r >> %r" and len(record.args) == 2:
             peer, line = record.args
             if isinstance(line, bytes):
-                self.lines.setdefault(repr(peer), []).append(line.decode("utf-8", "replace"))
+                text = line.decode("utf-8", "replace")
+                self.lines.setdefault(repr(peer), []).append(text)
+                print("COMMAND " + text, flush=True)
 
 
 def parse(raw):

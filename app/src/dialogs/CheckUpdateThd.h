@@ -17,9 +17,11 @@
 // checkDone. A request made while a check runs is answered by that check.
 //
 // Held by value by the checking dialog; its destructor ends the thread
-// first (a running QThread must not be destroyed). exit() ends every wait
-// at once (the base choice, the reply being fetched, the wait for a
-// request) without a checkDone, so the main window's close can wait for it.
+// first (a running QThread must not be destroyed), as exit() does. exit()
+// is the program's exit for the online services: it ends every wait at
+// once (the base choice and its tests, the reply being fetched, the wait
+// for a request) without a checkDone, so the main window's close can wait
+// for it; no online request is made afterwards in this run.
 class _CheckUpdateThd : public QThread {
     Q_OBJECT
 public:

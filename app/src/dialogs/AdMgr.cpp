@@ -49,6 +49,17 @@ bool copyOver(const QString& from, const QString& to)
     return target.commit();
 }
 
+std::function<qint64()>& testClock()
+{
+    static std::function<qint64()> c;
+    return c;
+}
+
+qint64 now()
+{
+    return testClock() ? testClock()() : QDateTime::currentMSecsSinceEpoch();
+}
+
 bool isCurrent(const QDateTime& begin, const QDateTime& end)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -63,9 +74,14 @@ AdMgr::AdMgr()
     qRegisterMetaType<AdDlg*>("AdDlgPtr");
 }
 
+void AdMgr::setClock(std::function<qint64()> c)
+{
+    testClock() = std::move(c);
+}
+
 void AdMgr::doProcess(AdDlg* dlg)
 {
-    m_processTime = QDateTime::currentMSecsSinceEpoch();
+    m_processTime = now();
     readAdInfo();
     if (!dlg || !dlg->exec(adInfo()))
         m_pendingDlg = dlg;
@@ -76,7 +92,7 @@ void AdMgr::doProcess(AdDlg* dlg)
 void AdMgr::onDownloadReady()
 {
     readAdInfo();
-    if (m_pendingDlg && QDateTime::currentMSecsSinceEpoch() - m_processTime <= kLateShowMs &&
+    if (m_pendingDlg && now() - m_processTime <= kLateShowMs &&
         m_pendingDlg->exec(adInfo()))
         m_pendingDlg = nullptr;
 }
@@ -134,26 +150,30 @@ void AdMgr::run()
             m_wake.set(false);
         if (m_stop)
             return;
-
-        const QString dir = Singleton<PathMgr>::instance()->tempDir();
-        QFile file(Utils::joinPath(dir.isEmpty() ? QDir::tempPath() : dir, "adInfo"));
-        const OnlineCfg cfg = OnlineCfg::current();
-        if (!downloadFile(file, UrlMgr::getAndWait(AdInfoUrl), cfg.maxDescriptionBytes))
-            continue;
-        QSettings settings(file.fileName(), QSettings::IniFormat);
-        if (settings.value("version").toString() != "1.0")
-            continue;
-        if (settings.contains("id") && settings.value("id").toString() == storedId())
-            continue; // known: nothing beyond the description is fetched
-        if (!isCurrent(QDateTime::fromString(settings.value("beginTime").toString(), Qt::ISODate),
-                       QDateTime::fromString(settings.value("endTime").toString(), Qt::ISODate)))
-            continue;
-        QStringList names;
-        QList<QTemporaryFile*> pictures;
-        if (downloadImgs(names, pictures, settings) && copyFiles(names, pictures, file.fileName()))
-            QMetaObject::invokeMethod(this, "onDownloadReady", Qt::QueuedConnection);
-        qDeleteAll(pictures);
+        cycle();
+        ++m_cycles;
     }
+}
+
+void AdMgr::cycle()
+{
+    const QString dir = Singleton<PathMgr>::instance()->tempDir();
+    QFile file(Utils::joinPath(dir.isEmpty() ? QDir::tempPath() : dir, "adInfo"));
+    const OnlineCfg cfg = OnlineCfg::current();
+    if (!downloadFile(file, UrlMgr::getAndWait(AdInfoUrl), cfg.maxDescriptionBytes))
+        return;
+    QSettings settings(file.fileName(), QSettings::IniFormat);
+    if (settings.value("version").toString() != "1.0")
+        return;
+    if (settings.contains("id") && settings.value("id").toString() == storedId())
+        return; // known: nothing beyond the description is fetched
+    if (!isCurrent(QDateTime::fromString(settings.value("beginTime").toString(), Qt::ISODate),
+                   QDateTime::fromString(settings.value("endTime").toString(), Qt::ISODate)))
+        return;
+    QStringList names;
+    std::vector<std::unique_ptr<QTemporaryFile>> pictures;
+    if (downloadImgs(names, pictures, settings) && copyFiles(names, pictures, file.fileName()))
+        QMetaObject::invokeMethod(this, "onDownloadReady", Qt::QueuedConnection);
 }
 
 bool AdMgr::downloadFile(QFile& file, const QString& url, qint64 maxBytes)
@@ -172,7 +192,8 @@ bool AdMgr::downloadFile(QFile& file, const QString& url, qint64 maxBytes)
     return written;
 }
 
-bool AdMgr::downloadImgs(QStringList& names, QList<QTemporaryFile*>& files, QSettings& settings)
+bool AdMgr::downloadImgs(QStringList& names, std::vector<std::unique_ptr<QTemporaryFile>>& files,
+                         QSettings& settings)
 {
     const qint64 limit = OnlineCfg::current().maxPictureBytes;
     settings.beginGroup("item0");
@@ -187,9 +208,9 @@ bool AdMgr::downloadImgs(QStringList& names, QList<QTemporaryFile*>& files, QSet
         if (names.contains(name))
             continue; // one picture for the languages that share it
         names << name;
-        auto* picture = new QTemporaryFile;
-        files << picture;
-        if (!picture->open() || !downloadFile(*picture, url, limit))
+        files.push_back(std::make_unique<QTemporaryFile>());
+        QTemporaryFile& picture = *files.back();
+        if (!picture.open() || !downloadFile(picture, url, limit))
             return false;
     }
     settings.endGroup();
@@ -197,12 +218,13 @@ bool AdMgr::downloadImgs(QStringList& names, QList<QTemporaryFile*>& files, QSet
     return settings.status() == QSettings::NoError;
 }
 
-bool AdMgr::copyFiles(const QStringList& names, const QList<QTemporaryFile*>& files, const QString& infoFile)
+bool AdMgr::copyFiles(const QStringList& names, const std::vector<std::unique_ptr<QTemporaryFile>>& files,
+                      const QString& infoFile)
 {
     // The pictures first, the description that names them last: a failure
     // part-way never leaves a description whose pictures are missing.
-    for (int i = 0; i < names.size(); ++i)
-        if (!copyOver(files[i]->fileName(), adFile(names[i])))
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!copyOver(files[i]->fileName(), adFile(names[int(i)])))
             return false;
     return copyOver(infoFile, adFile("adInfo"));
 }

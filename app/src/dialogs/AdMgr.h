@@ -9,6 +9,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class AdDlg;
 class QFile;
@@ -43,6 +46,11 @@ public:
 
     // A copy of the stored advertisement.
     AdInfo adInfo() const;
+    // Cycles of the thread ended so far, whatever their outcome.
+    int cyclesDone() const { return m_cycles; }
+    // The clock of the 1000 ms rule, milliseconds since the epoch; tests
+    // set a fixed one (an empty one: the real clock).
+    static void setClock(std::function<qint64()> clock);
 
     // Fetches the URL into the file (emptied first); false on any failure,
     // also for an empty body or a reply over maxBytes.
@@ -55,8 +63,12 @@ protected:
     void run() override;
 
 private:
-    bool downloadImgs(QStringList& names, QList<QTemporaryFile*>& files, QSettings& settings);
-    bool copyFiles(const QStringList& names, const QList<QTemporaryFile*>& files, const QString& infoFile);
+    // One cycle: the description, and a new advertisement's pictures.
+    void cycle();
+    bool downloadImgs(QStringList& names, std::vector<std::unique_ptr<QTemporaryFile>>& files,
+                      QSettings& settings);
+    bool copyFiles(const QStringList& names, const std::vector<std::unique_ptr<QTemporaryFile>>& files,
+                   const QString& infoFile);
     QString storedId() const;
 
     AdInfo m_adInfo;
@@ -64,5 +76,6 @@ private:
     qint64 m_processTime = 0;
     AdDlg* m_pendingDlg = nullptr;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_cycles{0};
     mutable QMutex m_lock; // the stored advertisement
 };

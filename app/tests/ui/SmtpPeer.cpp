@@ -1,6 +1,7 @@
 #include "SmtpPeer.h"
 
 #include <QHostAddress>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -42,12 +43,24 @@ class SmtpPeer::Thread : public QThread {
 public:
     explicit Thread(SmtpPeer& peer) : m_peer(peer) {}
     std::promise<quint16> ready;
+    QObject* context = nullptr;
+    QList<QPointer<QTcpSocket>> held; // awaiting the reply to their data
+
+    void releaseHeld()
+    {
+        const QByteArray text = m_peer.m_script.replies.value("end");
+        for (const QPointer<QTcpSocket>& s : held)
+            if (s)
+                s->write(text);
+        held.clear();
+    }
 
 protected:
     void run() override
     {
         QTcpServer server;
         QObject ctx;
+        context = &ctx;
         if (!server.listen(QHostAddress::LocalHost, 0)) {
             ready.set_value(0);
             return;
@@ -73,6 +86,7 @@ protected:
         });
         ready.set_value(server.serverPort());
         exec();
+        context = nullptr;
     }
 
 private:
@@ -90,7 +104,14 @@ private:
                     return;
                 session.buffer.remove(0, end + 5);
                 session.next = "command";
-                reply(session, "end");
+                {
+                    std::lock_guard<std::mutex> lock(m_peer.m_mutex);
+                    ++m_peer.m_ends;
+                }
+                if (m_peer.m_script.holdEnd)
+                    held << session.socket;
+                else
+                    reply(session, "end");
                 continue;
             }
             const int eol = session.buffer.indexOf("\r\n");
@@ -181,4 +202,15 @@ int SmtpPeer::connections() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_connections;
+}
+
+void SmtpPeer::releaseEnd()
+{
+    QMetaObject::invokeMethod(m_thread->context, [this] { m_thread->releaseHeld(); }, Qt::BlockingQueuedConnection);
+}
+
+int SmtpPeer::ends() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ends;
 }

@@ -22,6 +22,8 @@ public:
         QHash<QByteArray, QByteArray> replies;
         bool oneByteSegments = false;
         bool silentAfterData = false;
+        // The reply to the end of the data waits for releaseEnd().
+        bool holdEnd = false;
     };
     // The default script accepts the whole dialogue.
     static Script accepting();
@@ -37,6 +39,10 @@ public:
     // that thread's events going.
     QByteArray received() const;
     int connections() const;
+    // Sends the held replies to the end of the data.
+    void releaseEnd();
+    // How many ends of data were received so far.
+    int ends() const;
 
 private:
     class Thread;
@@ -48,4 +54,5 @@ private:
     mutable std::mutex m_mutex;
     QByteArray m_received;
     int m_connections = 0;
+    int m_ends = 0;
 };

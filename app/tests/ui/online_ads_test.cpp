@@ -117,6 +117,18 @@ void storeAd(const QString& id, const QByteArray& picture)
               description(id, kPast, kFarFuture, {"url_en_US=https://maker.test/old", "img_en_US=old.png"}));
 }
 
+// An advertisement in its period, linking and picturing en_US.
+AdInfo dueAd(const QString& id, const QString& link, const QString& picture)
+{
+    AdInfo ad;
+    ad.id = id;
+    ad.beginTime = QDateTime::fromString(kPast, Qt::ISODate);
+    ad.endTime = QDateTime::fromString(kFarFuture, Qt::ISODate);
+    ad.urls = {{"url_en_US", link}};
+    ad.imgs = {{"img_en_US", picture}};
+    return ad;
+}
+
 AdMgr& startAds(AdDlg& dlg)
 {
     AdMgr& mgr = *AdMgr::instance();
@@ -295,12 +307,8 @@ ONLINE_CHILD_TEST(AdDlg, WhatShows)
     Singleton<UiStateMgr>::instance()->setFontSize(FontSizeSmall, nullptr);
     writeFile(adDir() + "/en.png", png(30, 20, Qt::red));
     writeFile(adDir() + "/fr.png", png(31, 21, Qt::blue));
-    AdInfo ad;
-    ad.id = "ad-3";
-    ad.beginTime = QDateTime::fromString(kPast, Qt::ISODate);
-    ad.endTime = QDateTime::fromString(kFarFuture, Qt::ISODate);
-    ad.urls = {{"url_en_US", "https://maker.test/en"}, {"url_fr_FR", "https://maker.test/fr"}};
-    ad.imgs = {{"img_en_US", "en.png"}};
+    AdInfo ad = dueAd("ad-3", "https://maker.test/en", "en.png");
+    ad.urls["url_fr_FR"] = "https://maker.test/fr";
     struct Case {
         const char* lang;
         std::function<void(AdInfo&)> change;
@@ -345,12 +353,7 @@ ONLINE_CHILD_TEST(AdDlg, Suppress)
     ConfigMgr& cfg = *Singleton<ConfigMgr>::instance();
     cfg.language = "en_US";
     cfg.disabledAds = QStringList{"a1", "a2", "a3", "a4", "a5"};
-    AdInfo ad;
-    ad.id = "a6";
-    ad.beginTime = QDateTime::fromString(kPast, Qt::ISODate);
-    ad.endTime = QDateTime::fromString(kFarFuture, Qt::ISODate);
-    ad.urls = {{"url_en_US", "https://maker.test/en"}};
-    ad.imgs = {{"img_en_US", "en.png"}};
+    const AdInfo ad = dueAd("a6", "https://maker.test/en", "en.png");
     AdDlg dlg(nullptr);
     QStringList afterTick, afterUntick, stored;
     OnModal<AdDlg> act([&](AdDlg& d) {
@@ -396,12 +399,7 @@ ONLINE_CHILD_TEST(AdDlg, Sizing)
             QFile::remove(adDir() + "/p.png");
         else
             writeFile(adDir() + "/p.png", png(c.picture.width(), c.picture.height(), Qt::gray));
-        AdInfo ad;
-        ad.id = "sized";
-        ad.beginTime = QDateTime::fromString(kPast, Qt::ISODate);
-        ad.endTime = QDateTime::fromString(kFarFuture, Qt::ISODate);
-        ad.urls = {{"url_en_US", "https://maker.test/en"}};
-        ad.imgs = {{"img_en_US", "p.png"}};
+        const AdInfo ad = dueAd("sized", "https://maker.test/en", "p.png");
         Singleton<ConfigMgr>::instance()->language = "en_US";
         Singleton<UiStateMgr>::instance()->setFontSize(FontSize(c.fontSize), nullptr);
         AdDlg dlg(nullptr);
@@ -429,12 +427,7 @@ ONLINE_CHILD_TEST(AdDlg, ClickOpensWebLinksOnly)
     Singleton<UiStateMgr>::instance()->setFontSize(FontSizeSmall, nullptr);
     UrlCatcher opened;
     for (const QString& link : {QString("https://maker.test/offer"), QString("file:///usr/bin/xterm")}) {
-        AdInfo ad;
-        ad.id = "ad-9";
-        ad.beginTime = QDateTime::fromString(kPast, Qt::ISODate);
-        ad.endTime = QDateTime::fromString(kFarFuture, Qt::ISODate);
-        ad.urls = {{"url_en_US", link}};
-        ad.imgs = {{"img_en_US", "en.png"}};
+        const AdInfo ad = dueAd("ad-9", link, "en.png");
         AdDlg dlg(nullptr);
         bool stillOpen = false;
         OnModal<AdDlg> click([&](AdDlg& d) {

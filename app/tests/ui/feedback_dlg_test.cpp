@@ -346,7 +346,10 @@ ONLINE_CHILD_TEST(FeedbackDlg, SubmitThroughAiosmtpd)
     FeedbackDlg dlg(nullptr);
     dlg.titleEdit()->setText(" Support tips break ");
     dlg.problemButton()->click();
-    dlg.contentEdit()->setHtml("<p>They <b>break</b> at the base.</p><p>.</p>");
+    // Long enough for one HTML line beyond any server's line limit, with
+    // a line that would end the data if it went plain.
+    const QString words = QString("w").repeated(2900);
+    dlg.contentEdit()->setHtml("<p>They <b>break</b> at the base. " + words + "</p><p>.</p>");
     dlg.emailEdit()->setText("tech@lab.com");
     {
         OpenAnswers files({a, b});
@@ -372,7 +375,9 @@ ONLINE_CHILD_TEST(FeedbackDlg, SubmitThroughAiosmtpd)
     EXPECT_EQ(mail["to"].toString(), kRecipient);
     EXPECT_EQ(mail["from"].toString(), kAccount);
     const QString html = mail["html"].toString();
-    EXPECT_TRUE(html.contains("break</span> at the base.")) << html.toStdString();
+    EXPECT_TRUE(html.contains("break</span> at the base. " + words)) << html.toStdString();
+    EXPECT_TRUE(html.contains(">.</p>"));
+    EXPECT_EQ(mail["htmlEncoding"].toString(), "base64");
     EXPECT_TRUE(html.endsWith("<br/><br/>Email: tech@lab.com<br/><br/>Sorrelvaunt 2.2.4<br/>"));
     QStringList names;
     for (const QJsonValue& v : mail["attachments"].toArray())

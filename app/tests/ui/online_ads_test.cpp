@@ -129,10 +129,12 @@ AdInfo dueAd(const QString& id, const QString& link, const QString& picture)
     return ad;
 }
 
+// As the main window does: a queued call with the dialog as its argument.
 AdMgr& startAds(AdDlg& dlg)
 {
     AdMgr& mgr = *AdMgr::instance();
-    mgr.doProcess(&dlg);
+    EXPECT_TRUE(QMetaObject::invokeMethod(&mgr, "doProcess", Qt::QueuedConnection, Q_ARG(AdDlg*, &dlg)));
+    EXPECT_TRUE(waitUntil([&] { return mgr.isRunning() || mgr.isFinished(); }));
     return mgr;
 }
 

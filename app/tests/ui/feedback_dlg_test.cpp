@@ -70,14 +70,6 @@ private:
     FileDialogs::OpenHook m_previous;
 };
 
-QStringList texts(const QJsonValue& v)
-{
-    QStringList out;
-    for (const QJsonValue& e : v.toArray())
-        out << e.toString();
-    return out;
-}
-
 QString tempDir()
 {
     return Singleton<PathMgr>::instance()->tempDir();

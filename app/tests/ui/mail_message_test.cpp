@@ -124,8 +124,9 @@ TEST(MailMessage, AttachmentLines)
             decoded += QByteArray::fromBase64(lines[2 * i].chopped(1));
         }
         EXPECT_EQ(decoded, content);
-        if (c.bytes == 58)
+        if (c.bytes == 58) {
             EXPECT_TRUE(lines[2].startsWith(content.right(1).toBase64().left(2) + "=="));
+        }
     }
 }
 

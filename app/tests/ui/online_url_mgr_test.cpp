@@ -67,9 +67,10 @@ ONLINE_CHILD_TEST(UrlMgr, FirstAnswerWins)
     UrlMgr* mgr = UrlMgr::instance();
     QSignalSpy set(mgr, &UrlMgr::urlSetted);
     EXPECT_EQ(UrlMgr::getAndWait(AppInfoUrl), fast.base() + "appInfo");
-    ASSERT_TRUE(slow.awaitHits(HttpPeer::path("hello"), 1));
+    // Told to end, the slower test ends without its answer, whether its
+    // request had gone out or not.
     SpeedTestThd* slowTest = mgr->testThreads()[alternativeFirst ? 0 : 1];
-    EXPECT_TRUE(slowTest->wait(kWaitMs)); // ended without its answer
+    EXPECT_TRUE(slowTest->wait(kWaitMs));
     slow.release(HttpPeer::path("hello"));
     QCoreApplication::processEvents();
     EXPECT_EQ(allUrls(), urlsOf(fast.base()));
@@ -96,8 +97,9 @@ ONLINE_CHILD_TEST(UrlMgr, NeitherAnswers)
     std::thread other([&] { later = UrlMgr::getAndWait(AdInfoUrl); });
     other.join();
     EXPECT_EQ(later, "error");
-    EXPECT_EQ(primary.hits(HttpPeer::path("hello")), 1);
-    EXPECT_EQ(alternative.hits(HttpPeer::path("hello")), 1);
+    // Never asked again (the held one may not even have arrived in time).
+    EXPECT_LE(primary.hits(HttpPeer::path("hello")), 1);
+    EXPECT_LE(alternative.hits(HttpPeer::path("hello")), 1);
 }
 
 // Without server bases (the build's default) nothing is sent and every

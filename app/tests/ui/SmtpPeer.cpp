@@ -72,10 +72,6 @@ protected:
         }
         QObject::connect(&server, &QTcpServer::newConnection, &ctx, [this, &server] {
             while (QTcpSocket* s = server.nextPendingConnection()) {
-                {
-                    std::lock_guard<std::mutex> lock(m_peer.m_mutex);
-                    ++m_peer.m_connections;
-                }
                 auto session = std::make_shared<SmtpPeerSession>();
                 session->socket = s;
                 s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -196,12 +192,6 @@ QByteArray SmtpPeer::received() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_received;
-}
-
-int SmtpPeer::connections() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_connections;
 }
 
 void SmtpPeer::releaseEnd()

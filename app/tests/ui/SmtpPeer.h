@@ -38,7 +38,6 @@ public:
     // on the test's thread: await what it sends with waitUntil, which keeps
     // that thread's events going.
     QByteArray received() const;
-    int connections() const;
     // Sends the held replies to the end of the data.
     void releaseEnd();
     // How many ends of data were received so far.
@@ -53,6 +52,5 @@ private:
     quint16 m_port = 0;
     mutable std::mutex m_mutex;
     QByteArray m_received;
-    int m_connections = 0;
     int m_ends = 0;
 };

@@ -55,9 +55,13 @@ TEST(WebGet, Failures)
     peer.route("/silent", HttpPeer::held());
     EXPECT_FALSE(webGet(peer.url("/missing"), 1000, kWaitMs).ok);
     EXPECT_FALSE(webGet(peer.url("/broken"), 1000, kWaitMs).ok);
-    const WebReply late = webGet(peer.url("/silent"), 1000, 200);
-    EXPECT_FALSE(late.ok);
-    EXPECT_TRUE(late.error.contains("200 ms")) << late.error.toStdString();
+    const WebReply silent = webGet(peer.url("/silent"), 1000, 200);
+    EXPECT_FALSE(silent.ok);
+    EXPECT_TRUE(silent.error.contains("200 ms")) << silent.error.toStdString();
+    HttpPeer::Route late{200, "late"};
+    late.delayMs = 5000;
+    peer.route("/late", late);
+    EXPECT_FALSE(webGet(peer.url("/late"), 1000, 200).ok);
 
     const QString port = QString::number(peer.port());
     for (const QString& url : {QString("error"), QString(), QString("file:///etc/passwd"),
@@ -71,7 +75,9 @@ TEST(WebGet, Failures)
     // time).
     const QStringList asked = peer.requests();
     EXPECT_EQ(asked.mid(0, 2), QStringList({"/missing", "/broken"}));
-    EXPECT_LE(asked.size(), 3);
+    EXPECT_LE(asked.size(), 4);
+    for (const QString& path : asked)
+        EXPECT_TRUE(path == "/missing" || path == "/broken" || path == "/silent" || path == "/late") << path.toStdString();
 
     EXPECT_TRUE(isWebUrl(QUrl("HTTPS://example.test/x")));
     EXPECT_FALSE(isWebUrl(QUrl("mailto:someone@example.test")));

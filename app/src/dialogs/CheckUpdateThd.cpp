@@ -54,12 +54,11 @@ _CheckUpdateThd::~_CheckUpdateThd()
 
 void _CheckUpdateThd::startCheck(const QString& language, bool silent)
 {
-    {
-        QMutexLocker lock(&m_lock);
-        m_request.language = language;
-        m_request.silent = silent;
-        m_request.skippedVersion = Singleton<ConfigMgr>::instance()->imaginaryVer;
-    }
+    QMutexLocker lock(&m_lock);
+    m_request.language = language;
+    m_request.silent = silent;
+    m_request.skippedVersion = Singleton<ConfigMgr>::instance()->imaginaryVer;
+    ++m_requests;
     m_wake.set(true);
 }
 
@@ -100,6 +99,13 @@ void _CheckUpdateThd::run()
         m_wake.waitTrue(ULONG_MAX);
         if (m_stop)
             break;
+        {
+            QMutexLocker lock(&m_lock);
+            if (m_answered == m_requests) {
+                m_wake.set(false); // answered by the check that just ended
+                continue;
+            }
+        }
         QString version;
         bool read = false;
         const WebReply reply = webGet(url, OnlineCfg::current().maxDescriptionBytes, OnlineCfg::current().requestTimeoutMs);
@@ -111,11 +117,18 @@ void _CheckUpdateThd::run()
             read = readData(reply.body, version);
         if (m_stop)
             break;
+        {
+            // Every request made until now gets this outcome; one made
+            // after it gets a check of its own. Cleared before the outcome
+            // is out, so that a request made on receiving it is not lost.
+            QMutexLocker lock(&m_lock);
+            m_answered = m_requests;
+            m_wake.set(false);
+        }
         if (read)
             emit checkDone(!downloadUrl().isEmpty(), false, version);
         else
             emit checkDone(false, true, version);
-        m_wake.set(false);
     }
 }
 

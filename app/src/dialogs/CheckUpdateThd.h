@@ -72,5 +72,7 @@ private:
     const QByteArray m_introMarker;
     WaitEvent m_wake{false};
     std::atomic<bool> m_stop{false};
-    mutable QMutex m_lock; // the request and the results
+    int m_requests = 0; // made so far
+    int m_answered = 0; // of them, answered by an outcome
+    mutable QMutex m_lock; // the request, the counts and the results
 };

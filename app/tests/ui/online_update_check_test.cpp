@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -238,6 +239,31 @@ ONLINE_CHILD_TEST(CheckUpdate, RequestDuringACheck)
     EXPECT_EQ(check(worker, seen, "en_US", false), (Outcome{false, false, "2.2.4"}));
     EXPECT_EQ(seen.list.size(), 2u);
     EXPECT_EQ(server.peer.hits(HttpPeer::path("appInfo")), 2);
+}
+
+// A request made as soon as the previous outcome is out gets an outcome of
+// its own: none is lost, none answered twice. The request is made from
+// within the emission, the earliest a receiver can.
+ONLINE_CHILD_TEST(CheckUpdate, RequestOnEachOutcome)
+{
+    UpdateServer server;
+    server.setInfo(appInfo("2.2.4", "x", "y"));
+    _CheckUpdateThd worker;
+    Outcomes seen(worker);
+    const int rounds = 20;
+    std::atomic<int> emitted{0};
+    QObject::connect(
+        &worker, &_CheckUpdateThd::checkDone, &seen,
+        [&] {
+            if (++emitted < rounds)
+                worker.startCheck("en_US", false);
+        },
+        Qt::DirectConnection);
+    worker.startCheck("en_US", false);
+    ASSERT_TRUE(seen.await(rounds));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.list.size(), size_t(rounds));
+    EXPECT_EQ(server.peer.hits(HttpPeer::path("appInfo")), rounds);
 }
 
 // Exit ends the worker at once wherever it waits: in the base choice with

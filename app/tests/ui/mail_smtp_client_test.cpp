@@ -121,6 +121,8 @@ TEST(SmtpClient, ReplyCodes)
         {"RCPT", "550 no such user\r\n", false, 1, "550", "RCPT TO:<" + kRecipient.toLatin1() + ">\r\n"},
         {"end", "552 too big\r\n", false, 1, "552", "\r\n.\r\n"},
         {"QUIT", "500 whatever\r\n", false, 0, "", "QUIT\r\n"},
+        // A line without its end that outgrows any reply.
+        {"greeting", "220 " + QByteArray(70000, 'x'), true, 1, "reply too long", ""},
     };
     for (const Case& c : cases) {
         SmtpPeer::Script script = SmtpPeer::accepting();

@@ -154,15 +154,20 @@ GRAPH_TEST(GraphStart, UninitializeWaitsForTheRunningTask)
     QObject context;
     QObject::connect(Singleton<TaskMgr>::instance(), &TaskMgr::taskStoped, &context,
                      [&](TaskBase*) { stoppedAt = order++; }, Qt::DirectConnection);
+    WaitEvent started(false);
     WaitEvent go(false);
     int result = -1;
     bool kitDuringErase = false;
     FnTask erase([&](FnTask& self) {
+        started.set(true);
         EXPECT_TRUE(go.waitTrue(kLimitMs));
         kitDuringErase = zrmesh::MeshBoolean::isValid();
         result = g.eraseModel({a}, brush, graph::EraserParam(), TaskBase::updateCall, &self);
     });
     ASSERT_TRUE(Singleton<TaskMgr>::instance()->doTask(&erase));
+    // A task handed over but not yet begun is dropped by the task thread's
+    // exit: the close comes while it runs.
+    ASSERT_TRUE(started.waitTrue(kLimitMs));
     const pid_t gui = currentThreadId();
     std::thread opener([&] {
         // Once the GUI thread waits in uninitialize, the erase may go on.
@@ -183,4 +188,34 @@ GRAPH_TEST(GraphStart, UninitializeWaitsForTheRunningTask)
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.take().contains("projEdited"));
     EXPECT_NE(graph::Singleton<graph::Scene>::instance()->getModel().front(), a) << "replaced by the erased model";
+}
+
+// The scene is built by the front's first use: on the GUI thread, with the
+// view's context current, before the task thread starts. Anything else
+// stops the program at once.
+CHILD_TEST(GraphOrderChild, BuiltWithoutAContext)
+{
+    Singleton<GraphMgr>::instance();
+}
+
+GRAPH_CHILD_TEST(GraphOrderGlChild, BuiltAfterTheTaskThread)
+{
+    Singleton<TaskMgr>::instance()->init(nullptr);
+    Singleton<GraphMgr>::instance();
+}
+
+TEST(GraphStart, BuiltOnlyInTheRightOrder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"GraphOrderChild.BuiltWithoutAContext", "the 3D view's context must be current"},
+        {"GraphOrderGlChild.BuiltAfterTheTaskThread", "the scene comes before TaskMgr::init"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        StartupChild child;
+        if (QByteArray(c.first).contains("Gl"))
+            child.setEnv("QT_QPA_PLATFORM", "xcb");
+        EXPECT_FALSE(child.run(c.first));
+        EXPECT_TRUE(child.output().contains(c.second)) << child.output().constData();
+    }
 }

@@ -23,6 +23,13 @@
 #include <string>
 #include <thread>
 
+// A thread sanitizer brings its own allocator, which Qt's memory calls must
+// reach to be left out (tsan.supp): there the sweep is left out.
+#if !defined(__SANITIZE_THREAD__)
+#define SV_FAILING_NEW 1
+#endif
+
+#if defined(SV_FAILING_NEW)
 namespace {
 
 thread_local long long t_failIn = -1; // allocations to go before one fails
@@ -65,6 +72,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#endif
 
 using namespace graphtest;
 
@@ -72,7 +80,8 @@ using namespace graphtest;
 // managers has failed to be made: every failure leaves the start with the
 // exception (the factory prints which manager), the holder stays empty, and
 // the next use builds the front.
-GRAPH_TEST(GraphStart, AManagerThatCannotBeMadeStopsTheStart)
+#if defined(SV_FAILING_NEW)
+GRAPH_CHILD_TEST(GraphStartChild, AManagerThatCannotBeMadeStopsTheStart)
 {
     const char* const kinds[] = {"Exception When New SceneManager!", "Exception When New MaterialManager!",
                                  "Exception When New ModelManagerImpl!", "Exception When New ProjectorManager!",
@@ -116,6 +125,16 @@ GRAPH_TEST(GraphStart, AManagerThatCannotBeMadeStopsTheStart)
     EXPECT_EQ(g->getModelCnt(), 0);
     addModels({box(10, 0, 0)});
     EXPECT_EQ(g->getModelCnt(), 1);
+}
+#endif
+
+TEST(GraphStart, AManagerThatCannotBeMadeStopsTheStart)
+{
+#if defined(SV_FAILING_NEW)
+    EXPECT_TRUE(runGraphChild("GraphStartChild.AManagerThatCannotBeMadeStopsTheStart"));
+#else
+    GTEST_SKIP() << "the failing allocator is left out of a thread sanitizer build";
+#endif
 }
 
 // The close during an erase: uninitialize returns only after the task has

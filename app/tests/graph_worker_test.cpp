@@ -282,7 +282,7 @@ GRAPH_TEST(GraphWorker, ProjectSaveFromTheTaskThread)
         saved = g.saveProj(QImage(), snap, TaskBase::updateCall, &self);
     });
     updates = 0;
-    QSignalSpy stopped(Singleton<TaskMgr>::instance(), &TaskMgr::taskStoped);
+    TaskStops stopped;
     ASSERT_TRUE(Singleton<TaskMgr>::instance()->doTask(&save));
     ASSERT_TRUE(g.movePickedModel(1, 0, 0));
     edited.set(true);

@@ -1,5 +1,6 @@
 #include "print/PrintSettingDlg.h"
 
+#include "SettingsFile.h"
 #include "FixtureLanguage.h"
 #include "MsgAnswers.h"
 #include "PrintSettingTest.h"
@@ -23,12 +24,6 @@ QSize contentSize(PrintSettingDlg& dlg)
     return {dlg.minimumWidth() - 2 * TitleDlg::shadowWidth, dlg.height() - 2 * TitleDlg::shadowWidth};
 }
 
-QSettings& fileSettings()
-{
-    static QSettings file(Utils::joinPath(Singleton<PathMgr>::instance()->userDir(), "config"), QSettings::IniFormat);
-    file.sync();
-    return file;
-}
 
 } // namespace
 
@@ -151,7 +146,7 @@ TEST_F(UiTest, PrintSettingStoredChoiceFallbacks)
         EXPECT_EQ(dlg.layerCmb()->currentIndex(), c.wantSolution);
         EXPECT_EQ(changed.count(), c.signalled ? 1 : 0);
         if (c.signalled) {
-            EXPECT_EQ(fileSettings().value(QString("slice4/material")).toInt(), want);
+            EXPECT_EQ(settingsFile().value(QString("slice4/material")).toInt(), want);
         }
         dlg.hide();
     }
@@ -234,7 +229,7 @@ SCENE_TEST(PrintSettingDlg, OkStoresChoice)
     ASSERT_EQ(heights.count(), 1);
     EXPECT_FLOAT_EQ(heights[0][0].toFloat(), 0.1f);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(fileSettings().value("slice4/solution").toInt(), 2);
+    EXPECT_EQ(settingsFile().value("slice4/solution").toInt(), 2);
     EXPECT_FLOAT_EQ(ConfigMgr::solutionDLP(MachineBrisko, 1001, 2).baseTime, 9.0f);
     EXPECT_FLOAT_EQ(DataMgr::solutionDLP(MachineBrisko, 1001)[2].baseTime, 2.4f);
 
@@ -274,7 +269,7 @@ SCENE_TEST(PrintSettingDlg, OkStoresChoice)
     QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
     EXPECT_EQ(machines.count(), 1);
     EXPECT_EQ(uiState().machineId(), MachineBriskoS);
-    EXPECT_EQ(fileSettings().value("history/machineId").toInt(), int(MachineBriskoS));
+    EXPECT_EQ(settingsFile().value("history/machineId").toInt(), int(MachineBriskoS));
     EXPECT_EQ(ConfigMgr::sliceCfg(MachineBriskoS).printSpeedMode, 1);
     EXPECT_FALSE(Singleton<SliceDlgAid>::instance()->isTmpSliceFileValid());
 }
@@ -307,7 +302,7 @@ SCENE_TEST(PrintSettingDlg, RemoveStoredProfile)
     }
     EXPECT_EQ(profileNames(MachineBriskoS), QStringList{"Kept"});
     EXPECT_EQ(ConfigMgr::sliceCfg(MachineBriskoS).materialName, "Kept");
-    EXPECT_EQ(fileSettings().value("slice16/materialName").toString(), "Kept");
+    EXPECT_EQ(settingsFile().value("slice16/materialName").toString(), "Kept");
     EXPECT_EQ(uiState().machineId(), MachineBrisko);
     EXPECT_EQ(machines.count(), 0);
 

@@ -83,8 +83,10 @@ void ConnectDlg::translate()
 
 void ConnectDlg::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::LanguageChange)
+    if (e->type() == QEvent::LanguageChange) {
         translate();
+        Utils::needAdjustSize(this); // the labels' common width follows the new texts
+    }
     QDialog::changeEvent(e);
 }
 
@@ -127,6 +129,7 @@ void ConnectDlg::onFontSizeChanged(int size)
     if (QLayoutItem* frame = layout()->itemAt(0))
         if (QWidget* w = frame->widget())
             w->setMinimumWidth(width);
+    Utils::needAdjustSize(this);
 }
 
 void ConnectDlg::adjustSize()

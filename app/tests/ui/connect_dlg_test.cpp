@@ -1,3 +1,4 @@
+#include "FixtureLanguage.h"
 #include "MsgAnswers.h"
 #include "SendTestKit.h"
 
@@ -102,6 +103,17 @@ COM_CHILD_TEST(ConnectDlg, ConnectionTypesFollowThePrinterModel)
     }
     d.modeBox()->setCurrentIndex(0);
     EXPECT_EQ(row(d), "usb");
+
+    // Texts follow the language.
+    useLanguage(fixtureLanguage);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(); // the queued relayout
+    EXPECT_TRUE(d.typeLabel()->text().startsWith("Type de connexion")) << d.typeLabel()->text().toStdString();
+    EXPECT_EQ(d.typeLabel()->width(), d.printerLabel()->width());
+    EXPECT_GE(d.typeLabel()->width(), d.typeLabel()->fontMetrics().boundingRect(d.typeLabel()->text()).width());
+    useLanguage("en_US");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.typeLabel()->text(), "Connection Type:");
 
     // The frame's width follows the font size.
     QWidget* frame = d.layout()->itemAt(0)->widget();

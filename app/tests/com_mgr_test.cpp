@@ -275,8 +275,9 @@ COM_CHILD_TEST(ComMgr, ThePrintersModelBecomesCurrent)
 }
 
 // The status before a print start is the manager's own last status marked
-// busy; the windows' record, replaced on the GUI thread meanwhile, is not
-// read on the connection's thread (a thread sanitizer run checks it).
+// busy. The windows' record is replaced on the GUI thread meanwhile, here
+// as fast as it can be; the connection's thread does not read it (a thread
+// sanitizer run checks that).
 COM_CHILD_TEST(ComMgr, APrintStartIsAnnouncedBusyFirst)
 {
     PrinterBench bench;
@@ -296,15 +297,23 @@ COM_CHILD_TEST(ComMgr, APrintStartIsAnnouncedBusyFirst)
     ASSERT_TRUE(s.up());
     ASSERT_TRUE(s.rec.waitForCount("status(0,lab.svgx)", 2));
     const QString file = bench.makeFile(20000);
+    ComStatus other;
+    other.currentFile = "elsewhere.svgx";
     for (int round = 0; round < 3; ++round) {
         busyAt = 0;
         s.rec.log.clear();
+        Hold held;
+        ASSERT_TRUE(s.mgr->putCmd(held.cmd(), 1, false) && held.running());
         ASSERT_TRUE(s.mgr->putCmd(new ComStartPrint(file, QString("job%1.svgx").arg(round), false, nullptr, nullptr),
                                   3, false));
+        held.release();
+        while (busyAt.load() == 0)
+            dat.onStatusUpdated(other);
         ASSERT_TRUE(s.rec.waitFor("status(1,lab.svgx)"));
         ASSERT_TRUE(spinUntil([&] { return bench.printer.uploads().size() == size_t(round + 1); }));
         ASSERT_TRUE(s.rec.waitFor("status(0,lab.svgx)"));
-        EXPECT_EQ(dat.status.type, StatusReady);
+        EXPECT_FALSE(s.rec.has("status(1,elsewhere.svgx)"));
+        ASSERT_TRUE(spinUntil([&] { return dat.status.currentFile == "lab.svgx"; }));
         const std::vector<sim::Received> m28 = bench.sent("M28");
         ASSERT_EQ(m28.size(), size_t(round + 1));
         EXPECT_LE(busyAt.load(), m28.back().ms);

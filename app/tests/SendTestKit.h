@@ -5,6 +5,7 @@
 // manager's signals, and a fleet of printers.
 
 #include "ComTestKit.h"
+#include "GlContext.h"
 
 #include "back/ComMgr.h"
 #include "back/MultiSendMgr.h"
@@ -18,6 +19,23 @@
 #include <set>
 #include <string>
 #include <vector>
+
+// A COM_CHILD_TEST on the X server with a current OpenGL context: a case
+// that changes the current printer model reaches the scene, which needs one.
+#define COM_GL_CHILD_TEST(suite, name)                                                                           \
+    void suite##_##name##_body();                                                                                \
+    CHILD_TEST(suite##Child, name)                                                                               \
+    {                                                                                                            \
+        ASSERT_TRUE(makeGlContextCurrent()) << "needs an X display: run under scripts/with-xvfb.sh";             \
+        suite##_##name##_body();                                                                                 \
+    }                                                                                                            \
+    TEST(suite, name)                                                                                            \
+    {                                                                                                            \
+        StartupChild child;                                                                                      \
+        child.setEnv("QT_QPA_PLATFORM", "xcb");                                                                  \
+        EXPECT_TRUE(child.run(#suite "Child." #name));                                                           \
+    }                                                                                                            \
+    void suite##_##name##_body()
 
 namespace sendtest {
 

@@ -253,7 +253,7 @@ COM_CHILD_TEST(ComMgr, LeavingHomingAsksForThePositionOnce)
     EXPECT_EQ(dat.info.machineName, "Lab 1");
 }
 
-COM_CHILD_TEST(ComMgr, ThePrintersModelBecomesCurrent)
+COM_GL_CHILD_TEST(ComMgr, ThePrintersModelBecomesCurrent)
 {
     PrinterBench bench;
     sim::Identity id;

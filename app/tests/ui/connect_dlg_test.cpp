@@ -68,7 +68,7 @@ int runWith(ConnectDlg& d, std::vector<std::function<void()>> steps)
 
 } // namespace
 
-COM_CHILD_TEST(ConnectDlg, ConnectionTypesFollowThePrinterModel)
+COM_GL_CHILD_TEST(ConnectDlg, ConnectionTypesFollowThePrinterModel)
 {
     ASSERT_EQ(ui().machineId(), MachineBrisko);
     ConnectDlg d(nullptr);
@@ -123,7 +123,7 @@ COM_CHILD_TEST(ConnectDlg, ConnectionTypesFollowThePrinterModel)
     }
 }
 
-COM_CHILD_TEST(ConnectDlg, TheStoredChoiceIsSelected)
+COM_GL_CHILD_TEST(ConnectDlg, TheStoredChoiceIsSelected)
 {
     sim::PrinterSim a, b; // the bus holds links into them: it goes first
     auto bus = std::make_shared<sim::FakeUsbBus>();

@@ -10,12 +10,9 @@
 #include "kit/MsgDlg.h"
 
 #include "ComTestKit.h"
+#include "GlContext.h"
 #include "MsgAnswers.h"
 #include "TaskTestKit.h"
-
-// The scene tests' helper that makes an OpenGL context current (the scene
-// front needs one), compiled in here: the window tests have no copy.
-#include "../../../scene/tests/GlContext.cpp"
 
 #include <QElapsedTimer>
 #include <QFile>

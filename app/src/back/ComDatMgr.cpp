@@ -7,8 +7,6 @@
 
 #include <QCoreApplication>
 
-#include <exception>
-
 ComDatMgr::ComDatMgr()
 {
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -24,11 +22,8 @@ ComDatMgr::ComDatMgr()
 void ComDatMgr::onInfoUpdated(const ComInfo& rec)
 {
     info = rec;
-    try {
-        // Throws, changing nothing, for a model the table lacks.
-        Singleton<UiStateMgr>::instance()->setMachineId(static_cast<DMachineId>(rec.machineId), this);
-    } catch (const std::exception&) {
-    }
+    // A model the table lacks changes nothing.
+    Singleton<UiStateMgr>::instance()->setMachineId(static_cast<DMachineId>(rec.machineId), this);
     emit infoUpdated();
 }
 

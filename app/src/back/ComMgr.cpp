@@ -108,13 +108,14 @@ bool ComMgr::putCmd(ComCmd* cmd, int priority, bool dropSame)
     if (!cmd)
         return false;
     QSharedPointer<ComCmd> owned(cmd);
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_com)
-            return false;
-    }
+    // Queued under the connection's lock: a command taken just before the
+    // connection ends is emptied with its queue, never left for the next
+    // printer.
+    QMutexLocker lock(&m_mutex);
+    if (!m_com)
+        return false;
     if (dynamic_cast<ComStartPrint*>(cmd)) {
-        QMutexLocker lock(&m_startsMutex);
+        QMutexLocker starts(&m_startsMutex);
         std::vector<QWeakPointer<ComCmd>> live;
         for (const QWeakPointer<ComCmd>& w : m_starts)
             if (!w.isNull())

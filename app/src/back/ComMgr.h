@@ -67,6 +67,8 @@ public:
     // (false). A print start is told apart so that abortStartPrint reaches
     // it while it waits too.
     bool putCmd(ComCmd* cmd, int priority, bool dropSame);
+    // The commands waiting in the queue, the running one not counted.
+    int queuedCmds() const { return m_queue.size(); }
     // Cancels the print starts handed over, waiting or running, and raises
     // the open connection's upload abort flag. Never waits for a command.
     void abortStartPrint();

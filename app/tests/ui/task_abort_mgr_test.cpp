@@ -2,20 +2,16 @@
 #include "back/TaskAbortMgr.h"
 #include "back/TaskLayout.h"
 #include "back/TaskLoadFile.h"
-#include "back/TaskPrintComLink.h"
 #include "back/TaskRepairModel.h"
 #include "back/TaskSaveFile.h"
 #include "back/TaskSlice.h"
 #include "back/TaskStartPrint.h"
 #include "kit/MsgDlg.h"
 
-#include "ComTestKit.h"
+#include "GlContext.h"
 #include "MsgAnswers.h"
+#include "SendTestKit.h"
 #include "TaskTestKit.h"
-
-// The scene tests' helper that makes an OpenGL context current (the scene
-// front needs one), compiled in here: the window tests have no copy.
-#include "../../../scene/tests/GlContext.cpp"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -267,12 +263,11 @@ ABORT_CHILD_TEST(SaveIsAwaitedNotCut)
 ABORT_CHILD_TEST(UploadIsAskedAboutByBoth)
 {
     comtest::PrinterBench bench;
-    auto conn = std::make_shared<ComConnection>("127.0.0.1", bench.port);
-    comtest::Recorder rec;
-    rec.watch(conn.get());
-    conn->connect();
-    ASSERT_TRUE(rec.waitFor("connectStateChanged(1)"));
-    TaskPrintComLink::instance()->setConnection(conn);
+    ComMgr* printer = Singleton<ComMgr>::instance();
+    sendtest::SendRecorder rec;
+    rec.watch(printer);
+    ASSERT_TRUE(printer->connect("127.0.0.1", bench.port));
+    ASSERT_TRUE(rec.waitFor("connectChanged(1)"));
     bench.slowUploads(20);
     TaskWatch watch;
     TaskStartPrint upload;
@@ -296,9 +291,8 @@ ABORT_CHILD_TEST(UploadIsAskedAboutByBoth)
         EXPECT_EQ(watch.outcome(), "aborted");
     }
     EXPECT_TRUE(bench.printer.selected().empty());
-    TaskPrintComLink::instance()->setConnection(nullptr);
-    conn->disconnect();
-    conn->wait();
+    ASSERT_TRUE(printer->disconnect());
+    EXPECT_TRUE(rec.waitFor("connectChanged(0)"));
 }
 
 // The manager made while a slice already runs (the first press of the abort

@@ -120,20 +120,24 @@ void PrefDlg::connectEvent()
 void PrefDlg::onOk()
 {
     ConfigMgr& c = cfg();
-    const QString language = m_language.currentData().toString();
+    // A box without a selection keeps its stored value.
+    const auto chosen = [](const QComboBox& box, const QVariant& stored) {
+        return box.currentIndex() >= 0 ? box.currentData() : stored;
+    };
+    const QString language = chosen(m_language, c.language).toString();
     if (language != c.language) {
         c.language = language;
         TextMgr::retranslate();
     }
-    const int fontSize = m_fontSize.currentData().toInt();
+    const int fontSize = chosen(m_fontSize, c.fontSize).toInt();
     if (fontSize != c.fontSize) {
         c.fontSize = fontSize;
         Singleton<UiStateMgr>::instance()->setFontSize(FontSize(fontSize), this);
     }
-    c.autoCheckUpdate = m_autoUpdate.currentData().toBool();
-    c.autoLayout = m_autoLayout.currentData().toBool();
-    c.repairHints = m_repairHints.currentData().toBool();
-    c.maximumStartup = m_maximized.currentData().toBool();
+    c.autoCheckUpdate = chosen(m_autoUpdate, c.autoCheckUpdate).toBool();
+    c.autoLayout = chosen(m_autoLayout, c.autoLayout).toBool();
+    c.repairHints = chosen(m_repairHints, c.repairHints).toBool();
+    c.maximumStartup = chosen(m_maximized, c.maximumStartup).toBool();
     ConfigMgr::syncGeneral();
     accept();
 }

@@ -58,13 +58,16 @@ void RecentMenu::removeAction(const QString& path)
 
 void RecentMenu::limitActionCnt()
 {
-    if (m_files.size() <= limit)
-        return;
-    m_files.removeFirst();
-    const QList<QAction*> all = actions();
-    if (all.size() > limit && !all[limit]->isSeparator()) {
-        QWidget::removeAction(all[limit]);
-        all[limit]->deleteLater();
+    // A list grown past the limit in the settings file is trimmed from its
+    // oldest end, entry by entry, so that the menu keeps showing the list.
+    while (m_files.size() > limit) {
+        m_files.removeFirst();
+        const QStringList shown = entries();
+        QAction* oldest = actions().value(shown.size() - 1);
+        if (oldest && !oldest->isSeparator()) {
+            QWidget::removeAction(oldest);
+            oldest->deleteLater();
+        }
     }
 }
 

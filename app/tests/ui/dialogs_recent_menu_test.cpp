@@ -107,3 +107,22 @@ SCENE_TEST(RecentMenu, EntriesLoad)
     EXPECT_EQ(menu.entries(), (QStringList{a, b, c}));
     EXPECT_EQ(cfg().recentFile, (QStringList{c, b, a}));
 }
+
+// A stored list longer than the limit (an edited settings file) is shown
+// whole; the next load trims it from the oldest end, menu and list alike.
+SCENE_TEST(RecentMenu, LongStoredList)
+{
+    QStringList stored;
+    for (int i = 0; i < RecentMenu::limit + 2; ++i)
+        stored << QString("/old/%1.stl").arg(i);
+    cfg().recentFile = stored;
+    RecentMenu menu;
+    EXPECT_EQ(menu.entries().size(), RecentMenu::limit + 2);
+    menu.addFile("/new.stl");
+    ASSERT_EQ(cfg().recentFile.size(), RecentMenu::limit);
+    EXPECT_EQ(cfg().recentFile.first(), "/old/3.stl");
+    EXPECT_EQ(cfg().recentFile.last(), "/new.stl");
+    QStringList newestFirst = cfg().recentFile;
+    std::reverse(newestFirst.begin(), newestFirst.end());
+    EXPECT_EQ(menu.entries(), newestFirst);
+}

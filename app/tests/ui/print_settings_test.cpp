@@ -4,6 +4,7 @@
 #include "FixtureLanguage.h"
 #include "MsgAnswers.h"
 #include "PrintSettingTest.h"
+#include "FlowTest.h"
 #include "SceneChild.h"
 
 #include "back/PathMgr.h"
@@ -13,6 +14,7 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QToolTip>
 
 using namespace pstest;
 
@@ -323,4 +325,42 @@ SCENE_TEST(PrintSettingDlg, RemoveStoredProfile)
     EXPECT_EQ(ConfigMgr::sliceCfg(MachineBrisko).materialName, "Kept");
     EXPECT_EQ(dlg.selectedMaterialName(), "Kept");
     EXPECT_EQ(changed.count(), 1);
+}
+
+// OK discards the temporary slice file, so that the next print slices with
+// the new choice.
+SCENE_TEST(PrintSettingDlg, OkDiscardsTheSliceFile)
+{
+    ASSERT_NO_FATAL_FAILURE(flowtest::start());
+    clearProfiles();
+    SliceDlgAid& aid = *Singleton<SliceDlgAid>::instance();
+    scenetest::addModels({scenetest::box(10, -5, -5, "box")});
+    tasktest::TaskWatch watch;
+    engine::SliceProfile profile;
+    ASSERT_TRUE(aid.getBaseProfile(profile));
+    ASSERT_TRUE(aid.doSlice(profile, {}, "job"));
+    ASSERT_TRUE(watch.awaitStops(1));
+    ASSERT_TRUE(flowtest::waitFor([&] { return aid.isTmpSliceFileValid(); }));
+    const QString file = aid.tmpSliceFile();
+    ASSERT_TRUE(QFile::exists(file));
+
+    PrintSettingDlg dlg;
+    QSignalSpy removed(&aid, &SliceDlgAid::tmpGcodeRemoved);
+    dlg.show();
+    QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_FALSE(aid.isTmpSliceFileValid());
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// A highlighted material shows its whole text as a tool tip.
+TEST_F(UiTest, PrintSettingHighlightTip)
+{
+    clearProfiles();
+    const QString name = "A profile name far too long for the width of the material list";
+    ASSERT_TRUE(addProfile(MachineBrisko, name));
+    PrintSettingDlg dlg;
+    dlg.show();
+    emit dlg.materialCmb()->highlighted(dlg.materialCmb()->findData(QVariantList{-1, name}));
+    EXPECT_EQ(QToolTip::text(), name + " *");
 }

@@ -129,10 +129,13 @@ TEST_F(UiTest, PrintSettingStoredChoiceFallbacks)
         {"a profile that is gone", -1, "Gone", 0, 0, 0, true},
         {"an index past the records", 1011, "Standard Beige", 7, 1011, 0, true},
         {"a sound choice", 1011, "Standard Beige", 1, 1011, 1, false},
+        {"a profile of the same name as the stored resin", 1011, "Standard Beige", 1, 1011, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         clearProfiles();
+        if (QString(c.what).startsWith("a profile of the same name"))
+            ASSERT_TRUE(addProfile(MachineBrisko, c.name));
         PrintSettingDlg dlg;
         // As a removal elsewhere or an edited settings file leaves it.
         CfgSlice& s = ConfigMgr::sliceCfg(MachineBrisko);

@@ -3,6 +3,7 @@
 #include "back/ConfigMgr.h"
 #include "back/CustomSlnMgrDLP.h"
 #include "back/DataMgr.h"
+#include "back/MainWndPtr.h"
 #include "back/Singleton.h"
 #include "back/TextMgr.h"
 #include "back/UiStateMgr.h"
@@ -10,7 +11,6 @@
 #include "flows/SliceDlgAid.h"
 #include "kit/InputDlg.h"
 #include "kit/MsgDlg.h"
-#include "main/MainWndPtr.h"
 
 #include <QAbstractItemView>
 #include <QCursor>

@@ -5,6 +5,7 @@
 #include "back/AppVersion.h"
 #include "back/ConfigMgr.h"
 #include "back/CustomSlnMgrDLP.h"
+#include "back/MainWndPtr.h"
 #include "back/ProfileFiles.h"
 #include "back/Singleton.h"
 #include "back/TextMgr.h"
@@ -12,7 +13,6 @@
 #include "kit/FileDlg.h"
 #include "kit/FileSaveDlg.h"
 #include "kit/MsgDlg.h"
-#include "main/MainWndPtr.h"
 #include "print/ProfileImport.h"
 
 #include <QFileInfo>

@@ -124,13 +124,23 @@ int SignalLog::count(const QString& name) const
     return m_names.count(name);
 }
 
+TaskStops::TaskStops()
+{
+    QObject::connect(Singleton<TaskMgr>::instance(), &TaskMgr::taskStoped, &m_context, [this](TaskBase*) { ++m_count; },
+                     Qt::DirectConnection);
+}
+
+bool TaskStops::await(int n)
+{
+    return waitFor([&] { return m_count >= n; });
+}
+
 bool runTask(FnTask& task)
 {
-    TaskMgr* tasks = Singleton<TaskMgr>::instance();
-    QSignalSpy stopped(tasks, &TaskMgr::taskStoped);
-    if (!tasks->doTask(&task))
+    TaskStops stops;
+    if (!Singleton<TaskMgr>::instance()->doTask(&task))
         return false;
-    return waitFor([&] { return stopped.count() > 0; });
+    return stops.await();
 }
 
 } // namespace graphtest

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -113,6 +114,19 @@ public:
 
 private:
     std::function<void(FnTask&)> m_body;
+};
+
+// Counts the task thread's taskStoped as they come (on the task thread).
+class TaskStops {
+public:
+    TaskStops();
+    int count() const { return m_count; }
+    // Pumps the GUI thread's events until n tasks have stopped.
+    bool await(int n = 1);
+
+private:
+    std::atomic<int> m_count{0};
+    QObject m_context;
 };
 
 // Runs the task on the task thread and pumps events until its taskStoped.

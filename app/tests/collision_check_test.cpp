@@ -10,11 +10,12 @@
 
 #include <zrmesh/MeshBoolean.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QThread>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -66,21 +67,47 @@ struct HeldTester {
     }
 };
 
-// Counts the results the GUI thread has taken (the slot runs after the
-// direct listeners).
+// The results as they leave the collision thread. Made once and kept for
+// the process, so that its connection is never torn down while the thread
+// may call it; it keeps no model alive.
 struct Results {
     std::atomic<int> emitted{0};
-    int taken = 0;
-    QObject context;
+    std::mutex lock;
+    std::map<const graph::Model*, bool> last;
+    QObject* context = new QObject;
     Results()
     {
-        QObject::connect(&cc(), &CollisionCheck::checkEnded, &context,
-                         [this](const CollisionResult&) { ++emitted; }, Qt::DirectConnection);
-        QObject::connect(&cc(), &CollisionCheck::checkEnded, &context, [this](const CollisionResult&) { ++taken; },
-                         Qt::QueuedConnection);
+        QObject::connect(&cc(), &CollisionCheck::checkEnded, context,
+                         [this](const CollisionResult& result) {
+                             std::lock_guard<std::mutex> hold(lock);
+                             last.clear();
+                             for (const auto& entry : result)
+                                 last[entry.first.get()] = entry.second;
+                             ++emitted;
+                         },
+                         Qt::DirectConnection);
     }
-    bool awaitTaken(int n) { return waitFor([&] { return taken >= n; }); }
+    // Waits until n results have left the thread, then lets the GUI thread
+    // take them: each was posted to onCheckEnded before it was counted here.
+    bool awaitTaken(int n)
+    {
+        if (!waitFor([&] { return emitted >= n; }))
+            return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+    std::map<const graph::Model*, bool> lastResult()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return last;
+    }
 };
+
+Results& resultsSeen()
+{
+    static Results* results = new Results;
+    return *results;
+}
 
 QThread* s_destroyedOn = nullptr;
 
@@ -106,7 +133,7 @@ GRAPH_TEST(CollisionCheck, NoneOrOneModelNeedsNoThread)
     cc().needCheck();
     EXPECT_FALSE(a->isCollide());
 
-    Results results;
+    Results& results = resultsSeen();
     addModels({box(10, 5, 0, "b")});
     cc().needCheck();
     ASSERT_TRUE(results.awaitTaken(1));
@@ -123,13 +150,12 @@ GRAPH_TEST(CollisionCheck, OverlappingModelsAreMarked)
     addModels({a, b, c});
     for (auto& m : {a, b, c})
         m->setCollide(false);
-    QSignalSpy ended(&cc(), &CollisionCheck::checkEnded);
-    Results results;
+    Results& results = resultsSeen();
     cc().needCheck();
     ASSERT_TRUE(results.awaitTaken(1));
-    ASSERT_EQ(ended.count(), 1);
-    const CollisionResult r = ended[0][0].value<CollisionResult>();
-    EXPECT_EQ(r, (CollisionResult{{a, true}, {b, true}, {c, false}}));
+    EXPECT_EQ(results.emitted, 1);
+    EXPECT_EQ(results.lastResult(),
+              (std::map<const graph::Model*, bool>{{a.get(), true}, {b.get(), true}, {c.get(), false}}));
     EXPECT_TRUE(a->isCollide());
     EXPECT_TRUE(b->isCollide());
     EXPECT_FALSE(c->isCollide());
@@ -142,7 +168,7 @@ GRAPH_TEST(CollisionCheck, HandOversDuringATestCoalesce)
     gm();
     HeldTester tester;
     tester.install();
-    Results results;
+    Results& results = resultsSeen();
     addModels({box(5, 0, 0), box(5, 10, 0)});
     tester.holdNext();
     cc().needCheck();
@@ -185,7 +211,7 @@ GRAPH_TEST(CollisionCheck, StaleResultsAreDropped)
     HeldTester tester;
     tester.markAll = true; // what an earlier scene would have said
     tester.install();
-    Results results;
+    Results& results = resultsSeen();
     auto a = box(10, 0, 0, "a");
     auto b = box(10, 30, 0, "b");
     addModels({a, b});
@@ -223,7 +249,7 @@ GRAPH_TEST(CollisionCheck, RemovedModelIsFreedOnTheGuiThread)
     HeldTester tester;
     tester.real = true;
     tester.install();
-    Results results;
+    Results& results = resultsSeen();
     auto tracked = std::make_shared<TrackedModel>(testmesh::box(Vector3(0, 0, 0), Vector3(10, 10, 10)));
     std::weak_ptr<graph::Model> gone = tracked;
     addModels({tracked, box(10, 5, 0, "b"), box(10, 40, 0, "c")});

@@ -23,6 +23,13 @@
 #include <string>
 #include <thread>
 
+// A thread sanitizer brings its own allocator, which Qt's memory calls must
+// reach to be left out (tsan.supp): there the sweep is left out.
+#if !defined(__SANITIZE_THREAD__)
+#define SV_FAILING_NEW 1
+#endif
+
+#if defined(SV_FAILING_NEW)
 namespace {
 
 thread_local long long t_failIn = -1; // allocations to go before one fails
@@ -65,6 +72,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#endif
 
 using namespace graphtest;
 
@@ -72,7 +80,8 @@ using namespace graphtest;
 // managers has failed to be made: every failure leaves the start with the
 // exception (the factory prints which manager), the holder stays empty, and
 // the next use builds the front.
-GRAPH_TEST(GraphStart, AManagerThatCannotBeMadeStopsTheStart)
+#if defined(SV_FAILING_NEW)
+GRAPH_CHILD_TEST(GraphStartChild, AManagerThatCannotBeMadeStopsTheStart)
 {
     const char* const kinds[] = {"Exception When New SceneManager!", "Exception When New MaterialManager!",
                                  "Exception When New ModelManagerImpl!", "Exception When New ProjectorManager!",
@@ -117,6 +126,16 @@ GRAPH_TEST(GraphStart, AManagerThatCannotBeMadeStopsTheStart)
     addModels({box(10, 0, 0)});
     EXPECT_EQ(g->getModelCnt(), 1);
 }
+#endif
+
+TEST(GraphStart, AManagerThatCannotBeMadeStopsTheStart)
+{
+#if defined(SV_FAILING_NEW)
+    EXPECT_TRUE(runGraphChild("GraphStartChild.AManagerThatCannotBeMadeStopsTheStart"));
+#else
+    GTEST_SKIP() << "the failing allocator is left out of a thread sanitizer build";
+#endif
+}
 
 // The close during an erase: uninitialize returns only after the task has
 // stopped, then the kit is gone; the result still reaches the scene.
@@ -135,15 +154,20 @@ GRAPH_TEST(GraphStart, UninitializeWaitsForTheRunningTask)
     QObject context;
     QObject::connect(Singleton<TaskMgr>::instance(), &TaskMgr::taskStoped, &context,
                      [&](TaskBase*) { stoppedAt = order++; }, Qt::DirectConnection);
+    WaitEvent started(false);
     WaitEvent go(false);
     int result = -1;
     bool kitDuringErase = false;
     FnTask erase([&](FnTask& self) {
+        started.set(true);
         EXPECT_TRUE(go.waitTrue(kLimitMs));
         kitDuringErase = zrmesh::MeshBoolean::isValid();
         result = g.eraseModel({a}, brush, graph::EraserParam(), TaskBase::updateCall, &self);
     });
     ASSERT_TRUE(Singleton<TaskMgr>::instance()->doTask(&erase));
+    // A task handed over but not yet begun is dropped by the task thread's
+    // exit: the close comes while it runs.
+    ASSERT_TRUE(started.waitTrue(kLimitMs));
     const pid_t gui = currentThreadId();
     std::thread opener([&] {
         // Once the GUI thread waits in uninitialize, the erase may go on.
@@ -164,4 +188,34 @@ GRAPH_TEST(GraphStart, UninitializeWaitsForTheRunningTask)
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.take().contains("projEdited"));
     EXPECT_NE(graph::Singleton<graph::Scene>::instance()->getModel().front(), a) << "replaced by the erased model";
+}
+
+// The scene is built by the front's first use: on the GUI thread, with the
+// view's context current, before the task thread starts. Anything else
+// stops the program at once.
+CHILD_TEST(GraphOrderChild, BuiltWithoutAContext)
+{
+    Singleton<GraphMgr>::instance();
+}
+
+GRAPH_CHILD_TEST(GraphOrderGlChild, BuiltAfterTheTaskThread)
+{
+    Singleton<TaskMgr>::instance()->init(nullptr);
+    Singleton<GraphMgr>::instance();
+}
+
+TEST(GraphStart, BuiltOnlyInTheRightOrder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"GraphOrderChild.BuiltWithoutAContext", "the 3D view's context must be current"},
+        {"GraphOrderGlChild.BuiltAfterTheTaskThread", "the scene comes before TaskMgr::init"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        StartupChild child;
+        if (QByteArray(c.first).contains("Gl"))
+            child.setEnv("QT_QPA_PLATFORM", "xcb");
+        EXPECT_FALSE(child.run(c.first));
+        EXPECT_TRUE(child.output().contains(c.second)) << child.output().constData();
+    }
 }

@@ -3,7 +3,6 @@
 #include "back/GraphMgr.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 
 #include <cassert>
 #include <climits>
@@ -31,7 +30,7 @@ void CollisionCheck::needCheck()
         synchronousCheckDone();
         std::vector<graph::CollisionInfo> earlier;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             std::swap(m_pending, earlier);
         }
         if (infos.size() == 1)
@@ -39,7 +38,7 @@ void CollisionCheck::needCheck()
         return;
     }
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         // The previous entries are dropped here, on the GUI thread.
         std::swap(m_pending, infos);
         m_generation = s_synchronousChecks;
@@ -49,7 +48,7 @@ void CollisionCheck::needCheck()
 
 std::vector<graph::CollisionInfo> CollisionCheck::collisionInfos() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_pending;
 }
 
@@ -65,7 +64,7 @@ void CollisionCheck::onCheckEnded(const CollisionResult& result)
     Returned back;
     bool matched = false;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_returned.empty()) {
             back = std::move(m_returned.front());
             m_returned.erase(m_returned.begin());
@@ -85,7 +84,7 @@ void CollisionCheck::synchronousCheckDone()
 
 void CollisionCheck::setTester(const Tester& tester)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_tester = tester;
 }
 
@@ -101,7 +100,7 @@ void CollisionCheck::run()
         Returned work;
         Tester tester;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             work.infos = m_pending;
             work.generation = m_generation;
             tester = m_tester;
@@ -115,7 +114,7 @@ void CollisionCheck::run()
         {
             // Parked before the result leaves, so that this thread holds
             // nothing of a model once the GUI thread may have taken it.
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_returned.push_back(std::move(work));
             emit checkEnded(m_returned.back().result);
         }

@@ -7,12 +7,12 @@
 #include "graph/Model.h"
 
 #include <QMetaType>
-#include <QMutex>
 #include <QThread>
 
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 // For each model, whether it overlaps another.
@@ -74,7 +74,9 @@ private:
 
     std::atomic<bool> m_quit{false};
     std::vector<graph::CollisionInfo> m_pending;
-    mutable QMutex m_mutex; // guards m_pending, m_generation, m_returned and m_tester
+    // Guards m_pending, m_generation, m_returned and m_tester; a standard
+    // mutex, which a thread sanitizer sees.
+    mutable std::mutex m_mutex;
     WaitEvent m_wake{false};
     // The synchronous-check count when the pending entries were taken.
     quint64 m_generation = 0;

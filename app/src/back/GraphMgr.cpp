@@ -5,6 +5,7 @@
 
 #include "back/CollisionCheck.h"
 #include "back/PathMgr.h"
+#include "back/SanitizerSync.h"
 #include "back/TaskMgr.h"
 #include "back/UiStateMgr.h"
 #include "back/Utils.h"
@@ -64,6 +65,11 @@ GraphMgr::GraphMgr()
     setDefaultColors();
     m_editMgr->initialize(paths->booleanKitPath());
     connectResults();
+    // The task thread's last act, on the thread: everything its tasks did
+    // comes before the kit is unloaded (uninitialize).
+    connect(
+        Singleton<TaskMgr>::instance(), &QThread::finished, this, [this] { announceRelease(&m_editMgr); },
+        Qt::DirectConnection);
 }
 
 void GraphMgr::registerTypes()
@@ -141,6 +147,7 @@ void GraphMgr::uninitialize()
     TaskMgr* tasks = Singleton<TaskMgr>::instance();
     if (tasks->isRunning())
         tasks->exit(-1);
+    announceAcquire(&m_editMgr);
     m_editMgr->uninitialize();
     Singleton<CollisionCheck>::instance()->exit(1000);
 }
@@ -167,6 +174,7 @@ SceneSnapshot GraphMgr::snapshot()
     s.projectDirty = m_projectMgr->isDirty();
     s.previewing = m_sceneMgr->getRenderMode() == graph::RENDER_MODE_PREVIEW;
     s.editStamp = m_editStamp;
+    m_editMgr->getCutPlane(s.cutPlane, s.cutPlaneType);
     return s;
 }
 

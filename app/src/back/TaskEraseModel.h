@@ -1,6 +1,7 @@
 #pragma once
 
 #include "back/TaskEdit.h"
+
 #include <memory>
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "back/TaskEdit.h"
 #include "back/SupportPref.h"
+#include "back/TaskEdit.h"
 
 // Generates supports (and rafts) for the models from a support solution;
 // the flag tells that the scene was prepared for supports already.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "back/TaskEdit.h"
 #include "back/SupportPref.h"
+#include "back/TaskEdit.h"
 
 // Prepares the scene's models for supports when the supports mode opens.
 class TaskPrepareSupport : public TaskEdit {

@@ -3,6 +3,7 @@
 #include "back/ConfigMgr.h"
 #include "back/DataMgr.h"
 #include "back/GraphMgr.h"
+#include "back/SanitizerSync.h"
 #include "back/Singleton.h"
 
 #include "graph/PublicFunc.h"
@@ -10,7 +11,7 @@
 #include "res/UiResources.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
 
 #include <exception>
@@ -26,6 +27,35 @@ UiStateMgr::UiStateMgr()
     m_fontSize = FontSize(cfg->fontSize);
     m_machineId = DMachineId(cfg->machineId);
     m_machine = &DataMgr::machine(m_machineId);
+}
+
+namespace {
+
+// A UI mode switch asked for on another thread, on its way to the GUI thread.
+class UiModeEvent : public QEvent {
+public:
+    UiModeEvent(UiMode mode, QObject* source) : QEvent(kind()), mode(mode), source(source) {}
+    static QEvent::Type kind()
+    {
+        static const QEvent::Type registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    const UiMode mode;
+    QObject* const source;
+};
+
+} // namespace
+
+bool UiStateMgr::event(QEvent* e)
+{
+    // Posted with an announcement: the sanitizer sees what the poster wrote.
+    announceAcquire(this);
+    if (e->type() == UiModeEvent::kind()) {
+        const auto* queued = static_cast<UiModeEvent*>(e);
+        setUiMode(queued->mode, queued->source);
+        return true;
+    }
+    return QObject::event(e);
 }
 
 int UiStateMgr::fontPixelSize() const
@@ -121,8 +151,9 @@ void UiStateMgr::setUiMode(UiMode mode, QObject* source)
     // file loaded) runs there, after the slots of what the task emitted
     // before.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, mode, source] { setUiMode(mode, source); }, Qt::QueuedConnection);
+        QEvent* queued = new UiModeEvent(mode, source);
+        announceRelease(this);
+        QCoreApplication::postEvent(this, queued);
         return;
     }
     if (mode == m_uiMode)

@@ -106,6 +106,9 @@ public:
     // Stores nothing; emits every time.
     void emitSliceHeightChanged(float height);
 
+    // Takes the UI mode switches queued by other threads.
+    bool event(QEvent* e) override;
+
 signals:
     void cutKeepPartsPosChanged(bool keepPos, QObject* source);
     void fontSizeChanged(int size, QObject* source);

@@ -10,7 +10,7 @@
 //   ASSERT_EQ(files.saveRequests().size(), 1);
 //   EXPECT_EQ(files.saveRequests()[0].caption, "Select a path to save file");
 //
-// A dialog beyond the given answers is cancelled. The hooks that were set
+// The answers are taken in turn; a dialog with none left is cancelled. The hooks that were set
 // before are restored at the end of the scope.
 
 #include "kit/FileDlg.h"
@@ -25,13 +25,11 @@ public:
     {
         m_previousOpen = FileDlg::setOpenHook([this](const FileDlg::Request& r) {
             m_openRequests.append(r);
-            const int i = m_openRequests.size() - 1;
-            return i < m_opens.size() ? m_opens[i] : QStringList();
+            return m_opens.isEmpty() ? QStringList() : m_opens.takeFirst();
         });
         m_previousSave = FileDlg::setSaveHook([this](const FileDlg::Request& r) {
             m_saveRequests.append(r);
-            const int i = m_saveRequests.size() - 1;
-            return i < m_saves.size() ? m_saves[i] : FileDlg::SaveAnswer();
+            return m_saves.isEmpty() ? FileDlg::SaveAnswer() : m_saves.takeFirst();
         });
     }
     ~FileAnswers()

@@ -442,3 +442,30 @@ VIEW_TEST(SceneInput, FocusOutDropsLineAndRectangle)
     EXPECT_TRUE(texts.isEmpty());
     release(c + QPoint(40, 0));
 }
+
+// A double click on a face of the platform frame looks at it from scratch
+// in every UI mode; on a model it keeps the view.
+VIEW_TEST(SceneInput, DoubleClickLooksAtTheFrameFace)
+{
+    const QPoint centre(400, 300); // the back face, seen from the front
+    for (const UiMode mode : {UiModeModels, UiModeSupports, UiModeHoles, UiModeLabels, UiModeModels}) {
+        SCOPED_TRACE(int(mode));
+        ui().setUiMode(mode, nullptr);
+        gm().setFrontView();
+        gm().mouseScale(centre.x(), centre.y(), 2.0f);
+        frame();
+        ASSERT_NEAR(scene()->scaleFactor(), 2.0f, 1e-4f);
+        doubleClick(centre);
+        EXPECT_NEAR(scene()->scaleFactor(), 1.0f, 1e-4f);
+    }
+
+    // On a model: its press picks it and the view stays.
+    auto cube = box(10, -5, -5, "cube");
+    addModels({cube});
+    gm().setFrontView();
+    gm().mouseScale(centre.x(), centre.y(), 2.0f);
+    frame();
+    doubleClick(screenPos(cube));
+    EXPECT_NEAR(scene()->scaleFactor(), 2.0f, 1e-4f) << "a double click on a model keeps the view";
+    EXPECT_EQ(gm().getPickedModelCnt(), 1);
+}

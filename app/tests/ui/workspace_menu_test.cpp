@@ -2,6 +2,7 @@
 
 #include "FixtureLanguage.h"
 #include "FlowTest.h"
+#include "ViewTest.h"
 
 #include "back/TaskGenSupport.h"
 #include "back/TaskLayout.h"
@@ -13,19 +14,21 @@
 #include "graph/Singleton.h"
 #include "graph/Support.h"
 
+#include <QGraphicsProxyWidget>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTest>
 
 #include <memory>
 
-using flowtest::gm;
+using scenetest::gm;
 using tasktest::TaskWatch;
+using viewtest::ViewChildCase;
 
 namespace {
 
-UiStateMgr& ui() { return *Singleton<UiStateMgr>::instance(); }
-graph::Scene* scene() { return graph::Singleton<graph::Scene>::instance(); }
+using viewtest::scene;
+using viewtest::ui;
 // The gizmo's rotation rings; the view's drag mode puts the gizmo in.
 bool rotationHandles()
 {
@@ -34,18 +37,16 @@ bool rotationHandles()
     return scene()->modelManipulation()->isCircleEnabled();
 }
 
-// The menu over a 1000 x 700 view, shown, as the main window keeps it.
-class Menu {
-public:
-    Menu()
-    {
-        menu.resize(1000, 700);
-        menu.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu));
-        QCoreApplication::processEvents();
-    }
-    OverlayMenu menu;
-};
+// The menu in the view's scene at the view's size, as the main window
+// keeps it; the proxy owns it.
+OverlayMenu& addMenu(ViewChildCase& c)
+{
+    auto* menu = new OverlayMenu;
+    c.gscene()->addWidget(menu);
+    menu->resize(c.viewport()->size());
+    c.frame();
+    return *menu;
+}
 
 // A box, with a drain hole and a support when asked.
 graph::ModelPtr fittedBox(const std::string& name, float x, bool hole, bool support)
@@ -95,12 +96,10 @@ QPoint panelPlace(OverlayMenu& m, ImgLabelBtn* owner)
 
 // Panels open beside their buttons; a second click closes, another button
 // switches; M and R act as the position and tool buttons.
-SCENE_TEST(OverlayMenu, OpensPanelsBesideTheirButtons)
+VIEW_TEST(OverlayMenu, OpensPanelsBesideTheirButtons)
 {
-    ASSERT_NO_FATAL_FAILURE(flowtest::start());
     scenetest::addModels({scenetest::box(10, 0, 0, "box")});
-    Menu m;
-    OverlayMenu& menu = m.menu;
+    OverlayMenu& menu = addMenu(*this);
     ASSERT_TRUE(menu.positionBtn()->button()->isEnabled());
 
     menu.positionBtn()->button()->click();
@@ -130,20 +129,18 @@ SCENE_TEST(OverlayMenu, OpensPanelsBesideTheirButtons)
         << "the bottom level with the support image";
     menu.supportBtn()->button()->click();
 
-    menu.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
-    QTest::keyClick(&menu, Qt::Key_M);
+    view()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view()));
+    QTest::keyClick(view(), Qt::Key_M);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.positionWgt()->isVisible(); }));
-    QTest::keyClick(&menu, Qt::Key_R);
+    QTest::keyClick(view(), Qt::Key_R);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.toolWgt()->isVisible(); }));
     EXPECT_FALSE(menu.positionWgt()->isVisible());
 }
 
-SCENE_TEST(OverlayMenu, SizesFollowTheFont)
+VIEW_TEST(OverlayMenu, SizesFollowTheFont)
 {
-    ASSERT_NO_FATAL_FAILURE(flowtest::start());
-    Menu m;
-    OverlayMenu& menu = m.menu;
+    OverlayMenu& menu = addMenu(*this);
     const struct {
         FontSize size;
         int button, print, home, left, side;
@@ -167,11 +164,9 @@ SCENE_TEST(OverlayMenu, SizesFollowTheFont)
 
 // The cube's room is the slider and print button less the home button; a
 // hidden cube leaves none.
-SCENE_TEST(OverlayMenu, RoomForTheCube)
+VIEW_TEST(OverlayMenu, RoomForTheCube)
 {
-    ASSERT_NO_FATAL_FAILURE(flowtest::start());
-    Menu m;
-    OverlayMenu& menu = m.menu;
+    OverlayMenu& menu = addMenu(*this);
     ASSERT_NE(menu.viewBoxSpacer(), nullptr);
     const int a = menu.rangeSliderWgt()->width() + menu.printBtn()->width() - menu.homeBtn()->width();
     EXPECT_EQ(menu.viewBoxSpacer()->minimumSize(), QSize(a, a));
@@ -183,12 +178,10 @@ SCENE_TEST(OverlayMenu, RoomForTheCube)
     EXPECT_GE(home.right() + 1, menu.width() - 20 - 1) << "the home button moves to the right edge";
 }
 
-SCENE_TEST(OverlayMenu, RelabelsOnALanguageChange)
+VIEW_TEST(OverlayMenu, RelabelsOnALanguageChange)
 {
-    ASSERT_NO_FATAL_FAILURE(flowtest::start());
     scenetest::addModels({scenetest::box(10, 0, 0, "box")});
-    Menu m;
-    OverlayMenu& menu = m.menu;
+    OverlayMenu& menu = addMenu(*this);
     EXPECT_EQ(menu.positionBtn()->label()->text(), "Position");
     EXPECT_EQ(menu.loadBtn()->label()->text(), "Load");
     EXPECT_EQ(menu.addBtn()->button()->toolTip(),
@@ -203,11 +196,10 @@ SCENE_TEST(OverlayMenu, RelabelsOnALanguageChange)
 }
 
 // "Supports added." only for a support generation that ends well.
-SCENE_TEST(OverlayMenu, ReportsFinishedSupports)
+VIEW_TEST(OverlayMenu, ReportsFinishedSupports)
 {
-    ASSERT_NO_FATAL_FAILURE(flowtest::start());
     scenetest::addModels({scenetest::box(10, 0, 0, "box")});
-    Menu m;
+    addMenu(*this);
     graph::ModelPtrs models;
     gm().getModelList(models);
 
@@ -238,11 +230,9 @@ SCENE_TEST(OverlayMenu, ReportsFinishedSupports)
 }
 
 // The left column by scene, selection and task; the rotation handles with it.
-SCENE_TEST(OverlayMenu, EnableRulesInModelEditing)
+VIEW_TEST(OverlayMenu, EnableRulesInModelEditing)
 {
-    ASSERT_NO_FATAL_FAILURE(flowtest::start());
-    Menu m;
-    OverlayMenu& menu = m.menu;
+    OverlayMenu& menu = addMenu(*this);
     using V = std::vector<bool>;
     EXPECT_EQ(leftColumn(menu), V({true, false, false, false, false})) << "an empty scene: only Load";
     EXPECT_FALSE(rotationHandles());
@@ -289,12 +279,10 @@ SCENE_TEST(OverlayMenu, EnableRulesInModelEditing)
 
 // With the support panel open, a support generation leaves its button
 // checked.
-SCENE_TEST(OverlayMenu, SupportButtonStaysChecked)
+VIEW_TEST(OverlayMenu, SupportButtonStaysChecked)
 {
-    ASSERT_NO_FATAL_FAILURE(flowtest::start());
     scenetest::addModels({scenetest::box(10, 0, 0, "box")});
-    Menu m;
-    OverlayMenu& menu = m.menu;
+    OverlayMenu& menu = addMenu(*this);
     menu.supportBtn()->button()->click();
     ASSERT_TRUE(menu.supportBtn()->button()->isChecked());
     graph::ModelPtrs models;
@@ -310,12 +298,10 @@ SCENE_TEST(OverlayMenu, SupportButtonStaysChecked)
 }
 
 // The arrangement of each mode: what shows, what is enabled.
-SCENE_TEST(OverlayMenu, ModesArrangeTheMenu)
+VIEW_TEST(OverlayMenu, ModesArrangeTheMenu)
 {
-    ASSERT_NO_FATAL_FAILURE(flowtest::start());
     scenetest::addModels({fittedBox("box", 0, false, false)});
-    Menu m;
-    OverlayMenu& menu = m.menu;
+    OverlayMenu& menu = addMenu(*this);
     auto shows = [](QWidget* w) { return w->isVisible(); };
 
     // Hole editing: the hole row with Add checked; no tools, print, home or
@@ -395,11 +381,9 @@ SCENE_TEST(OverlayMenu, ModesArrangeTheMenu)
 
 // The split button wants drain holes and no SLC model; the clear button
 // wants holes.
-SCENE_TEST(OverlayMenu, HoleButtons)
+VIEW_TEST(OverlayMenu, HoleButtons)
 {
-    ASSERT_NO_FATAL_FAILURE(flowtest::start());
-    Menu m;
-    OverlayMenu& menu = m.menu;
+    OverlayMenu& menu = addMenu(*this);
     scenetest::addModels({fittedBox("drilled", 0, true, false)});
     ASSERT_EQ(gm().getHoleCnt(), 1);
     ui().setUiMode(UiModeHoles, nullptr);
@@ -420,11 +404,9 @@ SCENE_TEST(OverlayMenu, HoleButtons)
 
 // The print check: a busy task thread is reported; no connected printer
 // ends it; a preview outside the frame warns.
-SCENE_TEST(OverlayMenu, PrintCheck)
+VIEW_TEST(OverlayMenu, PrintCheck)
 {
-    ASSERT_NO_FATAL_FAILURE(flowtest::start());
-    Menu m;
-    OverlayMenu& menu = m.menu;
+    OverlayMenu& menu = addMenu(*this);
     QSignalSpy print(&menu, &OverlayMenu::printClicked);
     menu.printBtn()->button()->click();
     EXPECT_EQ(print.count(), 1);
@@ -468,4 +450,35 @@ SCENE_TEST(OverlayMenu, PrintCheck)
         ASSERT_TRUE(watch.awaitStops(1));
     }
     OverlayMenu::setConnectStep(before);
+}
+
+// A press that no control takes reaches the scene; one on an open panel
+// stays there.
+VIEW_TEST(OverlayMenu, PressesFallThroughToTheScene)
+{
+    scenetest::addModels({scenetest::box(20, -10, -10, "cube")});
+    OverlayMenu& menu = addMenu(*this);
+    ASSERT_EQ(menu.size(), viewport()->size());
+    graph::ModelPtrs models;
+    gm().getModelList(models);
+    ASSERT_EQ(models.size(), 1u);
+    gm().clearPickedModel();
+    gm().setHomeView();
+    frame();
+    const QPoint cube = screenPos(models[0]);
+    ASSERT_TRUE(viewport()->rect().contains(cube));
+    ASSERT_EQ(menu.childAt(cube), nullptr) << "the cube lies under the menu's empty area";
+
+    click(cube);
+    EXPECT_EQ(gm().getPickedModelCnt(), 1) << "picked through the menu";
+
+    gm().clearPickedModel();
+    menu.positionBtn()->button()->click();
+    ASSERT_TRUE(menu.positionWgt()->isVisible());
+    frame();
+    // The panel laid over the cube (after its own placing has run).
+    menu.positionWgt()->move(cube - QPoint(menu.positionWgt()->width() / 2, menu.positionWgt()->height() / 2));
+    ASSERT_NE(menu.childAt(cube), nullptr);
+    click(cube);
+    EXPECT_EQ(gm().getPickedModelCnt(), 0) << "the panel keeps the press";
 }

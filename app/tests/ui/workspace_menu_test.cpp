@@ -6,6 +6,7 @@
 
 #include "back/TaskGenSupport.h"
 #include "back/TaskLayout.h"
+#include "back/TaskSplitHole.h"
 #include "back/UiStateMgr.h"
 
 #include "graph/HoleStructure.h"
@@ -389,6 +390,28 @@ VIEW_TEST(OverlayMenu, HoleButtons)
     ui().setUiMode(UiModeHoles, nullptr);
     EXPECT_TRUE(menu.splitHoleBtn()->button()->isEnabled());
     EXPECT_TRUE(menu.clearBtn()->button()->isEnabled());
+
+    // The split runs the hole task on the models with holes.
+    graph::ModelPtrs handed;
+    QObject probe;
+    QObject::connect(
+        Singleton<TaskMgr>::instance(), &TaskMgr::taskStarted, &probe,
+        [&](TaskBase* task) {
+            if (task == &OverlayMenu::splitHoleTask())
+                handed = OverlayMenu::splitHoleTask().models();
+        },
+        Qt::DirectConnection);
+    TaskWatch watch;
+    menu.splitHoleBtn()->button()->click();
+    ASSERT_TRUE(watch.awaitStops(1));
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0]->name(), "drilled");
+    if (gm().getHoleCnt() == 0) {
+        // The split took the hole: put a drilled box back.
+        scenetest::addModels({fittedBox("drilled2", 40, true, false)});
+        ASSERT_EQ(gm().getHoleCnt(), 1);
+    }
+    EXPECT_TRUE(menu.splitHoleBtn()->button()->isEnabled()) << "again after the task";
 
     scenetest::addModels({scenetest::slcSquare()});
     ASSERT_TRUE(gm().hasSlc());

@@ -7,6 +7,7 @@
 #include "graph/CutPlane.h"
 #include "graph/CutPlaneType.h"
 #include "graph/Eraser.h"
+#include "graph/PickContainer.h"
 
 #include <QFocusEvent>
 #include <QScrollBar>
@@ -544,4 +545,26 @@ VIEW_TEST(SceneInput, CutPlaneAndEraserDrags)
     release(onEraser + QPoint(80, 0));
     EXPECT_TRUE(same(scene()->eraser()->position(), moved)) << "no drag after the focus went";
     EXPECT_EQ(gm().getPickedModelCnt(), 1) << "a drag picks nothing off";
+}
+
+// Hovering in model editing marks the model under the cursor without
+// picking it; the cut plane tool leaves the mark alone.
+VIEW_TEST(SceneInput, HoverMarksTheModelUnderTheCursor)
+{
+    auto cube = box(10, -5, -5, "cube");
+    addModels({cube});
+    gm().clearPickedModel();
+    frame();
+    graph::PickContainer* picks = graph::Singleton<graph::PickContainer>::instance();
+    const QPoint c = screenPos(cube);
+    moveTo(c);
+    EXPECT_EQ(picks->hoverObject(), cube);
+    EXPECT_EQ(gm().getPickedModelCnt(), 0) << "a hover picks nothing";
+    moveTo(QPoint(120, 520));
+    EXPECT_FALSE(picks->hoverObject());
+
+    ui().setModelEditMode(ModelEditCut, nullptr);
+    ui().setModelCutMode(ModelCutPlane, nullptr);
+    moveTo(c);
+    EXPECT_FALSE(picks->hoverObject());
 }

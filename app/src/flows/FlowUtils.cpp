@@ -1,11 +1,10 @@
 #include "flows/FlowUtils.h"
 
-#include "kit/MsgDlg.h"
-#include "main/MainWndPtr.h"
-
+#include "back/MainWndPtr.h"
 #include "back/Singleton.h"
 #include "back/TaskMgr.h"
 #include "back/TextMgr.h"
+#include "kit/MsgDlg.h"
 
 namespace flows {
 

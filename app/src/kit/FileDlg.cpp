@@ -43,3 +43,13 @@ QStringList FileDlg::getOpenFileNames(QWidget* parent, const QString& caption, c
         return openHook()(Request{parent, caption, directory, filter.split(QStringLiteral(";;"))});
     return QFileDialog::getOpenFileNames(parent, caption, directory, filter, nullptr, QFileDialog::Options());
 }
+
+QString FileDlg::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                 const QString& filter)
+{
+    if (openHook()) {
+        const QStringList files = openHook()(Request{parent, caption, directory, filter.split(QStringLiteral(";;"))});
+        return files.isEmpty() ? QString() : files.first();
+    }
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter, nullptr, QFileDialog::Options());
+}

@@ -53,4 +53,8 @@ public:
     // empty when cancelled.
     static QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
                                         const QString& filter);
+    // One existing file, or "" when cancelled; through the same open hook,
+    // whose first path is taken.
+    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                   const QString& filter);
 };

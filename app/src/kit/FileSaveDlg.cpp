@@ -1,11 +1,10 @@
 #include "kit/FileSaveDlg.h"
 
-#include "kit/FileDlg.h"
-#include "kit/MsgDlg.h"
-#include "main/MainWndPtr.h"
-
+#include "back/MainWndPtr.h"
 #include "back/TextMgr.h"
 #include "back/Utils.h"
+#include "kit/FileDlg.h"
+#include "kit/MsgDlg.h"
 
 #include <QFileInfo>
 #include <QVector>

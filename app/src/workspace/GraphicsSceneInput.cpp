@@ -53,8 +53,13 @@ void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
             pickHit = gm()->pointPick(x, y, false);
         } else if (state->modelEditMode() == ModelEditCut && state->modelCutMode() == ModelCutPlane) {
             pickHit = gm()->pointPick(x, y, false);
-            if (pickHit && gm()->beginDragCutPlane(float(x), float(y)))
+            // The plane is no model: the pick reports no hit on it, but
+            // grabs it. A press that grabbed it counts as a hit, so its
+            // click keeps the selection the plane cuts.
+            if (gm()->beginDragCutPlane(float(x), float(y))) {
                 draggingCutPlane = true;
+                pickHit = true;
+            }
         } else if (state->modelEditMode() == ModelEditCut && state->modelCutMode() == ModelCutEraser) {
             eraserHit = gm()->pointPickEraser(x, y, false);
             if (eraserHit) {

@@ -1,6 +1,7 @@
 #include "workspace/LayoutWgt.h"
 
 #include "back/ConfigMgr.h"
+#include "back/MainWndPtr.h"
 #include "back/Singleton.h"
 #include "back/TaskLayout.h"
 #include "back/TaskMgr.h"
@@ -9,7 +10,6 @@
 #include "back/Utils.h"
 #include "kit/MsgDlg.h"
 #include "kit/Style.h"
-#include "main/MainWndPtr.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -1,6 +1,7 @@
 #include "workspace/OverlayMenu.h"
 
 #include "back/GraphMgr.h"
+#include "back/MainWndPtr.h"
 #include "back/Singleton.h"
 #include "back/TaskGenSupport.h"
 #include "back/TaskMgr.h"
@@ -10,7 +11,6 @@
 #include "back/Utils.h"
 #include "flows/LoadDlgMgr.h"
 #include "kit/MsgDlg.h"
-#include "main/MainWndPtr.h"
 
 #include <QEvent>
 #include <QKeySequence>

@@ -348,8 +348,9 @@ SCENE_TEST(LoadDlgMgr, SaveAsQuestions)
         EXPECT_TRUE(QFileInfo::exists(path));
         const bool project = c.typed.endsWith("wtp", Qt::CaseInsensitive);
         EXPECT_EQ(LoadDlgMgr::saveTask().thumb().isNull(), !project) << "a project gets its picture";
-        if (project)
+        if (project) {
             EXPECT_EQ(LoadDlgMgr::saveTask().thumb().size(), QSize(256, 256));
+        }
     }
     EXPECT_EQ(watch.stops, stops);
 }

@@ -518,8 +518,9 @@ SCENE_TEST(SliceDlgAid, ExportNames)
         MsgAnswers boxes({c.answers.value(0, 2), c.answers.value(1, 2)});
         QString path = "unchanged";
         EXPECT_EQ(aid().getSaveName(path, "job", nullptr), !c.path.isEmpty());
-        if (!c.path.isEmpty())
+        if (!c.path.isEmpty()) {
             EXPECT_EQ(path, c.path);
+        }
         EXPECT_EQ(flowtest::boxTexts(boxes), c.asked);
         ASSERT_EQ(dialogs.saveRequests().size(), c.dialogs);
         EXPECT_TRUE(dialogs.saveRequests()[0].directory.endsWith("/job")) << "the default name first";

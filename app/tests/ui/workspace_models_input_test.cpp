@@ -4,6 +4,11 @@
 
 #include "flows/CutDlgMgr.h"
 
+#include "graph/CutPlane.h"
+#include "graph/CutPlaneType.h"
+#include "graph/Eraser.h"
+#include "graph/PickContainer.h"
+
 #include <QFocusEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -468,4 +473,98 @@ VIEW_TEST(SceneInput, DoubleClickLooksAtTheFrameFace)
     doubleClick(screenPos(cube));
     EXPECT_NEAR(scene()->scaleFactor(), 2.0f, 1e-4f) << "a double click on a model keeps the view";
     EXPECT_EQ(gm().getPickedModelCnt(), 1);
+}
+
+namespace {
+
+// Where a scene point is on the viewport (from the top left).
+QPoint onViewport(const zrmesh::Vector3& p)
+{
+    const zrmesh::Vector3 w = scene()->sceneToViewport(p);
+    return {int(w.x), 600 - int(w.y)};
+}
+
+} // namespace
+
+// In the cut tool a press on the cut plane drags it and one on the eraser
+// drags the eraser; the loss of focus ends either drag. The plane is no
+// model: a press on it finds none, yet keeps the selection.
+VIEW_TEST(SceneInput, CutPlaneAndEraserDrags)
+{
+    auto cube = box(20, -10, -10, "cube");
+    addModels({cube});
+    gm().pickAll();
+    ui().setModelEditMode(ModelEditCut, nullptr);
+    ui().setModelCutMode(ModelCutPlane, nullptr);
+    ui().setModelCutDir(ModelCutX, nullptr);
+    gm().addCutPlane(graph::CPT_AXIS_X);
+    frame();
+    auto focusOut = [&] {
+        QFocusEvent e(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(gscene(), &e);
+    };
+
+    // On the disc in front of the cube.
+    const QPoint onPlane = onViewport(zrmesh::Vector3(0, -16, 10));
+    const float start = gm().getCutPlaneDist();
+    press(onPlane);
+    moveTo(onPlane + QPoint(20, 0), Qt::LeftButton);
+    moveTo(onPlane + QPoint(40, 0), Qt::LeftButton);
+    const float dragged = gm().getCutPlaneDist();
+    EXPECT_GT(std::abs(dragged - start), 2.0f) << "the plane follows";
+    focusOut();
+    const Seen before = look(cube);
+    moveTo(onPlane + QPoint(80, 0), Qt::LeftButton);
+    release(onPlane + QPoint(80, 0));
+    EXPECT_FLOAT_EQ(gm().getCutPlaneDist(), dragged) << "no drag after the focus went";
+    EXPECT_TRUE(same(look(cube).turned, before.turned) && same(look(cube).panned, before.panned))
+        << "nor does the camera move in the cut tool";
+    const QPoint onMovedPlane = onViewport(zrmesh::Vector3(dragged, -16, 10));
+    click(onMovedPlane);
+    EXPECT_EQ(gm().getPickedModelCnt(), 1) << "a click on the plane keeps the models it cuts";
+    EXPECT_TRUE(scene()->cutPlane()->isPicked());
+
+    ui().setModelCutMode(ModelCutEraser, nullptr);
+    graph::EraserParam eraser;
+    eraser.shape = 0;
+    eraser.size = 6;
+    eraser.height = 6;
+    gm().showEraser(eraser);
+    ASSERT_TRUE(scene()->eraser());
+    frame();
+    const zrmesh::Vector3 at = scene()->eraser()->position();
+    const QPoint onEraser = onViewport(at);
+    press(onEraser);
+    moveTo(onEraser + QPoint(20, 0), Qt::LeftButton);
+    moveTo(onEraser + QPoint(40, 0), Qt::LeftButton);
+    const zrmesh::Vector3 moved = scene()->eraser()->position();
+    EXPECT_GT((moved - at).length(), 2.0f) << "the eraser follows";
+    EXPECT_NEAR(moved.z, at.z, 1e-4f) << "across, at its height";
+    focusOut();
+    moveTo(onEraser + QPoint(80, 0), Qt::LeftButton);
+    release(onEraser + QPoint(80, 0));
+    EXPECT_TRUE(same(scene()->eraser()->position(), moved)) << "no drag after the focus went";
+    EXPECT_EQ(gm().getPickedModelCnt(), 1) << "a drag picks nothing off";
+}
+
+// Hovering in model editing marks the model under the cursor without
+// picking it; the cut plane tool leaves the mark alone.
+VIEW_TEST(SceneInput, HoverMarksTheModelUnderTheCursor)
+{
+    auto cube = box(10, -5, -5, "cube");
+    addModels({cube});
+    gm().clearPickedModel();
+    frame();
+    graph::PickContainer* picks = graph::Singleton<graph::PickContainer>::instance();
+    const QPoint c = screenPos(cube);
+    moveTo(c);
+    EXPECT_EQ(picks->hoverObject(), cube);
+    EXPECT_EQ(gm().getPickedModelCnt(), 0) << "a hover picks nothing";
+    moveTo(QPoint(120, 520));
+    EXPECT_FALSE(picks->hoverObject());
+
+    ui().setModelEditMode(ModelEditCut, nullptr);
+    ui().setModelCutMode(ModelCutPlane, nullptr);
+    moveTo(c);
+    EXPECT_FALSE(picks->hoverObject());
 }

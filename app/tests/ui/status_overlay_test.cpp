@@ -20,12 +20,6 @@ namespace {
 
 ComDatMgr& dat() { return *Singleton<ComDatMgr>::instance(); }
 
-std::string statusReply(const std::string& machine, const std::string& move)
-{
-    return "CMD M119 Received.\r\nEndstop: X-max:0 Y-max:0 Z-max:0\r\nMachineStatus: " + machine +
-           "\r\nMoveMode: " + move + "\r\nStatus: S:1 L:0 J:0 F:0\r\nCurrentFile: arch.svgx\r\nok\r\n";
-}
-
 // What the panel shows, as "status|progress and captions|pause|continue|abort".
 QString shown(MStatusDlg& d)
 {

@@ -1,5 +1,6 @@
 #include "dialogs/AboutDlg.h"
 
+#include "back/AppVersion.h"
 #include "back/ConfigMgr.h"
 #include "back/PathMgr.h"
 #include "back/Singleton.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const char* const programVersion = "2.2.4";
 const char* const changeLogPrefix = "Sorrelvaunt-ChangeLogs-";
 
 } // namespace
@@ -40,7 +40,7 @@ void AboutDlg::translate()
 {
     setWindowTitle(ts(6));
     m_product.setText(QString("<font size=6><b>%1</b></font>").arg(ts(7)));
-    m_version.setText(QString("%1, %2").arg(programVersion, QString("%1 %2").arg(64).arg(ts(248))));
+    m_version.setText(QString("%1, %2").arg(QLatin1String(kAppVersion), QString("%1 %2").arg(64).arg(ts(248))));
     // No end tag: the label closes the anchor itself.
     m_changeLog.setText("<a href = \"#\">" + ts(250));
 }

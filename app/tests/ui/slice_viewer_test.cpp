@@ -9,6 +9,9 @@
 #include "dialogs/ImageViewWgt.h"
 
 #include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -253,4 +256,46 @@ SCENE_TEST(ImageViewWgt, PrintChecksTheTaskAndThePrinter)
     EXPECT_EQ(answer.count(), 2);
     ASSERT_TRUE(com->disconnect());
     EXPECT_TRUE(com->exit(comtest::kLimitMs));
+}
+
+// Drags the load workflow takes are accepted, others refused; a drop loads
+// nothing.
+SCENE_TEST(ImageGView, AcceptsLoadableDragsAndDropsNothing)
+{
+    QTemporaryDir dir;
+    const QString stl = flowtest::writeBoxStl(dir.path() + "/a.stl", 10, 20, 20);
+    const QString txt = dir.path() + "/notes.txt";
+    ASSERT_TRUE(flowtest::writeBytes(txt, "notes"));
+    ImageGView view;
+    view.resize(400, 300);
+    view.show();
+    const QPoint at(200, 150);
+    auto mime = [](const QString& path) {
+        auto m = std::make_unique<QMimeData>();
+        m->setUrls({QUrl::fromLocalFile(path)});
+        return m;
+    };
+    auto enter = [&](QMimeData* m) {
+        QDragEnterEvent e(at, Qt::CopyAction, m, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &e);
+        return e.isAccepted();
+    };
+    auto move = [&](QMimeData* m) {
+        QDragMoveEvent e(at, Qt::CopyAction, m, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &e);
+        return e.isAccepted();
+    };
+    const auto text = mime(txt);
+    EXPECT_FALSE(enter(text.get())) << "the refusing cursor";
+    EXPECT_FALSE(move(text.get()));
+    const auto mesh = mime(stl);
+    EXPECT_TRUE(enter(mesh.get()));
+    EXPECT_TRUE(move(mesh.get()));
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mesh.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scenetest::gm().getModelCnt(), 0);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(view.viewport(), &leave);
+    EXPECT_FALSE(move(mesh.get())) << "leaving forgets the files";
 }

@@ -6,6 +6,37 @@
 
 namespace zrrepair {
 
+bool ModelRepairImpl::repairAuto(zrmesh::HOLEFIX_MOD mode, float tolerance, int progressBase, ProgressCallback cb,
+                                 void* user)
+{
+    const int base = progressBase == 1 ? 0 : 20;
+    auto report = [&](int value) {
+        if (cb) {
+            cb(base + value, user);
+        }
+    };
+    bool shellsDeleted = fixShell(tolerance, nullptr, nullptr);
+    report(5);
+    bool stitched = fixStitch(nullptr, nullptr);
+    report(10);
+    if (shellsDeleted && stitched) {
+        zrmesh::meshCheck_t scratch;
+        checkModel(scratch, 0, nullptr, nullptr);
+    }
+    report(30);
+    fixIntersectFace(false, nullptr, nullptr);
+    report(40);
+    checkHoles();
+    report(50);
+    fixAllHole(mode, nullptr, nullptr);
+    report(60);
+    fixAllAntiNormals(nullptr, nullptr);
+    report(70);
+    bool written = updateMeshData(nullptr, nullptr);
+    report(80);
+    return written;
+}
+
 bool ModelRepairImpl::fixShell(float /*unused*/, ProgressCallback cb, void* user)
 {
     auto isRemoved = [](const zrmesh::shell_t& shell) { return shell.faceCount <= 1 || shell.isNoise; };

@@ -227,6 +227,15 @@ TEST(Mesh, VertexAdjacency)
     // Other faces at the same vertex keep the shared list.
     ASSERT_TRUE(cube->getVertexAdjVertexs(1, 0, id, adj));
     EXPECT_EQ(id, corners[3]);
+
+    // Faces and corners the table does not hold, as after the mesh grew.
+    id = -7;
+    adj = {1};
+    for (auto fc : {std::pair<int, int>{12, 0}, {40, 1}, {-1, 0}, {0, 3}, {0, -1}}) {
+        EXPECT_FALSE(cube->getVertexAdjVertexs(fc.first, fc.second, id, adj)) << fc.first << " " << fc.second;
+    }
+    EXPECT_EQ(id, -7);
+    EXPECT_EQ(adj, (std::vector<uint32_t>{1}));
 }
 
 TEST(Mesh, ShellsAndRecordedCounts)

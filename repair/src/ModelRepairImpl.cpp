@@ -126,6 +126,7 @@ void ModelRepairImpl::rememberCheck(CheckMemo& memo) const
     memo.vertices = repairMesh.vertices.size();
     memo.coords = repairMesh.coords.size();
     memo.edits = repairMesh.edits();
+    rememberCornerTable(memo);
     memo.faceState = rawVector<int32_t>(faces.size());
     int32_t* state = memo.faceState.data();
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
@@ -134,6 +135,13 @@ void ModelRepairImpl::rememberCheck(CheckMemo& memo) const
         }
     });
     memo.valid = true;
+}
+
+void ModelRepairImpl::rememberCornerTable(CheckMemo& memo) const
+{
+    const zrmesh::Mesh* mesh = repairMesh.mesh.get();
+    memo.cornerStamp = mesh && mesh->m_hasVertexAdj ? mesh->m_vertexAdjVertexs.stamp() : 0;
+    memo.meshTriangles = mesh ? mesh->m_indices.size() / 3 : 0;
 }
 
 bool ModelRepairImpl::lastCheckHolds(const CheckMemo& last) const
@@ -164,7 +172,14 @@ void ModelRepairImpl::repeatCheck(zrmesh::meshCheck_t& check, CheckMemo& last, c
     // check are all still in place: only what a repair step may have used
     // up is given back, and what a check writes into the mesh written again.
     repairMesh.logTopologyKept();
-    writeCornerTable();
+    // The corner table is written again unless the mesh holds the very one
+    // this engine wrote, for as many triangles.
+    const zrmesh::Mesh* mesh = repairMesh.mesh.get();
+    if (!mesh || last.cornerStamp == 0 || !mesh->m_hasVertexAdj || mesh->m_vertexAdjVertexs.stamp() != last.cornerStamp ||
+        mesh->m_indices.size() / 3 != last.meshTriangles) {
+        writeCornerTable();
+        rememberCornerTable(last);
+    }
     report(0);
     checkIsolateAndDelFace(check.isolateFaces, check.delFaces);
     report(1);

@@ -134,6 +134,10 @@ private:
         size_t vertices = 0;
         size_t coords = 0;
         uint64_t edits = 0;
+        // The corner table the check left in the mesh, and the mesh's
+        // triangle count then.
+        uint64_t cornerStamp = 0;
+        size_t meshTriangles = 0;
         // Per face: kGone when deleted, else its corner 1. Between checks an
         // old face changes only by being deleted or flipped, and a flip
         // moves corner 1 (the corners of a live face differ).
@@ -154,6 +158,7 @@ private:
     void repeatCheck(zrmesh::meshCheck_t& check, CheckMemo& last, const std::function<void(int)>& report);
     // Takes in the memo what this check saw; its pairs are in already.
     void rememberCheck(CheckMemo& memo) const;
+    void rememberCornerTable(CheckMemo& memo) const;
     void assembleRecord(zrmesh::meshCheck_t& check, int32_t errEdgeCount);
     // The mesh's corner adjacency from the topology.
     void writeCornerTable();

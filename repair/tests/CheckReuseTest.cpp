@@ -208,6 +208,18 @@ std::vector<Step> singleSteps()
         flip({5, 6, 7}),
         flip({5, 6, 7}),
         check(2),
+        // The caller changed the corner table the check wrote.
+        act([](ModelRepairImpl& e) {
+            std::vector<uint32_t> a{1}, b, c{2, 3};
+            e.repairMesh.mesh->setVertexAdjVertexs(0, 0, 1, 2, a, b, c);
+            return 0;
+        }),
+        check(),
+        act([](ModelRepairImpl& e) {
+            e.repairMesh.mesh->initVertexAdjVertexs();
+            return 0;
+        }),
+        check(),
         act([](ModelRepairImpl& e) { return e.fixShell(0.002f, record, nullptr); }),
         check(),
         act([](ModelRepairImpl& e) { return e.fixStitch(record, nullptr); }),

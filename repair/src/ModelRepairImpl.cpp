@@ -59,7 +59,7 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     m_memo = CheckMemo();
     m_reused = Reused::Nothing;
     const bool reuse = reuseChecks && last.valid;
-    if (reuse && lastCheckHolds(last)) {
+    if (reuse && last.holesFromCheck && lastCheckHolds(last)) {
         repeatCheck(check, last, report);
         m_memo = std::move(last);
         m_reused = Reused::Everything;
@@ -126,6 +126,7 @@ void ModelRepairImpl::rememberCheck(CheckMemo& memo) const
     memo.vertices = repairMesh.vertices.size();
     memo.coords = repairMesh.coords.size();
     memo.edits = repairMesh.edits();
+    memo.holesFromCheck = true;
     rememberCornerTable(memo);
     memo.faceState = rawVector<int32_t>(faces.size());
     int32_t* state = memo.faceState.data();

@@ -142,6 +142,8 @@ private:
         // old face changes only by being deleted or flipped, and a flip
         // moves corner 1 (the corners of a live face differ).
         RawVector<int32_t> faceState;
+        // The holes are still the check's: no hole search since found others.
+        bool holesFromCheck = false;
         // The cutting pairs in the order the check met them; only when
         // pairsValid (the check filed the faces).
         bool pairsValid = false;

@@ -261,6 +261,9 @@ bool ModelRepairImpl::fixIntersectFace(bool deleteAll, ProgressCallback cb, void
 
 bool ModelRepairImpl::spareWholeShells(std::vector<uint32_t>& doomed)
 {
+    if (doomed.empty()) {
+        return false;
+    }
     std::vector<Face>& faces = repairMesh.faces;
     std::sort(doomed.begin(), doomed.end());
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());

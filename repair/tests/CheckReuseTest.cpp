@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -197,8 +198,26 @@ std::vector<Step> modelManager()
     return steps;
 }
 
+// Flips the live faces on border edges, the same ones each time.
+Step flipBorder(const std::shared_ptr<std::vector<int>>& faces)
+{
+    return act([faces](ModelRepairImpl& e) {
+        if (faces->empty()) {
+            for (int32_t edge : e.errEdges) {
+                for (uint32_t f : e.repairMesh.edgeFaceIds[static_cast<size_t>(edge)]) {
+                    faces->push_back(static_cast<int>(f));
+                }
+            }
+            std::sort(faces->begin(), faces->end());
+            faces->erase(std::unique(faces->begin(), faces->end()), faces->end());
+        }
+        return e.fixAntiNormals(*faces);
+    });
+}
+
 std::vector<Step> singleSteps()
 {
+    auto border = std::make_shared<std::vector<int>>();
     return {
         check(),
         check(1),
@@ -208,6 +227,18 @@ std::vector<Step> singleSteps()
         flip({5, 6, 7}),
         flip({5, 6, 7}),
         check(2),
+        // A hole search between a flip and its undoing found other holes.
+        flipBorder(border),
+        act([](ModelRepairImpl& e) {
+            e.checkHoles();
+            return e.holes.size();
+        }),
+        flipBorder(border),
+        act([](ModelRepairImpl& e) {
+            e.checkHoles();
+            return e.holes.size();
+        }),
+        check(),
         // The caller changed the corner table the check wrote.
         act([](ModelRepairImpl& e) {
             std::vector<uint32_t> a{1}, b, c{2, 3};
@@ -239,6 +270,20 @@ std::vector<Step> singleSteps()
 
 using Reuses = std::map<ModelRepairImpl::Reused, int>;
 
+// What the call printed; an exception passes through with the output let go.
+std::string printedBy(const std::function<void()>& call)
+{
+    testing::internal::CaptureStdout();
+    std::string out;
+    try {
+        call();
+    } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
+    return testing::internal::GetCapturedStdout();
+}
+
 // Runs the steps on a reusing engine and on one that checks afresh and
 // expects the same after every step; counts what the reusing engine's
 // checks took over.
@@ -262,12 +307,12 @@ Reuses expectSameRuns(const std::string& name, const std::function<std::shared_p
         State b;
         std::vector<int> progressA;
         std::vector<int> progressB;
-        const std::string printedA = zrtest::printed([&] {
+        const std::string printedA = printedBy([&] {
             g_progress.clear();
             steps[k](reusing, a);
             progressA.swap(g_progress);
         });
-        const std::string printedB = zrtest::printed([&] {
+        const std::string printedB = printedBy([&] {
             g_progress.clear();
             steps[k](afresh, b);
             progressB.swap(g_progress);
@@ -366,14 +411,14 @@ std::vector<std::pair<std::string, std::function<std::shared_ptr<Mesh>()>>> mesh
 
 // Runs every mesh through the steps on one thread and on all; returns how
 // often the reusing engine's checks took over results.
-Reuses expectSameForEveryMesh(const std::string& what, const std::vector<Step>& steps)
+Reuses expectSameForEveryMesh(const std::string& what, const std::function<std::vector<Step>()>& makeSteps)
 {
     Reuses total;
     for (unsigned threads : {1u, 0u}) {
         zrmesh::setThreadLimit(threads);
         for (const auto& m : meshes()) {
             const std::string name = m.first + ", " + what + ", threads " + std::to_string(threads);
-            for (const auto& r : expectSameRuns(name, m.second, steps)) {
+            for (const auto& r : expectSameRuns(name, m.second, makeSteps())) {
                 total[r.first] += r.second;
             }
         }
@@ -386,7 +431,7 @@ Reuses expectSameForEveryMesh(const std::string& what, const std::vector<Step>& 
 
 TEST(CheckReuse, TheModelManagersRepairGivesWhatWholeChecksGive)
 {
-    Reuses reused = expectSameForEveryMesh("manager", modelManager());
+    Reuses reused = expectSameForEveryMesh("manager", modelManager);
     // Both kinds of reuse happened often, or the comparison showed little.
     EXPECT_GT(reused[ModelRepairImpl::Reused::Everything], 100);
     EXPECT_GT(reused[ModelRepairImpl::Reused::CutPairs], 30);
@@ -394,7 +439,7 @@ TEST(CheckReuse, TheModelManagersRepairGivesWhatWholeChecksGive)
 
 TEST(CheckReuse, SingleRepairStepsGiveWhatWholeChecksGive)
 {
-    Reuses reused = expectSameForEveryMesh("single steps", singleSteps());
+    Reuses reused = expectSameForEveryMesh("single steps", singleSteps);
     EXPECT_GT(reused[ModelRepairImpl::Reused::Everything], 200);
     EXPECT_GT(reused[ModelRepairImpl::Reused::CutPairs], 100);
 }

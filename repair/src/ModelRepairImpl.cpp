@@ -89,13 +89,14 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     report(3);
     checkNormal();
     report(4);
+    // Only the floods read the rows across edges.
+    RawVector<uint32_t>().swap(m_cross);
     checkHoles();
     report(5);
     checkNoiseShells();
     report(6);
     intersectStep(lend ? &last : nullptr, oldShells);
     report(7);
-    RawVector<uint32_t>().swap(m_cross);
     std::vector<int32_t>().swap(oldShells);
     last = CheckMemo();
 

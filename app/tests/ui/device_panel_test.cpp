@@ -71,7 +71,8 @@ COM_CHILD_TEST(DeviceControlWgt, RowsSelectionAbortAndDisconnect)
     EXPECT_FALSE(w.disconnectBtn()->isEnabled());
 
     ASSERT_TRUE(f.connectAll());
-    ASSERT_EQ(w.list()->count(), 3);
+    // The records can come before the news of the opening.
+    ASSERT_TRUE(spinUntil([&] { return w.list()->count() == 3; }));
     EXPECT_TRUE(w.container()->isVisible());
     EXPECT_FALSE(w.emptyLabel()->isVisible());
     EXPECT_FALSE(w.selectAllBox()->isChecked());

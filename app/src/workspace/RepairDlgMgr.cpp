@@ -1,5 +1,6 @@
 #include "workspace/RepairDlgMgr.h"
 
+#include "flows/FlowUtils.h"
 #include "kit/MsgDlg.h"
 
 #include "back/GraphMgr.h"
@@ -15,13 +16,10 @@ RepairDlgMgr::RepairDlgMgr()
 
 bool RepairDlgMgr::repairModels(const graph::ModelPtrs& models)
 {
-    TaskMgr* tasks = Singleton<TaskMgr>::instance();
-    if (tasks->isBusy()) {
-        MsgDlg::information(MainWndPtr::s_ptr, ts(17), ts(356));
+    if (flows::refusedWhileBusy())
         return false;
-    }
     m_repairTask.setModelList(models);
-    return tasks->doTask(&m_repairTask);
+    return Singleton<TaskMgr>::instance()->doTask(&m_repairTask);
 }
 
 void RepairDlgMgr::onModelRepaired() { MsgDlg::information(MainWndPtr::s_ptr, ts(17), ts(341)); }

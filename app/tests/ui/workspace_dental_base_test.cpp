@@ -89,8 +89,9 @@ SCENE_TEST(DentalBaseDlgMgr, AsksBeforeDroppingSupportsAndHoles)
             EXPECT_EQ(answers.boxes().first().title, "Information");
             EXPECT_EQ(answers.boxes().first().buttons, QStringList({"Yes", "No"}));
         }
-        if (c.started)
+        if (c.started) {
             ASSERT_TRUE(watch.awaitStops(stops + 1));
+        }
         EXPECT_EQ(watch.stops, stops + (c.started ? 1 : 0)) << c.pick;
     }
 

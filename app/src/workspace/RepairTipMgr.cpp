@@ -97,7 +97,8 @@ void RepairTipMgr::onModelCntChanged()
 void RepairTipMgr::onScreenPosChanged()
 {
     for (const auto& [model, tip] : m_tips)
-        updateTipPos(tip, model);
+        if (tip)
+            updateTipPos(tip, model);
 }
 
 void RepairTipMgr::onUiModeChanged(int mode) { setTipsVisible(mode == UiModeModels); }
@@ -107,7 +108,7 @@ void RepairTipMgr::showTip(const graph::ModelPtr& model)
     if (!Singleton<ConfigMgr>::instance()->repairHints)
         return;
     auto found = m_tips.find(model);
-    if (found != m_tips.end()) {
+    if (found != m_tips.end() && found->second) {
         found->second->show();
         return;
     }
@@ -115,7 +116,7 @@ void RepairTipMgr::showTip(const graph::ModelPtr& model)
     updateTipPos(tip, model);
     tip->show();
     connect(tip, &RepairTipWgt::repairModel, this, [this](const graph::ModelPtr& m) { onRepairModel(m); });
-    m_tips.emplace(model, tip);
+    m_tips[model] = tip;
 }
 
 void RepairTipMgr::updateTipPos(RepairTipWgt* tip, const graph::ModelPtr& model)
@@ -132,8 +133,10 @@ void RepairTipMgr::onRepairModel(const graph::ModelPtr& model)
         return;
     auto found = m_tips.find(model);
     if (found != m_tips.end()) {
-        found->second->hide();
-        found->second->deleteLater();
+        if (found->second) {
+            found->second->hide();
+            found->second->deleteLater();
+        }
         m_tips.erase(found);
     }
     tipRepairTask().setModelList({model});
@@ -143,8 +146,10 @@ void RepairTipMgr::onRepairModel(const graph::ModelPtr& model)
 void RepairTipMgr::clearTips()
 {
     for (const auto& entry : m_tips) {
-        entry.second->hide();
-        entry.second->deleteLater();
+        if (entry.second) {
+            entry.second->hide();
+            entry.second->deleteLater();
+        }
     }
     m_tips.clear();
 }
@@ -152,5 +157,6 @@ void RepairTipMgr::clearTips()
 void RepairTipMgr::setTipsVisible(bool visible)
 {
     for (const auto& entry : m_tips)
-        entry.second->setVisible(visible);
+        if (entry.second)
+            entry.second->setVisible(visible);
 }

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 
 #include <map>
@@ -46,7 +47,8 @@ class RepairTipMgr : public QObject {
 public:
     RepairTipMgr();
 
-    const std::map<graph::ModelPtr, RepairTipWgt*>& tips() const { return m_tips; }
+    // A tip goes with the overlay menu, its parent, should the menu go first.
+    const std::map<graph::ModelPtr, QPointer<RepairTipWgt>>& tips() const { return m_tips; }
 
     void onModelCntChanged();
     void onScreenPosChanged();
@@ -59,5 +61,5 @@ public:
     void setTipsVisible(bool visible);
 
 private:
-    std::map<graph::ModelPtr, RepairTipWgt*> m_tips;
+    std::map<graph::ModelPtr, QPointer<RepairTipWgt>> m_tips;
 };

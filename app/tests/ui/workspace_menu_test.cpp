@@ -221,13 +221,16 @@ VIEW_TEST(OverlayMenu, ReportsFinishedSupports)
     ASSERT_TRUE(watch.outcome().startsWith("errored"));
     ASSERT_TRUE(watch.run(layout));
     QCoreApplication::processEvents();
-    EXPECT_EQ(boxes.boxes().size(), 0) << "a failed generation and another task say nothing";
+    // Only the status bar's report of the task error; the menu says nothing
+    // of a failed generation or of another task.
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Error");
     ASSERT_TRUE(watch.run(supports));
     ASSERT_EQ(watch.outcome(), "finished");
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].title, "Information");
-    EXPECT_EQ(boxes.boxes()[0].text, "Supports added.");
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[1].title, "Information");
+    EXPECT_EQ(boxes.boxes()[1].text, "Supports added.");
 }
 
 // The left column by scene, selection and task; the rotation handles with it.

@@ -360,8 +360,14 @@ VIEW_TEST(OverlayMenu, ModesArrangeTheMenu)
     EXPECT_TRUE(menu.toolBtn()->button()->isEnabled());
     EXPECT_FALSE(menu.loadBtn()->button()->isEnabled());
 
-    // Support editing: no print button, its room kept.
+    // Support editing: no print button, its room kept. Entering it starts
+    // the models' preparation; its end gives the buttons back.
+    bool prepared = false;
+    QObject probe;
+    QObject::connect(&viewtest::tasks(), &TaskMgr::taskStoped, &probe, [&] { prepared = true; });
     ui().setUiMode(UiModeSupports, nullptr);
+    ASSERT_TRUE(viewtest::waitFor([&] { return prepared; }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(shows(menu.printBtn()));
     EXPECT_NE(menu.printSpacer(), nullptr);
     EXPECT_FALSE(menu.toolWgt()->isVisible());

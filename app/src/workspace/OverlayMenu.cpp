@@ -11,6 +11,7 @@
 #include "back/Utils.h"
 #include "flows/LoadDlgMgr.h"
 #include "kit/MsgDlg.h"
+#include "print/ConnectMgr.h"
 
 #include <QEvent>
 #include <QKeySequence>
@@ -24,9 +25,11 @@ GraphMgr& graphMgr() { return *Singleton<GraphMgr>::instance(); }
 UiStateMgr& uiState() { return *Singleton<UiStateMgr>::instance(); }
 TaskMgr& tasks() { return *Singleton<TaskMgr>::instance(); }
 
+bool defaultConnectStep() { return Singleton<ConnectMgr>::instance()->doConnect(); }
+
 OverlayMenu::ConnectStep& connectStep()
 {
-    static OverlayMenu::ConnectStep step = [] { return false; };
+    static OverlayMenu::ConnectStep step = defaultConnectStep;
     return step;
 }
 
@@ -79,7 +82,7 @@ TaskSplitHole& OverlayMenu::splitHoleTask()
 OverlayMenu::ConnectStep OverlayMenu::setConnectStep(ConnectStep step)
 {
     ConnectStep previous = connectStep();
-    connectStep() = step ? std::move(step) : [] { return false; };
+    connectStep() = step ? std::move(step) : OverlayMenu::ConnectStep(defaultConnectStep);
     return previous;
 }
 

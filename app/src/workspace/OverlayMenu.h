@@ -50,8 +50,8 @@ public:
     // The one hole-split task, kept for the program's life.
     static TaskSplitHole& splitHoleTask();
     // How onPrint makes sure a printer is connected: true when one is (or
-    // gets connected). Until the connection manager takes this over it
-    // answers false, so onPrint goes no further.
+    // gets connected). The connection manager's doConnect unless replaced;
+    // an empty step puts that back.
     using ConnectStep = std::function<bool()>;
     static ConnectStep setConnectStep(ConnectStep step);
 

@@ -21,6 +21,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QToolTip>
@@ -62,8 +63,12 @@ void SupportExpertWgt::initWidget()
 {
     m_profileCmb.installEventFilter(this);
     for (QDoubleSpinBox* box : {&m_overhang, &m_density, &m_tipDiameter, &m_postDiameter, &m_baseDiameter,
-                                &m_baseHeight, &m_ballTipDiameter, &m_bottomThickness})
+                                &m_baseHeight, &m_ballTipDiameter, &m_bottomThickness}) {
         box->installEventFilter(this);
+        // A press in the text reaches the box's own line edit.
+        if (auto* edit = box->findChild<QLineEdit*>())
+            edit->installEventFilter(this);
+    }
     m_titleLbl.setStyleSheet(Style::titleLabelStyle());
     for (QPushButton* b : {&m_settingBtn, &m_saveAsBtn, &m_removeBtn, &m_defaultBtn})
         b->setStyleSheet(Style::overlayButtonStyle());
@@ -584,6 +589,9 @@ void SupportExpertWgt::adjustSize()
 
 bool SupportExpertWgt::isWatched(QObject* o) const
 {
+    // A spin box's line edit counts as its box.
+    if (qobject_cast<QLineEdit*>(o))
+        o = o->parent();
     for (const QObject* w : std::initializer_list<const QObject*>{
              &m_profileCmb, &m_overhang, &m_density, &m_tipDiameter, &m_postDiameter, &m_baseDiameter, &m_baseHeight,
              &m_ballTipDiameter, &m_bottomThickness})

@@ -12,6 +12,7 @@
 #include "back/SupportSlnAid.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 
 using namespace setest;
 
@@ -282,4 +283,30 @@ SCENE_TEST(SupportExpertWgt, Diameters)
     EXPECT_DOUBLE_EQ(r.tipBallSize, 0.75);
     w.tipAngleBox()->setValue(30);
     EXPECT_DOUBLE_EQ(r.tipAngle, 30.0);
+}
+
+// The settings menu opens under its button and closes on a press in the
+// profile list or a watched spin box, not in Tip Angle.
+SCENE_TEST(SupportExpertWgt, SettingsMenu)
+{
+    SupportExpertWgt w(nullptr);
+    w.show();
+    const struct {
+        QWidget* target;
+        bool closes;
+    } presses[] = {{w.tipAngleBox()->findChild<QLineEdit*>(), false},
+                   {w.densityBox()->findChild<QLineEdit*>(), true},
+                   {w.densityBox(), true},
+                   {w.profileCmb(), true},
+                   {&w, true}};
+    for (const auto& c : presses) {
+        SCOPED_TRACE(c.target->metaObject()->className());
+        w.settingBtn()->setChecked(true);
+        ASSERT_FALSE(w.settingWgt()->isHidden());
+        EXPECT_EQ(w.settingWgt()->y(), w.settingBtn()->y() + w.settingBtn()->height() + 2);
+        press(c.target, {3, 3});
+        release(c.target, {3, 3});
+        w.profileCmb()->hidePopup();
+        EXPECT_EQ(w.settingWgt()->isHidden(), c.closes);
+    }
 }

@@ -195,3 +195,41 @@ SCENE_TEST(SupportWgt, GenerationRefusals)
         EXPECT_EQ(gm().getPickedModelSupportCnt(), supports);
     }
 }
+
+// The edit button enters support editing and hiding the panel leaves it;
+// the expert panel stands beside the panel and closes when no model is
+// picked.
+SCENE_TEST(SupportWgt, EditingAndTheExpertPanel)
+{
+    Panels p;
+    p.parent.resize(1200, 900);
+    p.parent.show();
+    p.panel.show();
+    p.panel.setGeometry(100, 50, 240, 452);
+    QTest::mouseClick(p.panel.expertBtn(), Qt::LeftButton);
+    ASSERT_FALSE(p.expert.isHidden());
+    EXPECT_EQ(p.expert.pos(), QPoint(100 + 240 + 10, 50 + 452 - p.expert.height()));
+    p.panel.move(120, 60);
+    EXPECT_EQ(p.expert.x(), 120 + 240 + 10);
+
+    gm().toggleModel("box", false);
+    emit gm().pickedModelChanged();
+    EXPECT_TRUE(p.expert.isHidden());
+    EXPECT_FALSE(p.panel.expertBtn()->isChecked());
+    EXPECT_FALSE(p.panel.isContentVisible());
+    gm().pickAll();
+    emit gm().pickedModelChanged();
+    EXPECT_TRUE(p.panel.isContentVisible());
+
+    bool prepared = false;
+    QObject probe;
+    QObject::connect(&tasks(), &TaskMgr::taskStoped, &probe, [&] { prepared = true; });
+    QTest::mouseClick(p.panel.editBtn(), Qt::LeftButton);
+    EXPECT_EQ(Singleton<UiStateMgr>::instance()->uiMode(), UiModeSupports);
+    EXPECT_EQ(p.panel.editBtn()->text(), "Back");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prepared; }, kLimitMs)) << "entering starts the preparation";
+    p.panel.hide();
+    EXPECT_EQ(Singleton<UiStateMgr>::instance()->uiMode(), UiModeModels);
+    EXPECT_EQ(p.panel.editBtn()->text(), "Edit Supports");
+    EXPECT_FALSE(p.panel.editBtn()->isChecked());
+}

@@ -188,13 +188,16 @@ VIEW_TEST(OverlayMenu, ReportsFinishedSupports)
     ASSERT_TRUE(watch.outcome().startsWith("errored"));
     ASSERT_TRUE(watch.run(layout));
     QCoreApplication::processEvents();
-    EXPECT_EQ(boxes.boxes().size(), 0) << "a failed generation and another task say nothing";
+    // Only the status bar's report of the task error; the menu says nothing
+    // of a failed generation or of another task.
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Error");
     ASSERT_TRUE(watch.run(supports));
     ASSERT_EQ(watch.outcome(), "finished");
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].title, "Information");
-    EXPECT_EQ(boxes.boxes()[0].text, "Supports added.");
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[1].title, "Information");
+    EXPECT_EQ(boxes.boxes()[1].text, "Supports added.");
 }
 
 // The left column by scene, selection and task; the rotation handles with it.
@@ -324,8 +327,14 @@ VIEW_TEST(OverlayMenu, ModesArrangeTheMenu)
     EXPECT_TRUE(menu.toolBtn()->button()->isEnabled());
     EXPECT_FALSE(menu.loadBtn()->button()->isEnabled());
 
-    // Support editing: no print button, its room kept.
+    // Support editing: no print button, its room kept. Entering it starts
+    // the models' preparation; its end gives the buttons back.
+    bool prepared = false;
+    QObject probe;
+    QObject::connect(&viewtest::tasks(), &TaskMgr::taskStoped, &probe, [&] { prepared = true; });
     ui().setUiMode(UiModeSupports, nullptr);
+    ASSERT_TRUE(viewtest::waitFor([&] { return prepared; }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(shows(menu.printBtn()));
     EXPECT_NE(menu.printSpacer(), nullptr);
     EXPECT_FALSE(menu.toolWgt()->isVisible());

@@ -30,14 +30,28 @@ PrintableBtn::PrintableBtn(QWidget* parent) : QPushButton(parent)
 
 QString PrintableBtn::printableTitleString(graph::PrintableType type)
 {
-    switch (int(type)) {
-    case 1:
-    case 2:
+    switch (type) {
+    case graph::PRINTABLE_OUT_OF_FRAME:
+    case graph::PRINTABLE_FLOATING:
         return ts(140);
-    case 3:
+    case graph::PRINTABLE_MESH_ERROR:
         return ts(141);
     default:
         return ts(139);
+    }
+}
+
+QString PrintableBtn::printableTipString(graph::PrintableType type)
+{
+    switch (type) {
+    case graph::PRINTABLE_OUT_OF_FRAME:
+        return ts(370);
+    case graph::PRINTABLE_FLOATING:
+        return ts(371);
+    case graph::PRINTABLE_MESH_ERROR:
+        return ts(372);
+    default:
+        return QString();
     }
 }
 
@@ -52,7 +66,8 @@ QString PrintableBtn::styleSheet(const QString& color1, const QString& color2)
 
 void PrintableBtn::onPrintableTypeChanged(graph::PrintableType type)
 {
-    const bool bad = int(type) >= 1 && int(type) <= 3;
+    const bool bad = type == graph::PRINTABLE_OUT_OF_FRAME || type == graph::PRINTABLE_FLOATING ||
+                     type == graph::PRINTABLE_MESH_ERROR;
     const QString color = bad ? "#E82126" : "#39A860";
     setStyleSheet(styleSheet(color, bad ? "#ffffff" : "#ededed"));
     setIcon(bad ? ":/status-unprintable" : ":/status-printable");

@@ -12,7 +12,10 @@ class PrintableBtn : public QPushButton {
 public:
     explicit PrintableBtn(QWidget* parent = nullptr);
 
+    // The texts of the printability state, as the status bar and the
+    // printing dialog show it; the tip is empty for a printable scene.
     static QString printableTitleString(graph::PrintableType type);
+    static QString printableTipString(graph::PrintableType type);
     static QString styleSheet(const QString& color1, const QString& color2);
     using QPushButton::styleSheet;
 

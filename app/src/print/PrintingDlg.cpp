@@ -7,23 +7,29 @@
 #include "back/GraphMgr.h"
 #include "back/MainWndPtr.h"
 #include "back/MultiComMgr.h"
+#include "back/MultiSendMgr.h"
 #include "back/Singleton.h"
 #include "back/TaskMgr.h"
+#include "back/TaskSlice.h"
 #include "back/TextMgr.h"
 #include "back/UiStateMgr.h"
 #include "back/Utils.h"
 #include "flows/SliceDlgAid.h"
 #include "kit/MsgDlg.h"
 #include "print/ConnectResDlg.h"
+#include "print/PrintDlgMgr.h"
 #include "print/RenameDlg.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QVector3D>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -239,7 +245,15 @@ void PrintingDlg::connectEvent()
     connect(m, &MultiComMgr::connectFinished, this, &PrintingDlg::onConnectFinished);
     connect(m, &MultiComMgr::connectStateChanged, this, &PrintingDlg::onConnectStateChanged);
     connect(m, &MultiComMgr::datTaskStatusChanged, this, &PrintingDlg::onSelectionStatusChanged);
-    connect(Singleton<TaskMgr>::instance(), &TaskMgr::taskStarted, this, &PrintingDlg::updateWidgetStatus);
+    connect(&m_previewBtn, &QPushButton::clicked, this, &PrintingDlg::onPreview);
+    connect(&m_saveBtn, &QPushButton::clicked, this, &PrintingDlg::onSave);
+    connect(&m_sendBtn, &QPushButton::clicked, this, [this] { send(ActionSend); });
+    connect(&m_sendPrintBtn, &QPushButton::clicked, this, [this] { send(ActionSendAndPrint); });
+    connect(Singleton<SliceDlgAid>::instance(), &SliceDlgAid::sliceProcFinished, this, &PrintingDlg::onSliceFinished);
+    connect(Singleton<TaskMgr>::instance(), &TaskMgr::taskStarted, this, &PrintingDlg::onTaskStarted);
+    connect(Singleton<TaskMgr>::instance(), &TaskMgr::taskStoped, this, &PrintingDlg::onTaskStoped);
+    connect(Singleton<MultiSendMgr>::instance(), &MultiSendMgr::sendMultiGcodeStart, this, &PrintingDlg::onSendStart);
+    connect(Singleton<MultiSendMgr>::instance(), &MultiSendMgr::sendMultiGcodeDone, this, &PrintingDlg::onSendDone);
     connect(&ui(), &UiStateMgr::fontSizeChanged, this, &PrintingDlg::updateFontSize);
     connect(&m_selectAll, &QCheckBox::toggled, this, &PrintingDlg::onSelectAllToggled);
     connect(&m_abortBtn, &QPushButton::clicked, this, &PrintingDlg::onAbortPrint);
@@ -379,6 +393,45 @@ void PrintingDlg::updatePrintWidget()
         else
             onConnectModeChanged(0, false);
     }
+
+    GraphMgr& g = *Singleton<GraphMgr>::instance();
+    QString material;
+    double layerHeight = 0.0;
+    int minutes = 0;
+    if (ui().uiMode() == UiModeSlicePreview) {
+        const QFileInfo file(g.getGcodeFileName());
+        {
+            const QSignalBlocker block(&m_fileTypeBox);
+            m_fileTypeBox.clear();
+            m_fileTypeBox.addItem(QString("*.%1").arg(file.suffix()), file.suffix());
+        }
+        m_fileTypeBox.setEnabled(false);
+        material = g.getGcodeMaterialName();
+        layerHeight = double(g.getGcodeLayerHeight());
+        minutes = int(g.getGcodeEstimatedTime(Utils::graphPrinterType(ui().machineId())));
+        const bool tmpOk = Singleton<SliceDlgAid>::instance()->isTmpSliceFileValid();
+        m_taskNameEdit.setEnabled(tmpOk);
+        if (!tmpOk)
+            m_taskNameEdit.setText(file.completeBaseName());
+    } else {
+        {
+            const QSignalBlocker block(&m_fileTypeBox);
+            m_fileTypeBox.clear();
+            m_fileTypeBox.addItem("*.svgx", "svgx");
+        }
+        if (!m_taskNameEdit.isEnabled())
+            m_taskNameEdit.setText(ts(5));
+        m_taskNameEdit.setEnabled(true);
+        m_fileTypeBox.setEnabled(true);
+        const CfgSlice& cfg = ConfigMgr::sliceCfg(ui().machineId());
+        material = cfg.material == -1 ? cfg.materialName : TextMgr::tsQString("material", cfg.materialName);
+        layerHeight = cfg.customHeight;
+        minutes = g.getPrintTime();
+    }
+    m_values[0].setText(material);
+    m_values[1].setText(QString("%1 %2").arg(int(layerHeight * 1000 + 0.5)).arg(ts(3)));
+    m_values[2].setText(QString("%1 %2").arg(Utils::toString(g.getPrintVolume(), 2), ts(112)));
+    m_values[3].setText(QString("%1 %2 %3 %4").arg(minutes / 60).arg(ts(110)).arg(minutes % 60).arg(ts(111)));
     updateWidgetStatus();
 }
 
@@ -841,6 +894,174 @@ void PrintingDlg::renameCurrentDevice()
         machine->second->setMachineName(name);
 }
 
+// ---- the actions
+
+bool PrintingDlg::checkTaskName()
+{
+    if (isTaskNameValid(m_taskNameEdit.text()))
+        return true;
+    MsgDlg::warning(this, ts(24), ts(374));
+    return false;
+}
+
+void PrintingDlg::onPreview()
+{
+    if (!checkTaskName())
+        return;
+    if (Singleton<SliceDlgAid>::instance()->isTmpSliceFileValid()) {
+        m_pendingAction = ActionPreview;
+        onSliceFinished();
+    } else if (doSlice()) {
+        m_pendingAction = ActionPreview;
+    } else {
+        reject();
+        return;
+    }
+    accept();
+}
+
+void PrintingDlg::onSave()
+{
+    if (!checkTaskName())
+        return;
+    if (Singleton<SliceDlgAid>::instance()->isTmpSliceFileValid()) {
+        m_pendingAction = ActionSave;
+        onSliceFinished();
+    } else if (doSlice()) {
+        m_pendingAction = ActionSave;
+    } else {
+        reject();
+    }
+}
+
+void PrintingDlg::send(int action)
+{
+    if (!checkTaskName())
+        return;
+    if (!Singleton<SliceDlgAid>::instance()->isTmpSliceFileValid() && ui().uiMode() != UiModeSlicePreview) {
+        if (doSlice())
+            m_pendingAction = action;
+        else
+            reject();
+        return;
+    }
+    // A previewed slice file goes as it is.
+    m_pendingAction = action;
+    onSliceFinished();
+}
+
+bool PrintingDlg::doSlice()
+{
+    if (m_taskNameEdit.text().isEmpty()) {
+        MsgDlg::warning(this, ts(24), ts(374));
+        return false;
+    }
+    const auto yes = [this](int text) { return MsgDlg::question(this, ts(17), ts(text)) == 0; };
+    GraphMgr& g = *Singleton<GraphMgr>::instance();
+    SliceDlgAid& aid = *Singleton<SliceDlgAid>::instance();
+    const bool inPlatform = g.isModelInPlatform();
+    if (!inPlatform && !yes(331))
+        return false;
+    engine::SliceProfile profile;
+    if (!aid.getBaseProfile(profile)) {
+        MsgDlg::critical(MainWndPtr::s_ptr, ts(24), ts(352));
+        return false;
+    }
+    const zrslicer::slicer_config_t& c = profile.config;
+    if (c.bottomHoleInfill.enable && g.hasSupportRaft() && !yes(377))
+        return false;
+    QVector3D min;
+    QVector3D max;
+    g.getModelAabb(min, max, true);
+    const DatMachine& machine = DataMgr::machine(ui().machineId());
+    if (inPlatform && c.raft.enable && c.raft.thickness + max.z() > machine.frameSize[2] && !yes(332))
+        return false;
+    if (c.dimension.enable && inPlatform) {
+        const double ofs = c.dimension.outerOfs;
+        const double ax = c.poly2img.adjustX / 100.0;
+        const double ay = c.poly2img.adjustY / 100.0;
+        const double halfW = machine.frameSize[0] / 2.0;
+        const double halfD = machine.frameSize[1] / 2.0;
+        const auto beyond = [&](double v, double scale, double half) { return std::fabs(v * scale) + ofs - half > 0.0025; };
+        const bool tooLarge = beyond(min.x(), ax, halfW) || beyond(max.x(), ax, halfW) ||
+                              beyond(min.y(), ay, halfD) || beyond(max.y(), ay, halfD);
+        if (tooLarge && !yes(329))
+            return false;
+    }
+    graph::ModelPtrs models;
+    g.getModelList(models);
+    return aid.doSlice(profile, models, taskName());
+}
+
+void PrintingDlg::onSliceFinished()
+{
+    SliceDlgAid& aid = *Singleton<SliceDlgAid>::instance();
+    switch (m_pendingAction) {
+    case ActionSend:
+    case ActionSendAndPrint: {
+        auto* row = qobject_cast<MachineItemWgt*>(m_machineList.itemWidget(m_machineList.currentItem()));
+        if (!row)
+            break;
+        const QString file = ui().uiMode() == UiModeSlicePreview ? Singleton<GraphMgr>::instance()->getGcodeFileName()
+                                                                 : aid.tmpSliceFile();
+        if (!Singleton<PrintDlgMgr>::instance()->startPrint(file, taskName(), row->connectId(),
+                                                            m_pendingAction == ActionSendAndPrint))
+            updateWidgetStatus();
+        break;
+    }
+    case ActionSave:
+        aid.exportTmpSliceFile(taskName());
+        show();
+        m_hiddenForTask = false;
+        updateWidgetStatus();
+        break;
+    case ActionPreview:
+        aid.loadTmpSliceFile(taskName());
+        m_hiddenForTask = false;
+        break;
+    default:
+        break;
+    }
+    m_pendingAction = ActionNone;
+}
+
+void PrintingDlg::onTaskStarted(TaskBase* task)
+{
+    updateWidgetStatus();
+    if (dynamic_cast<TaskSlice*>(task)) {
+        m_hiddenForTask = true;
+        hide();
+    }
+}
+
+void PrintingDlg::onTaskStoped(TaskBase*)
+{
+    // A slice's end can come after the upload it led to has started: the
+    // dialog then stays aside until the upload is done.
+    if (!Singleton<MultiSendMgr>::instance()->isBusy())
+        m_hiddenForTask = false;
+}
+
+void PrintingDlg::onSendStart()
+{
+    updateWidgetStatus();
+    m_hiddenForTask = true;
+    hide();
+}
+
+void PrintingDlg::onSendDone(const MultiCmdExecInfo& info)
+{
+    if (m_hiddenForTask) {
+        show();
+        m_hiddenForTask = false;
+    }
+    if (!info.canceled.isEmpty())
+        MsgDlg::warning(MainWndPtr::s_ptr, ts(24), ts(351).arg(QFileInfo(taskName()).completeBaseName()));
+    else if (info.succeeded.isEmpty())
+        MsgDlg::warning(MainWndPtr::s_ptr, ts(24), ts(350));
+    updateWidgetStatus();
+}
+
 // ---- events
 
 void PrintingDlg::adjustSize()
@@ -853,6 +1074,11 @@ void PrintingDlg::adjustSize()
 
 void PrintingDlg::showEvent(QShowEvent* e)
 {
+    if (m_hiddenForTask) {
+        updateWidgetStatus();
+        TitleDlg::showEvent(e);
+        return;
+    }
     const int tab = m_tabs.currentIndex();
     m_tabs.setCurrentIndex(tab == 1 ? 0 : 1);
     m_tabs.setCurrentIndex(tab == 1 ? 1 : 0);

@@ -23,6 +23,9 @@
 #include <map>
 #include <vector>
 
+class TaskBase;
+struct MultiCmdExecInfo;
+
 // Lists the attached USB printers and the network printers of known models.
 class ComScanThd : public QThread {
 public:
@@ -120,6 +123,18 @@ private:
     // The network entry a row's index names; null for a USB index.
     com::wifi_dev* netEntryOf(int index);
 
+    // Blanks, "/", "\" or control bytes: the warning, and false.
+    bool checkTaskName();
+    void onPreview();
+    void onSave();
+    void send(int action);
+    bool doSlice();
+    void onSliceFinished();
+    void onTaskStarted(TaskBase* task);
+    void onTaskStoped(TaskBase* task);
+    void onSendStart();
+    void onSendDone(const MultiCmdExecInfo& info);
+
     void onSelectionStatusChanged();
     void updateSelectAllStatus();
     void onSelectAllToggled(bool checked);
@@ -161,7 +176,11 @@ private:
     std::map<int, MachineItemWgt*> m_machineRows;
     std::map<int, DeviceItemWgt*> m_deviceRows;
 
+    enum Action : int { ActionNone, ActionPreview, ActionSave, ActionSend, ActionSendAndPrint };
+
     bool m_connectOk = false;
+    bool m_hiddenForTask = false;
+    int m_pendingAction = ActionNone;
     bool m_connecting = false;
     int m_awaitedId = -1; // the connection whose first attempt is awaited
 };

@@ -22,9 +22,14 @@ int count(sim::PrinterSim& printer, const std::string& prefix)
     return n;
 }
 
-DeviceItemWgt* deviceRow(PrintingDlg& d, int i)
+// The list position of the connection's row (the current connection's may
+// come first).
+int deviceIndex(PrintingDlg& d, int id)
 {
-    return qobject_cast<DeviceItemWgt*>(d.deviceList()->itemWidget(d.deviceList()->item(i)));
+    for (int i = 0; i < d.deviceList()->count(); ++i)
+        if (d.deviceList()->itemWidget(d.deviceList()->item(i)) == d.deviceRows().at(id))
+            return i;
+    return -1;
 }
 
 // The dialog open in the typed-address mode, which starts no scan.
@@ -136,21 +141,24 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, Rename)
         r->edit()->setText(typed);
         r->okBtn()->click();
     });
+    const int at = deviceIndex(d, f.ids[0]);
+    const int other = deviceIndex(d, f.ids[1]);
+    ASSERT_GE(at, 0);
+    ASSERT_GE(other, 0);
     // Two selected: nothing asked.
     d.selectAllBox()->setChecked(true);
-    d.deviceList()->setCurrentRow(0);
+    d.deviceList()->setCurrentRow(at);
     d.renameCurrentDevice();
     EXPECT_EQ(answer.count(), 0);
     // One selected, but another row is current.
     d.selectAllBox()->setChecked(false);
-    DeviceItemWgt* first = deviceRow(d, 0);
-    ASSERT_EQ(first->connectionId(), f.ids[0]);
+    DeviceItemWgt* first = d.deviceRows().at(f.ids[0]);
     first->setSelected(true);
-    d.deviceList()->setCurrentRow(1);
+    d.deviceList()->setCurrentRow(other);
     d.renameCurrentDevice();
     EXPECT_EQ(answer.count(), 0);
 
-    d.deviceList()->setCurrentRow(0);
+    d.deviceList()->setCurrentRow(at);
     typed = QString(257, 'n');
     {
         MsgAnswers boxes;

@@ -299,7 +299,8 @@ public:
     // Cut plane.
     void addCutPlane(graph::CutPlaneType type);
     void addCutPlane(float a, float b, float c, float d);
-    void beginDragCutPlane(float x, float y);
+    // True when the point grabs the plane (a drag follows).
+    bool beginDragCutPlane(float x, float y);
     void dragCutPlane(float x, float y);
     void endDragCutPlane();
     float getCutPlaneDist();

@@ -3,11 +3,13 @@
 #include "back/ComMgr.h"
 #include "back/MainWndPtr.h"
 #include "back/Singleton.h"
+#include "back/TaskAbortMgr.h"
 #include "back/TextMgr.h"
 #include "kit/MsgDlg.h"
 #include "print/ConnectDlg.h"
 
 ConnectMgr::ConnectMgr()
+    : m_abortCom([] { return Singleton<TaskAbortMgr>::instance()->abortCom(); })
 {
     ComMgr* com = Singleton<ComMgr>::instance();
     connect(com, &ComMgr::comErrored, this, &ConnectMgr::onErrored);

@@ -20,8 +20,7 @@ public:
     // The main window's dialog; null until set (doConnect then only reports).
     void setConnectDlg(ConnectDlg* dlg) { m_connectDlg = dlg; }
     // Asked before a disconnect whether a print transfer may be cancelled;
-    // true goes on. Until the task manager's answer is set, every
-    // disconnect goes on.
+    // true goes on. TaskAbortMgr::abortCom unless replaced.
     void setAbortCom(std::function<bool()> check) { m_abortCom = std::move(check); }
 
 public slots:

@@ -382,14 +382,7 @@ SCENE_TEST(LoadDlgMgr, SaveAsFilters)
     EXPECT_EQ(stored.value("history/loadFileDir").toString(), d) << "written at once";
     files().saveFileAs();
 
-    auto data = std::make_shared<zrmesh::slc_data_t>();
-    data->firstZ = 0.1f;
-    data->layerThickness = 0.1f;
-    const zrmesh::slc_contour_t square = {{20, 20}, {25, 20}, {25, 25}, {20, 25}, {20, 20}};
-    data->layers.assign(10, zrmesh::slc_layer_t{square});
-    auto slc = std::make_shared<graph::SlcModel>();
-    slc->setData(std::make_shared<graph::RenderSlcData>(data));
-    scenetest::addModels({slc});
+    scenetest::addModels({scenetest::slcSquare()});
     ASSERT_TRUE(gm().hasSlc());
     files().saveFileAs();
 

@@ -7,6 +7,7 @@
 #include "back/TaskSlice.h"
 #include "back/TaskStartPrint.h"
 #include "kit/MsgDlg.h"
+#include "print/ConnectMgr.h"
 
 #include "GlContext.h"
 #include "MsgAnswers.h"
@@ -259,8 +260,9 @@ ABORT_CHILD_TEST(SaveIsAwaitedNotCut)
 }
 
 // A running upload: disconnecting asks, and Yes breaks the upload off; the
-// close asks the same.
-ABORT_CHILD_TEST(UploadIsAskedAboutByBoth)
+// close asks the same. The connect dialog's disconnect asks this way too,
+// and after Yes the printer is let go.
+ABORT_CHILD_TEST(UploadIsAskedAboutByAll)
 {
     comtest::PrinterBench bench;
     ComMgr* printer = Singleton<ComMgr>::instance();
@@ -271,28 +273,44 @@ ABORT_CHILD_TEST(UploadIsAskedAboutByBoth)
     bench.slowUploads(20);
     TaskWatch watch;
     TaskStartPrint upload;
-    for (bool fromTheClose : {false, true}) {
-        SCOPED_TRACE(fromTheClose ? "abortAll" : "abortCom");
+    const struct {
+        const char* what;
+        std::function<bool()> ask;
+    } askers[] = {
+        {"abortCom", [] { return aborts()->abortCom(); }},
+        {"abortAll", [] { return aborts()->abortAll(); }},
+        {"disconnect", [] { return Singleton<ConnectMgr>::instance()->doDisconnect(); }}, // the last
+    };
+    for (const auto& asker : askers) {
+        SCOPED_TRACE(asker.what);
         upload.setArgs(bench.makeFile(3000000), "job.svgx", true);
         const int stops = watch.stops;
         ASSERT_TRUE(tasks()->doTask(&upload));
         ASSERT_TRUE(QTest::qWaitFor([&] { return watch.lines.count("started") > stops; }, tasktest::kLimitMs));
         {
             MsgAnswers no({1});
-            EXPECT_FALSE(fromTheClose ? aborts()->abortAll() : aborts()->abortCom());
+            EXPECT_FALSE(asker.ask());
             ASSERT_EQ(no.boxes().size(), 1);
             EXPECT_EQ(no.boxes()[0].text, "Print in progress, are you sure you want to cancel?");
         }
         EXPECT_TRUE(tasks()->isBusy());
+        EXPECT_TRUE(printer->isConnect());
         MsgAnswers yes({0});
-        EXPECT_TRUE(fromTheClose ? aborts()->abortAll() : aborts()->abortCom());
+        EXPECT_TRUE(asker.ask());
         EXPECT_FALSE(tasks()->isBusy());
         ASSERT_TRUE(watch.awaitStops(stops + 1));
         EXPECT_EQ(watch.outcome(), "aborted");
     }
     EXPECT_TRUE(bench.printer.selected().empty());
-    ASSERT_TRUE(printer->disconnect());
-    EXPECT_TRUE(rec.waitFor("connectChanged(0)"));
+    EXPECT_FALSE(printer->isConnect()) << "the disconnect waited for the end";
+    // The last status and the end's signals come queued from the manager's
+    // thread: wait for the last one, then look at the end's order alone.
+    ASSERT_TRUE(rec.waitFor("connectChanged(0)"));
+    QStringList ends;
+    for (const QString& line : rec.log)
+        if (line == "disconnectDone" || line.startsWith("connectChanged"))
+            ends << line;
+    EXPECT_EQ(ends.mid(ends.size() - 2), (QStringList{"disconnectDone", "connectChanged(0)"}));
 }
 
 // The manager made while a slice already runs (the first press of the abort

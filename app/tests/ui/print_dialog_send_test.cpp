@@ -79,6 +79,14 @@ SCENE_TEST(PrintingDlgSend, SliceSendAndPrint)
     EXPECT_EQ(f.sim(0).selected(), std::vector<std::string>{"0:/user/untitled.svgx"});
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.boxes()[0].text, "Please confirm that the printer is ready");
+
+    // A language change discards the slice file and names the task anew.
+    d.taskNameEdit()->setText("crown");
+    ASSERT_TRUE(aid().isTmpSliceFileValid());
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&d, &change);
+    EXPECT_FALSE(aid().isTmpSliceFileValid());
+    EXPECT_EQ(d.taskNameEdit()->text(), "untitled");
 }
 
 // Names the printer's path cannot take are refused before anything starts.

@@ -6,7 +6,9 @@
 #include "print/PrintingDlg.h"
 #include "print/RenameDlg.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 
 using namespace sendtest;
 
@@ -227,6 +229,46 @@ COM_GL_CHILD_TEST(PrintingDlgConnect, TypedAddress)
     coms().closeConnection(row->connectId());
     ASSERT_TRUE(spinUntil([&] { return row->machineStatus() == MachineUnconnected; }));
     EXPECT_TRUE(d.machineRows().empty());
+}
+
+// A wait ended by the dialog's close leaves its attempt running; that
+// attempt's late report must not end the wait for the next printer.
+COM_GL_CHILD_TEST(PrintingDlgConnect, LateReportEndsNoOtherWait)
+{
+    Fleet f(2);
+    sim::Faults silent;
+    silent.silent = true;
+    f.sim(0).set_faults(silent);
+    f.sim(1).set_faults(silent);
+    PrintingDlg d(nullptr);
+    showManual(d);
+    QSignalSpy reports(&coms(), &MultiComMgr::connectFinished);
+    const auto waiting = [&] { return spinUntil([&] { return !d.connectBtn()->isEnabled(); }); };
+
+    QTimer::singleShot(0, &d, [&] {
+        ASSERT_TRUE(waiting());
+        d.close();
+    });
+    {
+        MsgAnswers boxes;
+        connectTo(d, f.ports[0]);
+        ASSERT_EQ(boxes.boxes().size(), 1) << "the ended wait reads as a failure";
+    }
+    ASSERT_TRUE(reports.isEmpty()) << "the first printer has not answered yet";
+
+    // While the second attempt is awaited, the first printer goes away and
+    // its attempt reports.
+    QTimer::singleShot(0, &d, [&] {
+        ASSERT_TRUE(waiting());
+        f.sim(0).stop();
+        ASSERT_TRUE(spinUntil([&] { return reports.size() == 1; }));
+    });
+    MsgAnswers boxes;
+    connectTo(d, f.ports[1]);
+    ASSERT_EQ(reports.size(), 2) << "the wait ended with the second printer's own report";
+    EXPECT_EQ(reports[1][0].toInt(), reports[0][0].toInt() + 1);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, QString("Connect failed(127.0.0.1:%1)!").arg(f.ports[1]));
 }
 
 TEST(PrintingDlgNames, TaskNamesThePrinterPathTakesAsTheyStand)

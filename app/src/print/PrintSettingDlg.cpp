@@ -11,6 +11,7 @@
 #include "flows/SliceDlgAid.h"
 #include "kit/InputDlg.h"
 #include "kit/MsgDlg.h"
+#include "print/ProfileImport.h"
 
 #include <QAbstractItemView>
 #include <QCursor>
@@ -609,26 +610,12 @@ void PrintSettingDlg::onDefault()
 
 void PrintSettingDlg::rebuildMaterialMap()
 {
-    static const QRegularExpression numbered(QStringLiteral("\\A(.*)-([0-9]+)\\z"));
     m_materialMap.clear();
     for (int i = 0; i < m_materialCmb.count(); ++i) {
         const QVariantList data = m_materialCmb.itemData(i).toList();
         if (data.size() != 2)
             continue;
-        const QString name =
-            data[0].toInt() == -1 ? data[1].toString() : TextMgr::tsQString("material", data[1].toString());
-        const QRegularExpressionMatch match = numbered.match(name);
-        if (match.hasMatch()) {
-            const QString base = match.captured(1);
-            bool ok = false;
-            const int n = match.captured(2).toInt(&ok);
-            if (!ok)
-                continue;
-            auto it = m_materialMap.find(base);
-            if (it == m_materialMap.end() || n >= it.value())
-                m_materialMap[base] = n + 1;
-        } else if (!m_materialMap.contains(name)) {
-            m_materialMap[name] = 1;
-        }
+        ProfileImport::countName(m_materialMap, data[0].toInt() == -1 ? data[1].toString()
+                                                                      : TextMgr::tsQString("material", data[1].toString()));
     }
 }

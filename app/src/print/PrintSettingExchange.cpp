@@ -29,31 +29,6 @@ const QString kGroupPrefix = QStringLiteral("MaterialType-");
 
 ConfigMgr& cfg() { return *Singleton<ConfigMgr>::instance(); }
 
-// The name of the next imported copy of a material, and the map as it is
-// once that copy is stored.
-QString importName(const QString& name, QMap<QString, int>& map, bool profileExists)
-{
-    const auto numbered = [](const QString& base, int k) { return base + QStringLiteral("-%1").arg(k); };
-    auto it = map.find(name);
-    if (it != map.end()) {
-        const int k = it.value();
-        it.value() = k + 1;
-        return numbered(name, k);
-    }
-    if (!profileExists) {
-        map[name] = 1;
-        return name;
-    }
-    auto first = map.find(numbered(name, 1));
-    if (first != map.end()) {
-        const int k = first.value();
-        first.value() = k + 1;
-        return numbered(name, k);
-    }
-    map[name] = 2;
-    return numbered(name, 1);
-}
-
 SlicePrefDLP readRecord(const QSettings& s, bool withLight)
 {
     using ProfileImport::readNumber;
@@ -156,7 +131,7 @@ bool PrintSettingDlg::importConfig(const QString& file)
             continue;
         const QString material = match.captured(1);
         QMap<QString, int> map = m_materialMap;
-        const QString name = importName(material, map, hasProfileEntry(material));
+        const QString name = ProfileImport::uniqueName(material, map, hasProfileEntry(material));
         // Names a profile file cannot carry, and profiles whose file cannot
         // be written, are skipped: a listed profile without its file would
         // be gone at the next start.

@@ -48,6 +48,8 @@ void startScene()
     CHILD_TEST(TaskAbortMgrChild, name)                                                                          \
     {                                                                                                            \
         ASSERT_NO_FATAL_FAILURE(startScene());                                                                   \
+        /* made before any watcher, so it hears of a task start first */                                        \
+        TaskAbortMgr::instance();                                                                                \
         TaskAbortMgr_##name##_body();                                                                            \
     }                                                                                                            \
     TEST(TaskAbortMgr, name) { EXPECT_TRUE(::tasktest::runChild("TaskAbortMgrChild." #name, true)); }            \

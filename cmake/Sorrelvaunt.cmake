@@ -12,8 +12,11 @@ add_compile_options(-Wall -Wextra -ffp-contract=off)
 add_compile_definitions(BOOST_BIND_GLOBAL_PLACEHOLDERS)
 
 if(SV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # gcc's "undefined" leaves out float-to-integer overflow, which hostile
+  # input reaches first in the millimetre to micrometre conversions.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 find_package(PkgConfig REQUIRED)

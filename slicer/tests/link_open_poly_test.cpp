@@ -1,5 +1,7 @@
 #include "zrslicer/link_open_poly.h"
 
+#include "zrslicer/grid_map.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

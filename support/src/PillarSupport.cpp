@@ -33,6 +33,18 @@ IntPoint positionAt(const SupportPath& path, int j)
     return IntPoint(pts[0].point.X, pts[0].point.Y);
 }
 
+// Erases the paths marked in erase, keeping the order of the others.
+void eraseMarked(std::vector<SupportPath>& paths, const std::vector<uint8_t>& erase)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (!erase[i]) {
+            if (kept != i) paths[kept] = std::move(paths[i]);
+            ++kept;
+        }
+    paths.resize(kept);
+}
+
 } // namespace
 
 void PillarSupport::progress(int start, int end, float fraction) const
@@ -87,34 +99,87 @@ int PillarSupport::generatePaths(std::vector<PathNodePtr>& out, const std::vecto
     return 0;
 }
 
+bool PillarSupport::makeTip(SupportPath& path, const SupportParam& param) const
+{
+    const zrmesh::Vector3 n = path.normal;
+    if (path.points.empty() || path.points.front().layer <= raftLayers || !(n.z < -0.001f)) return false;
+    const float tipLength = float(topLayers) * param.layerHeight;
+    const float postSize = param.structureParam.postSize;
+    float hx = n.x * tipLength, hy = n.y * tipLength, s = tipLength;
+    // The tip never leans further sideways than one post diameter.
+    if (hx * hx + hy * hy > postSize * postSize) {
+        s = postSize / std::sqrt(n.x * n.x + n.y * n.y);
+        hx = n.x * s;
+        hy = n.y * s;
+    }
+    int d = int(-n.z * s / param.layerHeight + 0.5f);
+    if (d <= 2) d = 3;
+    const SupportPoint first = path.points.front();
+    const IntPoint end(first.point.X + mmToUnits(double(hx)), first.point.Y + mmToUnits(double(hy)));
+    path.points.emplace_back(end, std::max(0, path.points.back().layer - d));
+    return clearTip(path);
+}
+
+int PillarSupport::tipBlock(const SupportPoint& top, const SupportPoint& end, int lowest) const
+{
+    int id = 0;
+    // Above the sliced layers there is no model to meet.
+    const int highest = std::min(top.layer - 1, int(sliceData->layerPolygons.size()) - 1);
+    for (int b = highest; b >= lowest; --b)
+        if (sliceData->isPointInPolygon(SupportUtils::calcInterPoint(top.point, top.layer, end.point, end.layer, b), b,
+                                        false, id))
+            return b;
+    return -1;
+}
+
+bool PillarSupport::clearTip(SupportPath& path) const
+{
+    const SupportPoint top = path.points[path.points.size() - 2];
+    const SupportPoint end = path.points.back();
+    // Down to the tip's lower end itself: the post goes on from the layer
+    // below it.
+    const int b = tipBlock(top, end, end.layer);
+    if (b < 0) return true;
+    // The tip meets the model right under the contact: no room for a
+    // support at all.
+    if (top.layer - b < 2) return false;
+    // It lands there like a post that meets the model within a tip length:
+    // the lower end moves to the middle, along the tip's line.
+    const int middle = (top.layer + b) / 2;
+    path.points.back() =
+        SupportPoint(SupportUtils::calcInterPoint(top.point, top.layer, end.point, end.layer, middle), middle);
+    path.points.emplace_back(SupportUtils::calcInterPoint(top.point, top.layer, end.point, end.layer, b), b);
+    path.hasBottom = true;
+    path.bottomOnModel = true;
+    return true;
+}
+
+void PillarSupport::moveTipEnd(SupportPath& path, int layer, int landing) const
+{
+    SupportPoint& end = path.points.back();
+    const SupportPoint moved(end.point, layer);
+    if (tipBlock(path.points[path.points.size() - 2], moved, std::max(layer, landing + 1)) < 0) end.layer = layer;
+}
+
 void PillarSupport::makeSupportTop(std::vector<SupportPath>& paths, const SupportParam& param, int start, int end)
 {
     if (paths.empty()) return;
-    const float tipLength = float(topLayers) * param.layerHeight;
-    const float postSize = param.structureParam.postSize;
-    std::vector<SupportPath> kept;
-    kept.reserve(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        SupportPath& path = paths[i];
-        const zrmesh::Vector3 n = path.normal;
-        if (!path.points.empty() && path.points.front().layer > raftLayers && n.z < -0.001f) {
-            float hx = n.x * tipLength, hy = n.y * tipLength, s = tipLength;
-            // The tip never leans further sideways than one post diameter.
-            if (hx * hx + hy * hy > postSize * postSize) {
-                s = postSize / std::sqrt(n.x * n.x + n.y * n.y);
-                hx = n.x * s;
-                hy = n.y * s;
-            }
-            int d = int(-n.z * s / param.layerHeight + 0.5f);
-            if (d <= 2) d = 3;
-            const SupportPoint first = path.points.front();
-            const IntPoint end2(first.point.X + mmToUnits(double(hx)), first.point.Y + mmToUnits(double(hy)));
-            path.points.emplace_back(end2, std::max(0, path.points.back().layer - d));
-            kept.push_back(std::move(path));
-        }
-        progress(start, end, float(i + 1) / float(paths.size()));
-    }
-    paths.swap(kept);
+    const size_t n = paths.size();
+    std::vector<uint8_t> drop(n, 0);
+    // A tip is a few layer queries: handed out in chunks, as one at a time
+    // would cost more in hand-overs than in work.
+    constexpr size_t kChunk = 64;
+    parallelFor(
+        (n + kChunk - 1) / kChunk,
+        [&](size_t c) {
+            for (size_t i = c * kChunk; i < std::min(n, (c + 1) * kChunk); ++i)
+                drop[i] = makeTip(paths[i], param) ? 0 : 1;
+        },
+        [&](size_t c) {
+            for (size_t i = c * kChunk; i < std::min(n, (c + 1) * kChunk); ++i)
+                progress(start, end, float(i + 1) / float(n));
+        });
+    eraseMarked(paths, drop);
     progress(start, end, 1.0f);
 }
 
@@ -151,7 +216,7 @@ void PillarSupport::routePath(SupportPath& path, const SupportParam& param) cons
         }
         if (!landed) continue;
         if (j + topLayers < last.layer) path.points.emplace_back(p, j + topLayers);
-        else path.points.back().layer = (last.layer + j) / 2;
+        else moveTipEnd(path, (last.layer + j) / 2, j);
         path.hasBottom = true;
         path.bottomOnModel = true;
         path.points.emplace_back(landing, j);
@@ -166,8 +231,9 @@ void PillarSupport::makeSupportPath(std::vector<SupportPath>& paths, const Suppo
         return;
     }
     std::vector<uint8_t> routed(paths.size());
+    // A tip that met the model has landed already.
     for (size_t i = 0; i < paths.size(); ++i)
-        routed[i] = paths[i].points.size() >= 2 && paths[i].points.back().layer != 0;
+        routed[i] = paths[i].points.size() >= 2 && paths[i].points.back().layer != 0 && !paths[i].hasBottom;
     parallelFor(
         paths.size(),
         [&](size_t i) {
@@ -189,7 +255,7 @@ void PillarSupport::finishBase(SupportPath& path) const
     for (int j = std::min(lastLayer, baseLayers); j > raftLayers; --j) {
         if (sliceData->isPointInPolygon(p, j, false, id)) {
             if (topLayers + j < lastLayer) path.points.emplace_back(p, topLayers + j);
-            else path.points.back().layer = (lastLayer + topLayers + j) / 2;
+            else moveTipEnd(path, (lastLayer + topLayers + j) / 2, j);
             path.hasBottom = true;
             path.bottomOnModel = true;
             path.points.emplace_back(p, j);
@@ -245,13 +311,7 @@ void PillarSupport::removeAttachedSupport(std::vector<SupportPath>& paths, const
             if (!path.points.empty()) erase[n - 1 - i] = standsInModel(path, param) ? 1 : 0;
         },
         [&](size_t i) { progress(start, end, float(i + 1) / float(n)); });
-    size_t kept = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (!erase[i]) {
-            if (kept != i) paths[kept] = std::move(paths[i]);
-            ++kept;
-        }
-    paths.resize(kept);
+    eraseMarked(paths, erase);
     progress(start, end, 1.0f);
 }
 

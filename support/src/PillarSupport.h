@@ -15,9 +15,11 @@ namespace support {
 class ModelSliceData;
 
 // Turns single support points into vertical posts through the sliced
-// layers: a tip along the surface normal, a drop until the post meets the
-// model or reaches the base zone, and a base on the platform; optionally
-// neighbouring posts fork into Y trees and are braced by cross links.
+// layers: a tip along the surface normal (cut short where it meets the
+// model), a drop until the post meets the model or reaches the base zone,
+// and a base on the platform; optionally neighbouring posts fork into Y
+// trees and are braced by cross links. No part of a post, branch or link
+// passes through the model.
 // Posts are independent and routed on worker threads; results and progress
 // follow the order of the paths.
 class PillarSupport {
@@ -49,6 +51,18 @@ public:
 
 private:
     void setLayerCounts(const SupportParam& param);
+    // Appends the tip's lower end; false when the path gets no tip.
+    bool makeTip(SupportPath& path, const SupportParam& param) const;
+    // Lands a tip that meets the model on its way down where it meets it;
+    // false when that is right under the contact.
+    bool clearTip(SupportPath& path) const;
+    // The highest layer from lowest up to just under top where the line
+    // from top to end lies inside the model; -1 when it stays clear.
+    int tipBlock(const SupportPoint& top, const SupportPoint& end, int lowest) const;
+    // Moves the tip's lower end to the layer, straight above or below it,
+    // for a landing at the given layer, unless the tip would then cut into
+    // the model: then the foot takes the room.
+    void moveTipEnd(SupportPath& path, int layer, int landing) const;
     void routePath(SupportPath& path, const SupportParam& param) const;
     void finishBase(SupportPath& path) const;
     bool standsInModel(const SupportPath& path, const SupportParam& param) const;

@@ -140,6 +140,12 @@ void SupportCombination::makeFullCombination(std::vector<CombinationNodePtr>& no
     for (size_t i = 0; i < nodes.size(); ++i) {
         const CombinationNodePtr& a = nodes[i];
         if (a->level > (a->onModel ? 1 : 3)) continue;
+        // A post on the model forks only above its landing: lower down its
+        // trunk would run on into what it stands on. It stays as built.
+        if (a->onModel && a->forkLayer <= list[size_t(a->pathIndex)].points.back().layer) {
+            progress(start, end, float(i + 1) / float(nodes.size()));
+            continue;
+        }
         // Posts beyond the grid's neighbours are beyond maxDist as well.
         grid.around(i, near);
         for (int32_t k : near) {

@@ -7,6 +7,7 @@
 #include "PathNode.h"
 #include "PillarSupport.h"
 #include "SliceFixtures.h"
+#include "SupportUtils.h"
 #include "TestMeshes.h"
 #include "support/IntPoint.h"
 
@@ -189,6 +190,58 @@ TEST_F(PillarPaths, WallRunLandsOnTheSixthNearLayer)
     EXPECT_EQ(out[0].points[1].point, mmToIntPoint(5, 1.2));
     // The foot lands at the point found on the first near layer.
     EXPECT_EQ(out[0].points.back().point, mmToIntPoint(5, 1.2 - 0.25));
+}
+
+TEST_F(PillarPaths, TipsThatMeetTheModelLandWhereTheyMeetIt)
+{
+    // Under a slab at z 7: a lower slab 1 mm below it (layers 50 to 59)
+    // and, beside it, a plate 0.2 mm thick (layers 55 and 56) that a tip
+    // of 1.9 mm would pass right through.
+    slice({{{0, 0, 5}, {10, 10, 6}}, {{20, 0, 5.5f}, {30, 10, 5.7f}}, {{-5, 0, 7}, {35, 10, 8}}});
+    const Vector3 lean(0.6f, 0, -0.8f);
+    std::vector<SupportPath> out = run({
+        // Each lands at the first layer its tip meets, the tip's end moving
+        // to the middle.
+        point(5, 5, 70),
+        point(25, 5, 70),
+        point(5, 5, 61),
+        // Its tip meets the slab one layer under the contact: no room.
+        point(5, 5, 60),
+        // A leaning tip lands on its own line.
+        point(5, 5, 70, lean),
+        // Clear of both: as before.
+        point(15, 5, 70),
+    });
+    ASSERT_EQ(out.size(), 5u);
+    const std::vector<std::vector<int>> layers{{70, 64, 59}, {70, 63, 56}, {61, 60, 59}, {70, 64, 59}, {70, 51, 4, 0}};
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(layersOf(out[i]), layers[i]) << i;
+        EXPECT_EQ(out[i].bottomOnModel, i < 4) << i;
+        EXPECT_TRUE(out[i].hasBottom) << i;
+    }
+    for (size_t i : {0u, 1u, 2u}) EXPECT_EQ(out[i].points.back().point, out[i].points[0].point) << i;
+    // Along the line of the tip as it was made: 1.14 mm over 15 layers.
+    const IntPoint top = mmToIntPoint(5, 5), end(mmToUnits(5 + 0.6 * 1.9), mmToUnits(5));
+    EXPECT_EQ(out[3].points[1].point, SupportUtils::calcInterPoint(top, 70, end, 55, 64));
+    EXPECT_EQ(out[3].points[2].point, SupportUtils::calcInterPoint(top, 70, end, 55, 59));
+}
+
+TEST_F(PillarPaths, TipEndMovesOnlyWhereTheTipStaysClear)
+{
+    // A post leaning over a step lands one layer under its tip's end on the
+    // lower side (layer 64). Moved down to that layer, the tip would cut
+    // the corner of the higher side at layer 65, so its end stays put and
+    // the foot takes the layer.
+    slice({{{41.0f, -1, 0}, {45, 1, 6.5f}}, {{35, -1, 0}, {41.1f, 1, 6.6f}}});
+    std::vector<SupportPath> out = run({point(40, 0, 80, Vector3(0.6f, 0, -0.8f))});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(layersOf(out[0]), (std::vector<int>{80, 65, 64}));
+    EXPECT_TRUE(out[0].bottomOnModel);
+    // Without the higher side the end moves to the mean as usual.
+    slice({{{41.0f, -1, 0}, {45, 1, 6.5f}}});
+    out = run({point(40, 0, 80, Vector3(0.6f, 0, -0.8f))});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(layersOf(out[0]), (std::vector<int>{80, 64, 64}));
 }
 
 TEST_F(PillarPaths, ProgressStaysInRangeAndRises)

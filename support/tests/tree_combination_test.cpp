@@ -146,21 +146,36 @@ TEST(TreeCombination, PostsOnTheModel)
     EXPECT_EQ(c.branches.size(), 2u);
 }
 
-TEST(TreeCombination, ShortPostOnTheModelEndsAtItsFork)
+TEST(TreeCombination, ShortPostOnTheModelNeverForksBelowItsLanding)
 {
-    // A post of tip and landing only: after its fork the base stage must
-    // not carry it on down through whatever lies below.
-    std::vector<SupportPath> paths{platformPost(0), post(3, 0, {200, 181, 176}, true, true), platformPost(6)};
-    Combined c = combine(paths);
-    ASSERT_EQ(c.branches.size(), 2u);
-    EXPECT_EQ(layersOf(c.paths[1]), (std::vector<int>{200, 181, 162}));
-    PillarSupport pillar(&farStore().store);
-    std::vector<PathNodePtr> unused;
-    pillar.generatePaths(unused, {}, request(), nullptr, nullptr, 0, 100);
-    pillar.makeSupportBase(c.paths, request(), 0, 100);
-    EXPECT_EQ(layersOf(c.paths[1]), (std::vector<int>{200, 181, 162}));
-    // The others get their bases.
-    EXPECT_EQ(layersOf(c.paths[0]), (std::vector<int>{200, 181, 4, 0}));
+    // A post of tip and landing only, landing 0.5 mm under its tip's end,
+    // between two platform posts. With the default tip its fork layer
+    // (162) lies below its landing: forking there, its trunk would run on
+    // through what it stands on, so it stays as built. A short tip puts the
+    // fork layer (177) above the landing: it forks and ends there, and the
+    // base stage must not carry it on down.
+    struct Case {
+        float tipAngle;
+        size_t branches;
+        std::vector<int> forked;
+    };
+    for (const Case& k : {Case{20.0f, 0, {200, 181, 176}}, Case{60.0f, 2, {200, 181, 177}}}) {
+        SupportParam p = request();
+        p.structureParam.tipAngle = k.tipAngle;
+        std::vector<SupportPath> paths{platformPost(0), post(3, 0, {200, 181, 176}, true, true), platformPost(6)};
+        Combined c = combine(paths, p);
+        EXPECT_EQ(c.branches.size(), k.branches) << k.tipAngle;
+        EXPECT_EQ(layersOf(c.paths[1]), k.forked) << k.tipAngle;
+        EXPECT_EQ(c.paths[1].hasBottom, k.branches == 0) << k.tipAngle;
+        for (const SupportPath& branch : c.branches) EXPECT_GT(branch.points[0].layer, 176);
+        PillarSupport pillar(&farStore().store);
+        std::vector<PathNodePtr> unused;
+        pillar.generatePaths(unused, {}, p, nullptr, nullptr, 0, 100);
+        pillar.makeSupportBase(c.paths, p, 0, 100);
+        EXPECT_EQ(layersOf(c.paths[1]), k.forked) << k.tipAngle;
+        // The others get their bases.
+        EXPECT_EQ(layersOf(c.paths[0]), (std::vector<int>{200, 181, 4, 0})) << k.tipAngle;
+    }
 }
 
 TEST(TreeCombinationDeath, NullNodeIsAProgrammingError)

@@ -1,0 +1,110 @@
+#pragma once
+
+// Start-up cases: the program's singletons live for the process, so every
+// case that depends on how they are first built runs in a fresh child, a
+// copy of this very test program started with one case as its filter.
+//
+//   CHILD_TEST(PathChild, FirstStart) { ... }      // runs only as a child
+//
+//   TEST(PathMgr, FirstStart) {
+//       StartupChild child;                          // HOME, TMPDIR, XDG_RUNTIME_DIR
+//       ... write fixtures under child.home() ...    // in a fresh temporary folder
+//       child.setEnv("LC_ALL", "fr_CA.UTF-8");       // C.UTF-8 unless set
+//       ASSERT_TRUE(child.run("PathChild.FirstStart"));
+//       ... read child.resultFile() and the folders ...
+//   }
+//
+// The child runs on Qt's offscreen platform unless QT_QPA_PLATFORM is set
+// for it, with its QApplication made before the case starts; it sees the parent's other variables (DISPLAY, sanitizer options).
+// A child case reports through its own assertions (a failure fails run(),
+// which then shows the child's output) and through resultFile().
+
+#include "TestApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+// A child case starts with the test program's application object made.
+class StartupChildCase : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(testApp(), nullptr); }
+};
+
+// A case that GoogleTest keeps disabled in every ordinary run; StartupChild
+// asks for it by its name without the prefix. Built as TEST_F is, on the
+// fixture above, under a suite name of its own.
+#define CHILD_TEST(suite, name)                                                                                 \
+    GTEST_TEST_(suite, DISABLED_##name, StartupChildCase, ::testing::internal::GetTypeId<StartupChildCase>())
+
+class StartupChild {
+public:
+    StartupChild()
+    {
+        testApp();
+        const QString r = dir.path();
+        made = dir.isValid() && QDir(r).mkpath("home") && QDir(r).mkpath("tmp") && QDir(r).mkpath("run") &&
+               ::chmod(QFile::encodeName(runtime()).constData(), 0700) == 0;
+        env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"LANG", "LANGUAGE", "LC_MESSAGES", "LC_CTYPE", "LC_NUMERIC", "QT_QPA_PLATFORM"})
+            env.remove(v);
+        env.insert("HOME", home());
+        env.insert("TMPDIR", tmp());
+        env.insert("XDG_RUNTIME_DIR", runtime());
+        env.insert("LC_ALL", "C.UTF-8");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("SV_CHILD_RESULT", resultFile());
+    }
+
+    QString root() const { return dir.path(); }
+    QString home() const { return dir.path() + "/home"; }
+    QString tmp() const { return dir.path() + "/tmp"; }
+    QString runtime() const { return dir.path() + "/run"; }
+    // A file the child may write its findings to (an INI file, for example).
+    QString resultFile() const { return dir.path() + "/result"; }
+
+    void setEnv(const QString& name, const QString& value) { env.insert(name, value); }
+    void unsetEnv(const QString& name) { env.remove(name); }
+
+    // Runs CHILD_TEST "Suite.Name" and waits for it; true when it passed.
+    ::testing::AssertionResult run(const QString& childCase, int timeoutMs = 120000)
+    {
+        if (!made)
+            return ::testing::AssertionFailure() << "cannot make the child's folders under " << root().toStdString();
+        const int dot = childCase.indexOf('.');
+        const QString filter = childCase.left(dot + 1) + "DISABLED_" + childCase.mid(dot + 1);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QFile::symLinkTarget("/proc/self/exe"),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=" + filter});
+        // The time limit only keeps a hung child from hanging the suite.
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished(-1);
+            out = p.readAll();
+            return ::testing::AssertionFailure() << childCase.toStdString() << " did not finish:\n" << out.constData();
+        }
+        out = p.readAll();
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !out.contains("[  PASSED  ] 1 test"))
+            return ::testing::AssertionFailure() << childCase.toStdString() << " failed:\n" << out.constData();
+        return ::testing::AssertionSuccess();
+    }
+    const QByteArray& output() const { return out; }
+
+    // In the child: the result file its parent reads.
+    static QString childResultFile() { return qEnvironmentVariable("SV_CHILD_RESULT"); }
+
+private:
+    QTemporaryDir dir;
+    bool made = false;
+    QProcessEnvironment env;
+    QByteArray out;
+};

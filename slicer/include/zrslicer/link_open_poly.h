@@ -86,6 +86,7 @@ class LinkOpenPoly {
   int32_t& end_slot(int32_t index, bool front);
   // Puts the cursor's next usable gap into the heap, if it has one.
   void advance(int32_t cursor);
+  void release_cursors(int32_t index);
 
   int32_t m_maxGap = 0;
   float m_maxRatio = 0;
@@ -94,6 +95,7 @@ class LinkOpenPoly {
   std::vector<int32_t> m_slots;     // two per path: the end slots of its front and back, -1 for none
   std::vector<line_str_terminal_t> m_owner;  // slot -> the path end holding it
   std::vector<cursor_t> m_cursors;
+  std::vector<int32_t> m_lineCursors;  // two per path: the cursors of its front and back, -1 for none
   std::vector<waiting_t> m_gaps;  // a heap, at most one gap per cursor
   std::unique_ptr<EndTree> m_tree;
 };

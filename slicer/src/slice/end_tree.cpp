@@ -11,9 +11,11 @@ constexpr int32_t k_leafSlots = 8;
 
 }  // namespace
 
-void EndTree::build(const std::vector<IntPoint>& points, const std::vector<bool>& live) {
+void EndTree::build(const std::vector<IntPoint>& points, const std::vector<bool>& live,
+                    const std::vector<double>& weights) {
   m_points = points;
   m_alive = live;
+  m_weights = weights;
   m_order.resize(points.size());
   for (size_t i = 0; i < points.size(); ++i) m_order[i] = static_cast<int32_t>(i);
   m_leafOf.assign(points.size(), -1);
@@ -38,7 +40,10 @@ int32_t EndTree::build_node(int32_t first, int32_t end, int32_t parent, int dept
     n.maxX = std::max(n.maxX, double(p.X));
     n.minY = std::min(n.minY, double(p.Y));
     n.maxY = std::max(n.maxY, double(p.Y));
-    if (m_alive[size_t(slot)]) ++n.live;
+    if (m_alive[size_t(slot)]) {
+      ++n.live;
+      n.weight = std::max(n.weight, m_weights[size_t(slot)]);
+    }
   }
   if (end - first > k_leafSlots) {
     // Split the wider side at its median.
@@ -65,6 +70,13 @@ void EndTree::kill(int32_t slot) {
   for (int32_t n = m_leafOf[size_t(slot)]; n >= 0; n = m_nodes[size_t(n)].parent) --m_nodes[size_t(n)].live;
 }
 
+void EndTree::raise(int32_t slot, double weight) {
+  if (!(weight > m_weights[size_t(slot)])) return;
+  m_weights[size_t(slot)] = weight;
+  for (int32_t n = m_leafOf[size_t(slot)]; n >= 0 && m_nodes[size_t(n)].weight < weight; n = m_nodes[size_t(n)].parent)
+    m_nodes[size_t(n)].weight = weight;
+}
+
 double EndTree::box_d2(const node_t& n, const IntPoint& p) {
   const double x = double(p.X);
   const double y = double(p.Y);
@@ -73,16 +85,26 @@ double EndTree::box_d2(const node_t& n, const IntPoint& p) {
   return dx * dx + dy * dy;
 }
 
-EndTree::Search EndTree::search(const IntPoint& from, int32_t skip, double limit2) const {
+EndTree::Search EndTree::search(const IntPoint& from, int32_t skip, double limit2, double base,
+                                double factor) const {
   Search s;
   s.m_from = from;
   s.m_skip = skip;
   s.m_limit2 = limit2;
+  s.m_base = base;
+  s.m_factor = factor;
   if (!m_nodes.empty() && m_nodes[0].live > 0) {
     const double d2 = box_d2(m_nodes[0], from);
-    if (d2 <= limit2) s.m_heap.push_back({d2, 0});
+    if (s.reachable(d2, m_nodes[0].weight)) s.m_heap.push_back({d2, 0});
   }
   return s;
+}
+
+bool EndTree::Search::reachable(double d2, double weight) const {
+  if (d2 > m_limit2) return false;
+  if (m_factor < 0) return true;
+  const double reach = m_factor * (m_base + weight) * 1.001 + 1.0;
+  return d2 <= reach * reach;
 }
 
 bool EndTree::Search::next(const EndTree& tree, int32_t& slot, double& d2) {
@@ -110,7 +132,7 @@ bool EndTree::Search::next(const EndTree& tree, int32_t& slot, double& d2) {
         const double dx = double(p.X - m_from.X);
         const double dy = double(p.Y - m_from.Y);
         const double pd2 = dx * dx + dy * dy;
-        if (pd2 > m_limit2) continue;
+        if (!reachable(pd2, tree.m_weights[size_t(s)])) continue;
         m_heap.push_back({pd2, -s - 1});
         std::push_heap(m_heap.begin(), m_heap.end(), later);
       }
@@ -119,7 +141,7 @@ bool EndTree::Search::next(const EndTree& tree, int32_t& slot, double& d2) {
         const node_t& child = tree.m_nodes[size_t(c)];
         if (child.live == 0) continue;
         const double cd2 = box_d2(child, m_from);
-        if (cd2 > m_limit2) continue;
+        if (!reachable(cd2, child.weight)) continue;
         m_heap.push_back({cd2, c});
         std::push_heap(m_heap.begin(), m_heap.end(), later);
       }

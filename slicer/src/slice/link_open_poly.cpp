@@ -79,8 +79,10 @@ void LinkOpenPoly::init(const Polygons& paths, int32_t maxGap, float maxRatio, P
   m_cursors.clear();
   m_lines.reserve(paths.size() * 2);
   m_slots.assign(paths.size() * 2, -1);
+  m_lineCursors.assign(paths.size() * 2, -1);
   std::vector<IntPoint> ends(paths.size() * 2);
   std::vector<bool> live(paths.size() * 2, false);
+  std::vector<double> weights(paths.size() * 2, 0.0);
   m_owner.assign(paths.size() * 2, line_str_terminal_t{});
   for (const Path& path : paths) {
     line_str_t line;
@@ -94,12 +96,13 @@ void LinkOpenPoly::init(const Polygons& paths, int32_t maxGap, float maxRatio, P
       live[2 * i] = live[2 * i + 1] = true;
       m_slots[2 * i] = static_cast<int32_t>(2 * i);
       m_slots[2 * i + 1] = static_cast<int32_t>(2 * i + 1);
+      weights[2 * i] = weights[2 * i + 1] = double(line.length);
       m_maxLength = std::max(m_maxLength, double(line.length));
     }
     m_lines.push_back(std::move(line));
   }
   m_tree = std::make_unique<EndTree>();
-  m_tree->build(ends, live);
+  m_tree->build(ends, live, weights);
   const auto count = static_cast<int32_t>(m_lines.size());
   for (int32_t i = 0; i < count; ++i) try_make_poly(i, polys);
   for (int32_t i = 0; i < count; ++i)
@@ -115,10 +118,24 @@ const IntPoint& LinkOpenPoly::end_point(int32_t index, bool front) const {
 
 int32_t& LinkOpenPoly::end_slot(int32_t index, bool front) { return m_slots[2 * size_t(index) + (front ? 0 : 1)]; }
 
+void LinkOpenPoly::release_cursors(int32_t index) {
+  // A retired path's searches are done: their memory goes at once.
+  for (const size_t k : {2 * size_t(index), 2 * size_t(index) + 1}) {
+    if (k >= m_lineCursors.size() || m_lineCursors[k] < 0) continue;
+    cursor_t& c = m_cursors[size_t(m_lineCursors[k])];
+    c.search = EndTree::Search();
+    std::vector<cursor_t::offer_t>().swap(c.batch);
+    c.next = 0;
+    m_lineCursors[k] = -1;
+  }
+}
+
 void LinkOpenPoly::insert_terminal(int32_t index) {
   for (const bool front : {true, false}) {
     const int32_t slot = end_slot(index, front);
-    if (slot >= 0) m_owner[size_t(slot)] = {index, front};
+    if (slot < 0) continue;
+    m_owner[size_t(slot)] = {index, front};
+    m_tree->raise(slot, double(m_lines[size_t(index)].length));
   }
 }
 
@@ -126,10 +143,13 @@ void LinkOpenPoly::insert_gap(int32_t index) {
   // No end lies farther than the maximum gap from an end it can be joined
   // to, nor (for a ratio below 1) farther than ratio / (1 - ratio) times
   // the two paths' lengths; the bounds are widened a little for rounding.
+  const double length = double(m_lines[size_t(index)].length);
   double reach = double(static_cast<float>(m_maxGap)) + 1.0;
+  double factor = -1.0;
   if (m_maxRatio < 1.f) {
     const double r = std::max(0.0, double(m_maxRatio));
-    reach = std::min(reach, r / (1.0 - r) * (double(m_lines[size_t(index)].length) + m_maxLength) * 1.001 + 1.0);
+    factor = r / (1.0 - r);
+    reach = std::min(reach, factor * (length + m_maxLength) * 1.001 + 1.0);
   }
   for (const bool front : {true, false}) {
     const int32_t slot = end_slot(index, front);
@@ -137,8 +157,9 @@ void LinkOpenPoly::insert_gap(int32_t index) {
     cursor_t cursor;
     cursor.line = index;
     cursor.front = front;
-    cursor.search = m_tree->search(m_tree->point(slot), slot, reach * reach);
+    cursor.search = m_tree->search(m_tree->point(slot), slot, reach * reach, length, factor);
     m_cursors.push_back(std::move(cursor));
+    m_lineCursors[2 * size_t(index) + (front ? 0 : 1)] = static_cast<int32_t>(m_cursors.size() - 1);
     advance(static_cast<int32_t>(m_cursors.size() - 1));
   }
 }
@@ -276,6 +297,7 @@ int32_t LinkOpenPoly::link_line_str(const line_str_gap_t& gap) {
   }
   m_lines[size_t(gap.line1)].path = Path();
   for (const int32_t old : {gap.line1, gap.line2}) {
+    release_cursors(old);
     m_lines[size_t(old)].active = false;
     end_slot(old, true) = end_slot(old, false) = -1;
   }
@@ -286,6 +308,8 @@ int32_t LinkOpenPoly::link_line_str(const line_str_gap_t& gap) {
   m_lines.push_back(std::move(line));
   m_slots.push_back(frontSlot);
   m_slots.push_back(backSlot);
+  m_lineCursors.push_back(-1);
+  m_lineCursors.push_back(-1);
   return static_cast<int32_t>(m_lines.size() - 1);
 }
 

@@ -1,5 +1,7 @@
 // The slicing engine's readers: its model loaders, its configuration,
-// print profile and options files, and a whole run on an STL model.
+// print profile and options files, and a whole run on one model (STL, zrm
+// or SLC, told by its first bytes).
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -37,6 +39,26 @@ void refusable(Run run)
     }
 }
 
+// The model's format as the driver would name it: zrm and SLC files by
+// their first bytes, anything else as STL.
+zrslicer::obj_format_type_t formatOf(const uint8_t* data, size_t size, const char*& extension)
+{
+    auto startsWith = [&](const char* text) {
+        const size_t n = std::strlen(text);
+        return size >= n && std::memcmp(data, text, n) == 0;
+    };
+    if (startsWith("#Brantwicke")) {
+        extension = "zrm";
+        return zrslicer::obj_format_type_t::zrm;
+    }
+    if (startsWith("-SLCVER")) {
+        extension = "slc";
+        return zrslicer::obj_format_type_t::slc;
+    }
+    extension = "stl";
+    return zrslicer::obj_format_type_t::stl;
+}
+
 void engineRun(const uint8_t* data, size_t size)
 {
     // The default configuration: an empty file.
@@ -44,7 +66,9 @@ void engineRun(const uint8_t* data, size_t size)
     options.config = std::make_shared<DiskFile>(scratchFile("default.cfg", nullptr, 0));
     options.svg = std::make_shared<DiskFile>(scratchPath("out.svg"));
     options.models.emplace_back();
-    options.models[0].file = input(data, size, "stl");
+    const char* extension = nullptr;
+    options.models[0].format = formatOf(data, size, extension);
+    options.models[0].file = input(data, size, extension);
     refusable([&] { zrslicer::ZRSlicer::do_slice(options, nullptr, nullptr); });
 }
 

@@ -9,9 +9,9 @@ packages=(
   libboost-all-dev libpolyclipping-dev lib3mf-dev libusb-1.0-0-dev
   zlib1g-dev libzip-dev zipcmp zipmerge ziptool
   libglew-dev libglu1-mesa-dev libgl1-mesa-dri
-  libcgal-dev libgmp-dev libmpfr-dev
+  libcgal-dev libgmp-dev libmpfr-dev libtbb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core gpx iproute2 python3
+  xvfb xauth x11-utils fonts-dejavu-core gpx iproute2 python3
 )
 
 missing=()

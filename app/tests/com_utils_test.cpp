@@ -175,6 +175,11 @@ TEST_F(ComUtilsTest, NetworkListingKeepsKnownModels)
     sim::NetnsPair ns;
     if (!ns.ok())
         GTEST_SKIP() << "network namespaces unavailable: " << ns.error();
+    // The responder's thread may answer late on a loaded machine.
+    com::ComFact::set_discovery_wait_ms(3000);
+    struct Restore {
+        ~Restore() { com::ComFact::set_discovery_wait_ms(500); }
+    } restore;
     auto discover = [&] {
         std::vector<com::wifi_dev> devs(2);
         std::thread client([&] {

@@ -18,7 +18,7 @@
 
 #include "BenchSupport.h"
 #include "ModelRepairImpl.h"
-#include "core/ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "zrmesh/Mesh.h"
 #include "zrrepair/RepairModel.h"
 
@@ -86,7 +86,7 @@ const zrmesh::Mesh& scan()
 
 void BM_HolesAndRepairPass(benchmark::State& state)
 {
-    zrrepair::setMaxThreads(static_cast<unsigned>(state.range(0)));
+    zrmesh::setThreadLimit(static_cast<unsigned>(state.range(0)));
     const zrmesh::Mesh& source = scan();
     for (auto _ : state) {
         state.PauseTiming();
@@ -142,7 +142,7 @@ void BM_HolesAndRepairPass(benchmark::State& state)
         engine.reset();
         state.ResumeTiming();
     }
-    zrrepair::setMaxThreads(0);
+    zrmesh::setThreadLimit(0);
 }
 
 BENCHMARK(BM_HolesAndRepairPass)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

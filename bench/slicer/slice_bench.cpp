@@ -27,7 +27,7 @@
 #include "zrslicer/infill.h"
 #include "zrslicer/load_models.h"
 #include "zrslicer/make_hole.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/pre_slice.h"
 #include "zrslicer/progress_mgr.h"
 #include "zrslicer/raft.h"
@@ -174,7 +174,7 @@ void BM_SliceDentalArch(benchmark::State& state) {
   state.counters["total_s"] = total;
   state.counters["layers"] = double(layers);
   state.counters["peak_MB"] = peak_mb();
-  state.counters["threads"] = parallelWorkers();
+  state.counters["threads"] = zrmesh::threadCount();
 }
 
 BENCHMARK(BM_SliceDentalArch)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -3,6 +3,7 @@
 #include "discovery.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -51,7 +52,19 @@ void send_request(int s, in_addr_t from, uint16_t from_port, const char* to, uin
     ::sendto(s, request, sizeof request, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&dst), sizeof dst);
 }
 
+std::atomic<int> g_discovery_wait_ms{500};
+
 } // namespace
+
+void ComFact::set_discovery_wait_ms(int ms)
+{
+    g_discovery_wait_ms.store(ms < 0 ? 0 : ms);
+}
+
+int ComFact::discovery_wait_ms()
+{
+    return g_discovery_wait_ms.load();
+}
 
 int ComFact::list_dev(std::vector<wifi_dev>& devs)
 {
@@ -104,7 +117,7 @@ int ComFact::list_dev(std::vector<wifi_dev>& devs)
     }
     std::fflush(stdout);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(discovery_wait_ms()));
 
     std::set<in_addr_t> seen;
     std::vector<int> order(multicast);

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "Guarded.h"
-#include "ParallelRanges.h"
+#include "zrmesh/Parallel.h"
 #include "zrmesh/Math.h"
 #include "zrmesh/MeshUtils.h"
 
@@ -71,7 +71,7 @@ std::vector<zrmesh::Vector3> toGridFrame(const std::vector<zrmesh::Vector3>& ver
                                          const zrmesh::Vector3& origin)
 {
     std::vector<zrmesh::Vector3> out(vertices.size());
-    parallelRanges(vertices.size(), VERTEX_GRAIN, [&](size_t begin, size_t end) {
+    zrmesh::parallelRanges(vertices.size(), VERTEX_GRAIN, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             out[i] = matrix * vertices[i] - origin;
         }
@@ -296,7 +296,7 @@ bool CPUVoxelize::voxelizeMeshSub(const zrmesh::Mesh& mesh, const std::vector<zr
     uint32_t* cells = words.data();
     // Threads only OR bits into shared words, so the grid is the same
     // whatever the order; a relaxed read skips cells already set.
-    parallelRanges(triangles, TRIANGLE_GRAIN, [&](size_t begin, size_t end) {
+    zrmesh::parallelRanges(triangles, TRIANGLE_GRAIN, [&](size_t begin, size_t end) {
         auto setCell = [cells](size_t i) {
             uint32_t* word = cells + (i >> 5);
             const uint32_t mask = 1u << (31 - (i & 31));

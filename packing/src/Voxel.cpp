@@ -9,7 +9,7 @@
 #include "BitCount.h"
 #include "Guarded.h"
 #include "LineExtents.h"
-#include "ParallelRanges.h"
+#include "zrmesh/Parallel.h"
 
 namespace packing3D {
 
@@ -178,7 +178,7 @@ void computeFreeDegrees(const Voxel& g, std::vector<uint8_t>& degrees, int32_t& 
     std::vector<uint8_t> out(size_t(g.cellCount()), Voxel::SET_CELL_DEGREE);
     std::atomic<int64_t> histogram[7] = {{0}, {0}, {0}, {0}, {0}, {0}, {1}};
     const LineExtents lines(g);
-    parallelRanges(size_t(g.sizeZ), size_t(layerGrain(g)), [&](size_t z0, size_t z1) {
+    zrmesh::parallelRanges(size_t(g.sizeZ), size_t(layerGrain(g)), [&](size_t z0, size_t z1) {
         // Degrees are 0, 1, 2 or 6; counting each in its own register keeps
         // the loop free of a store-to-load chain through a table.
         int64_t counts[4] = {0, 0, 0, 0};
@@ -389,7 +389,7 @@ bool Voxel::fillInner(bool /*unused*/)
         {
             const LineExtents lines(*this);
             const int X = sizeX;
-            parallelRanges(size_t(sizeZ), size_t(layerGrain(*this)), [&](size_t z0, size_t z1) {
+            zrmesh::parallelRanges(size_t(sizeZ), size_t(layerGrain(*this)), [&](size_t z0, size_t z1) {
                 lines.forEachRow(*this, int(z0), int(z1),
                                  [&](int64_t rowStart, const uint8_t* blocked, const uint8_t* count,
                                      const uint8_t* set) {
@@ -406,7 +406,7 @@ bool Voxel::fillInner(bool /*unused*/)
             });
         }
         // Enclosed cells are set a word at a time, each word by one thread.
-        parallelRanges(bits.size(), 8192, [&](size_t w0, size_t w1) {
+        zrmesh::parallelRanges(bits.size(), 8192, [&](size_t w0, size_t w1) {
             for (size_t w = w0; w < w1; ++w) {
                 uint32_t mask = 0u;
                 const int64_t begin = int64_t(w) * 32;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "IdLists.h"
-#include "core/ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
 
@@ -18,10 +18,10 @@ constexpr size_t kRowSlice = 1 << 15;
 template <typename T, typename Collect>
 void buildRows(IdLists<T>& lists, size_t rows, Collect collect)
 {
-    const size_t slices = std::max<size_t>(1, std::min<size_t>(4 * maxThreads(), rows / kRowSlice));
+    const size_t slices = std::max<size_t>(1, std::min<size_t>(4 * zrmesh::threadCount(), rows / kRowSlice));
     std::vector<std::vector<T>> data(slices);
     std::vector<uint32_t> counts(rows, 0);
-    parallelFor(slices, 1, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
         std::vector<T> list;
         for (size_t s = first; s < last; ++s) {
             std::vector<T>& out = data[s];
@@ -35,7 +35,7 @@ void buildRows(IdLists<T>& lists, size_t rows, Collect collect)
     });
     lists.allocateForFill(counts);
     std::vector<uint32_t>().swap(counts);
-    parallelFor(slices, 1, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
         for (size_t s = first; s < last; ++s) {
             if (!data[s].empty()) {
                 std::copy(data[s].begin(), data[s].end(), lists.rowData(rows * s / slices));

@@ -377,9 +377,16 @@ int Intersect::getSharedVertexCount(const Face& a, const Face& b, std::vector<in
 bool Intersect::isFaceFaceIntersection(const Face& a, const Face& b, const Coords& coords, bool& overlap) const
 {
     overlap = false;
-    std::vector<int32_t> ids;
-    ids.reserve(9);
-    const int shared = getSharedVertexCount(a, b, ids);
+    // Called for every candidate pair: the shared ids stay on the stack.
+    int32_t ids[9];
+    int shared = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (a.vertexIds[i] == b.vertexIds[j]) {
+                ids[shared++] = a.vertexIds[i];
+            }
+        }
+    }
     if (shared == 3) {
         ZR_LOG("no point-------------overlay\n");
         overlap = true;
@@ -400,8 +407,8 @@ bool Intersect::isFaceFaceIntersection(const Face& a, const Face& b, const Coord
     return triTriIntersectWithLine(v, a.normal, u, b.normal, overlap, segStart, segEnd);
 }
 
-bool Intersect::sharedEdgeTest(const Face& f1, const Face& f2, const Coords& coords,
-                               const std::vector<int32_t>& ids, bool& overlap) const
+bool Intersect::sharedEdgeTest(const Face& f1, const Face& f2, const Coords& coords, const int32_t* ids,
+                               bool& overlap) const
 {
     const Vector3& n1 = f1.normal;
     const Vector3& n2 = f2.normal;

@@ -40,7 +40,8 @@ public:
     bool isFaceFaceIntersection(const Face& a, const Face& b, const Coords& coords, bool& overlap) const;
 
 private:
-    bool sharedEdgeTest(const Face& f1, const Face& f2, const Coords& coords, const std::vector<int32_t>& ids,
+    // ids: the shared corner ids, at least two.
+    bool sharedEdgeTest(const Face& f1, const Face& f2, const Coords& coords, const int32_t* ids,
                         bool& overlap) const;
     bool sharedVertexTest(const Face& f1, const Face& f2, const Coords& coords, int32_t shared,
                           bool& overlap) const;

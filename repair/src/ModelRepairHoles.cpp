@@ -8,7 +8,8 @@
 #include "ModelRepairImpl.h"
 #include "RepairLog.h"
 #include "Util.h"
-#include "core/ParallelFor.h"
+#include "core/CollectInOrder.h"
+#include "zrmesh/Parallel.h"
 #include "zrmesh/Matrix3.h"
 
 namespace zrrepair {
@@ -90,7 +91,7 @@ void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& 
     constexpr int32_t kDeleted = -1;
     constexpr int32_t kUnlisted = -2;
     std::vector<int32_t> shellOf(faces.size());
-    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             shellOf[i] = faces[i].isDeleted() ? kDeleted : kUnlisted;
         }

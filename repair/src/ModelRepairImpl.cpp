@@ -6,7 +6,8 @@
 
 #include "BuildRows.h"
 #include "RepairLog.h"
-#include "core/ParallelFor.h"
+#include "core/CollectInOrder.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
 
@@ -92,65 +93,59 @@ void ModelRepairImpl::createTopology()
     }
     const size_t meshTriangles = mesh->m_indices.size() / 3;
     const size_t triangles = std::min(meshTriangles, repairMesh.faces.size());
-    // A table of the right size from the last check is overwritten entry by
-    // entry, which ends the same as emptying it first but keeps its lists'
-    // memory: a repair runs up to four checks of one mesh.
-    if (!mesh->m_hasVertexAdj || mesh->m_vertexAdjVertexs.size() != meshTriangles || triangles != meshTriangles) {
-        mesh->initVertexAdjVertexs();
-    }
     mesh->m_hasVertexAdj = false;
     if (triangles == 0) {
+        mesh->initVertexAdjVertexs();
         return;
     }
-    std::vector<zrmesh::FaceVertexAdj>& table = mesh->m_vertexAdjVertexs;
     const std::vector<Face>& faces = repairMesh.faces;
     // Right after the topology is built, the ends of a vertex's edges are
-    // the corners of its live faces. Each vertex's list is made once and
-    // copied to the corners of its faces; the entries are filled in place on
-    // several threads (the table's setter would also write the shared
-    // present flag from each of them).
-    auto neighbours = [&](size_t v, std::vector<uint32_t>& list) {
-        list.clear();
-        for (uint32_t fi : repairMesh.vertexFaceIds[v]) {
-            const Face& f = faces[fi];
-            if (!f.isDeleted()) {
-                list.insert(list.end(), f.vertexIds, f.vertexIds + 3);
-            }
-        }
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-    };
-    parallelFor(repairMesh.vertices.size(), kRowSlice, [&](size_t first, size_t last) {
+    // the corners of its live faces: one sorted list per vertex, which every
+    // corner at the vertex shares. Lists are made slice by slice on several
+    // threads and joined in vertex order.
+    const size_t vertexCount = repairMesh.vertices.size();
+    const size_t slices = std::max<size_t>(1, (vertexCount + kRowSlice - 1) / kRowSlice);
+    std::vector<std::vector<uint32_t>> sliceIds(slices);
+    std::vector<uint32_t> listStart(vertexCount + 1, 0);
+    zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
         std::vector<uint32_t> list;
-        for (size_t v = first; v < last; ++v) {
-            neighbours(v, list);
-            for (uint32_t fi : repairMesh.vertexFaceIds[v]) {
-                if (fi >= triangles) {
-                    continue;
-                }
-                for (int k = 0; k < 3; ++k) {
-                    if (faces[fi].vertexIds[k] == static_cast<int32_t>(v)) {
-                        table[fi].vertexIds[k] = static_cast<int32_t>(v);
-                        table[fi].adjVertexs[k].assign(list.begin(), list.end());
+        for (size_t s = s0; s < s1; ++s) {
+            std::vector<uint32_t>& ids = sliceIds[s];
+            for (size_t v = s * kRowSlice, end = std::min(vertexCount, (s + 1) * kRowSlice); v < end; ++v) {
+                list.clear();
+                for (uint32_t fi : repairMesh.vertexFaceIds[v]) {
+                    const Face& f = faces[fi];
+                    if (!f.isDeleted()) {
+                        list.insert(list.end(), f.vertexIds, f.vertexIds + 3);
                     }
                 }
+                std::sort(list.begin(), list.end());
+                list.erase(std::unique(list.begin(), list.end()), list.end());
+                ids.insert(ids.end(), list.begin(), list.end());
+                // The list's length for now; made a start below.
+                listStart[v + 1] = static_cast<uint32_t>(list.size());
             }
         }
     });
-    // Deleted faces are in no vertex's list.
-    parallelFor(triangles, kRowSlice, [&](size_t first, size_t last) {
-        std::vector<uint32_t> list;
+    for (size_t v = 0; v < vertexCount; ++v) {
+        listStart[v + 1] += listStart[v];
+    }
+    std::vector<uint32_t> pool(listStart[vertexCount]);
+    zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
+        for (size_t s = s0; s < s1; ++s) {
+            std::copy(sliceIds[s].begin(), sliceIds[s].end(), pool.begin() + listStart[s * kRowSlice]);
+            std::vector<uint32_t>().swap(sliceIds[s]);
+        }
+    });
+    std::vector<int32_t> cornerVertex(3 * meshTriangles, 0);
+    zrmesh::parallelRanges(triangles, kRowSlice, [&](size_t first, size_t last) {
         for (size_t t = first; t < last; ++t) {
-            if (!faces[t].isDeleted()) {
-                continue;
-            }
             for (int k = 0; k < 3; ++k) {
-                neighbours(static_cast<size_t>(faces[t].vertexIds[k]), list);
-                table[t].vertexIds[k] = faces[t].vertexIds[k];
-                table[t].adjVertexs[k].assign(list.begin(), list.end());
+                cornerVertex[3 * t + static_cast<size_t>(k)] = faces[t].vertexIds[k];
             }
         }
     });
+    mesh->m_vertexAdjVertexs.assign(std::move(cornerVertex), triangles, std::move(listStart), std::move(pool));
     mesh->m_hasVertexAdj = true;
 }
 

@@ -4,8 +4,9 @@
 #include "Intersect.h"
 #include "ModelRepairImpl.h"
 #include "RepairLog.h"
-#include "core/ParallelFor.h"
-#include "core/SpatialHash.h"
+#include "core/CollectInOrder.h"
+#include "zrmesh/Parallel.h"
+#include "core/FaceGrid.h"
 
 namespace zrrepair {
 
@@ -37,7 +38,7 @@ void ModelRepairImpl::checkIntersectFaces()
 
     std::vector<Face>& faces = repairMesh.faces;
     const Coords& coords = repairMesh.coords;
-    SpatialHashTable grid;
+    FaceGrid grid;
     const zrmesh::AABB fromFaces(Vector3(1.0f, 1.0f, 1.0f), Vector3(-1.0f, -1.0f, -1.0f));
     if (!faces.empty() && grid.Set(faces, coords, fromFaces)) {
         auto tested = [&](size_t i) {
@@ -53,9 +54,9 @@ void ModelRepairImpl::checkIntersectFaces()
         // are joined in order, so the lists are those of one pass in order.
         const size_t chunks = (faces.size() + kChunkFaces - 1) / kChunkFaces;
         std::vector<std::vector<CutPair>> found(chunks);
-        parallelFor(chunks, 1, [&](size_t firstChunk, size_t lastChunk) {
+        zrmesh::parallelRanges(chunks, 1, [&](size_t firstChunk, size_t lastChunk) {
             const Intersect intersect;
-            std::vector<Face*> candidates;
+            std::vector<uint32_t> candidates;
             for (size_t c = firstChunk; c < lastChunk; ++c) {
                 const size_t end = std::min(faces.size(), (c + 1) * kChunkFaces);
                 for (size_t i = c * kChunkFaces; i < end; ++i) {
@@ -64,18 +65,26 @@ void ModelRepairImpl::checkIntersectFaces()
                     if (!tested(i)) {
                         continue;
                     }
-                    grid.getFacesInBox(grid.faceBox(i), static_cast<int64_t>(i), candidates);
+                    grid.getFacesNear(i, static_cast<int64_t>(i), candidates);
                     f.flags |= kFaceTested;
-                    for (const Face* g : candidates) {
-                        if (g->shellId != f.shellId) {
+                    const size_t before = found[c].size();
+                    for (const uint32_t gi : candidates) {
+                        const Face& g = faces[gi];
+                        if (g.shellId != f.shellId) {
                             continue;
                         }
                         bool coplanar = false;
-                        if (intersect.isFaceFaceIntersection(f, *g, coords, coplanar)) {
-                            const bool overlap = coplanar && f.normal.dotProduct(g->normal) > 0.0f;
-                            found[c].push_back(CutPair{static_cast<uint32_t>(i), static_cast<uint32_t>(g - faces.data()),
-                                                       overlap});
+                        if (intersect.isFaceFaceIntersection(f, g, coords, coplanar)) {
+                            const bool overlap = coplanar && f.normal.dotProduct(g.normal) > 0.0f;
+                            found[c].push_back(CutPair{static_cast<uint32_t>(i), gi, overlap});
                         }
+                    }
+                    // The partners of a face in the grid's scan order.
+                    if (found[c].size() - before > 1) {
+                        std::sort(found[c].begin() + static_cast<std::ptrdiff_t>(before), found[c].end(),
+                                  [&](const CutPair& a, const CutPair& b) {
+                                      return grid.scanKey(i, a.second) < grid.scanKey(i, b.second);
+                                  });
                     }
                 }
             }

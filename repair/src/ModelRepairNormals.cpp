@@ -2,14 +2,14 @@
 
 #include "BuildRows.h"
 #include "ModelRepairImpl.h"
-#include "core/ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
 
 void ModelRepairImpl::markRegionSteps()
 {
     const std::vector<Face>& faces = repairMesh.faces;
-    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t fi = first; fi < last; ++fi) {
             const Face& f = faces[fi];
             for (size_t k = 0; k < 3; ++k) {
@@ -78,7 +78,7 @@ int32_t ModelRepairImpl::checkNormal()
         position[order[pos]] = static_cast<int32_t>(pos);
         sorted[pos] = std::move(regions[order[pos]]);
     }
-    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             if (state[i] & kStateVisited) {
                 labels[i] = position[static_cast<size_t>(labels[i])];

@@ -7,7 +7,7 @@
 #include "ModelRepairImpl.h"
 #include "RepairLog.h"
 #include "core/Prefault.h"
-#include "core/ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
 
@@ -18,7 +18,7 @@ std::vector<uint8_t> ModelRepairImpl::startFaceFlood()
 {
     std::vector<Face>& faces = repairMesh.faces;
     std::vector<uint8_t> state(faces.size());
-    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             faces[i].flags &= ~static_cast<uint32_t>(kFaceVisited);
             state[i] = faces[i].isDeleted() ? kStateDeleted : 0;
@@ -34,7 +34,7 @@ void ModelRepairImpl::buildCrossFaces()
         throw std::length_error("too many faces for the shell search");
     }
     m_cross = rawVector<uint32_t>(3 * faces.size());
-    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t fi = first; fi < last; ++fi) {
             const Face& f = faces[fi];
             if (f.isDeleted()) {
@@ -68,7 +68,7 @@ void ModelRepairImpl::checkShells()
 {
     std::vector<Face>& faces = repairMesh.faces;
     std::vector<Edge>& edges = repairMesh.edges;
-    parallelFor(edges.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(edges.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t e = first; e < last; ++e) {
             edges[e].flags &= ~static_cast<uint32_t>(kEdgeVisited);
         }
@@ -95,7 +95,7 @@ void ModelRepairImpl::checkShells()
         shell.isNoise = false;
         shells.push_back(std::move(shell));
     }
-    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             faces[i].flags = (faces[i].flags & ~static_cast<uint32_t>(kFaceInShell)) |
                              ((state[i] & kStateInShell) ? kFaceInShell : 0u);
@@ -121,7 +121,7 @@ void ModelRepairImpl::checkShells()
         shells[s].id = static_cast<int32_t>(s);
         inShells += shells[s].faces.size();
     }
-    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             if (faces[i].flags & kFaceInShell) {
                 faces[i].shellId = sortedId[static_cast<size_t>(faces[i].shellId)];
@@ -131,7 +131,7 @@ void ModelRepairImpl::checkShells()
     setFaceShellId();
     // Left as the search leaves them: faces of a shell visited, the rest and
     // all edges not.
-    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             uint32_t flags = faces[i].flags & ~static_cast<uint32_t>(kFaceVisited | kFaceInShell);
             faces[i].flags = flags | ((faces[i].flags & kFaceInShell) ? kFaceVisited : 0u);
@@ -209,7 +209,7 @@ void ModelRepairImpl::calShellVolums()
     };
     // Per part and shell: area and the three coordinate sums.
     std::vector<double> sums(4 * count * parts, 0.0);
-    parallelFor(parts, 1, [&](size_t p0, size_t p1) {
+    zrmesh::parallelRanges(parts, 1, [&](size_t p0, size_t p1) {
         for (size_t part = p0; part < p1; ++part) {
             double* out = &sums[4 * count * part];
             size_t first, last;
@@ -244,7 +244,7 @@ void ModelRepairImpl::calShellVolums()
         shells[s].area = static_cast<float>(total[4 * s]);
     }
     std::vector<double> volumes(count * parts, 0.0);
-    parallelFor(parts, 1, [&](size_t p0, size_t p1) {
+    zrmesh::parallelRanges(parts, 1, [&](size_t p0, size_t p1) {
         for (size_t part = p0; part < p1; ++part) {
             size_t first, last;
             sliceRange(part, first, last);
@@ -311,7 +311,7 @@ void ModelRepairImpl::setFaceShellId()
     mesh->m_faceShellIds.assign(faces.size(), -1);
     mesh->m_shellsNum = static_cast<uint32_t>(shells.size());
     int32_t* ids = mesh->m_faceShellIds.data();
-    parallelFor(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             if (faces[i].flags & kFaceInShell) {
                 ids[i] = faces[i].shellId;

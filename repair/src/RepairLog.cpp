@@ -2,9 +2,9 @@
 
 #include <clocale>
 #include <cstdarg>
-#include <cstdio>
-#include <cstring>
 #include <locale.h>
+
+#include <zrmesh/MeshUtils.h>
 
 namespace zrrepair {
 
@@ -15,11 +15,9 @@ void repairLog(const char* file, int line, const char* format, ...)
     if (cLocale) {
         previous = uselocale(cLocale);
     }
-    const char* name = std::strrchr(file, '/');
-    std::printf("[%s, %d]: ", name ? name + 1 : file, line);
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    zrmesh::MeshUtils::printLogV(file, line, format, args);
     va_end(args);
     if (cLocale) {
         uselocale(previous);

@@ -8,7 +8,7 @@
 #include "Util.h"
 #include "core/DefaultInitAllocator.h"
 #include "core/Prefault.h"
-#include "core/ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
 
@@ -169,7 +169,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     // Areas of the triangles as read, on all threads; merges and moves are
     // rare, so only the faces they touch are measured again below.
     RawVector<float> areas = rawVector<float>(triangleCount);
-    parallelFor(triangleCount, 1 << 16, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(triangleCount, 1 << 16, [&](size_t first, size_t last) {
         for (size_t t = first; t < last; ++t) {
             Face f(static_cast<int32_t>(indices[3 * t]), static_cast<int32_t>(indices[3 * t + 1]),
                    static_cast<int32_t>(indices[3 * t + 2]));
@@ -317,7 +317,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     ZR_LOG("init--------begin remove same face \n");
     deleted += deleteDuplicateFaces(faces, vertexCount);
 
-    parallelFor(faces.size(), 1 << 16, [this](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), 1 << 16, [this](size_t first, size_t last) {
         for (size_t t = first; t < last; ++t) {
             faces[t].calNormal(coords);
             faces[t].calPerimeter(coords);

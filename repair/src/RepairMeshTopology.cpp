@@ -8,7 +8,7 @@
 #include "RepairMesh.h"
 #include "core/DefaultInitAllocator.h"
 #include "core/Prefault.h"
-#include "core/ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
 
@@ -96,7 +96,7 @@ void RepairMesh::createFaceVertexTopology()
     // Counted and scattered on all threads; each row then sorted, which
     // gives the face order of a plain pass.
     auto forEachLiveCorner = [&](auto&& visit) {
-        parallelFor(faceCount, kRowSlice, [&](size_t first, size_t last) {
+        zrmesh::parallelRanges(faceCount, kRowSlice, [&](size_t first, size_t last) {
             int32_t c[3];
             for (size_t i = first; i < last; ++i) {
                 if (!faces[i].isDeleted()) {
@@ -116,7 +116,7 @@ void RepairMesh::createFaceVertexTopology()
         uint32_t slot = __atomic_fetch_add(&counts[v], 1u, __ATOMIC_RELAXED);
         vertexFaceIds.rowData(v)[slot] = static_cast<uint32_t>(i);
     });
-    parallelFor(vertexCount, kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
         for (size_t v = first; v < last; ++v) {
             uint32_t* row = vertexFaceIds.rowData(v);
             std::sort(row, row + counts[v]);
@@ -141,7 +141,7 @@ void RepairMesh::createFaceEdgeTopology()
     RawVector<uint32_t> next = rawVector<uint32_t>(3 * faceCount);
     RawVector<uint8_t> isFirst = rawVector<uint8_t>(3 * faceCount);
     std::fill(isFirst.begin(), isFirst.end(), uint8_t(0));
-    parallelFor(vertices.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(vertices.size(), kRowSlice, [&](size_t first, size_t last) {
         std::vector<std::pair<int32_t, uint32_t>> local; // (other end, half-edge)
         for (size_t m = first; m < last; ++m) {
             const int32_t vm = static_cast<int32_t>(m);
@@ -183,9 +183,9 @@ void RepairMesh::createFaceEdgeTopology()
 
     // Edge ids follow the order of first use: slices of faces count their
     // first uses, and each slice numbers its own from its offset.
-    const size_t slices = std::max<size_t>(1, std::min<size_t>(64 * maxThreads(), faceCount / 4096));
+    const size_t slices = std::max<size_t>(1, std::min<size_t>(64 * zrmesh::threadCount(), faceCount / 4096));
     std::vector<size_t> sliceBase(slices + 1, 0);
-    parallelFor(slices, 1, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
         for (size_t sl = first; sl < last; ++sl) {
             size_t n = 0;
             for (size_t g = faceCount * sl / slices; g < faceCount * (sl + 1) / slices; ++g) {
@@ -203,7 +203,7 @@ void RepairMesh::createFaceEdgeTopology()
     reserveTouched(edges, edgeCount);
     edges.resize(edgeCount, Edge(0, 0));
     RawVector<uint32_t> counts = rawVector<uint32_t>(edgeCount);
-    parallelFor(slices, 1, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
         for (size_t sl = first; sl < last; ++sl) {
             int32_t id = static_cast<int32_t>(sliceBase[sl]);
             for (size_t g = faceCount * sl / slices; g < faceCount * (sl + 1) / slices; ++g) {
@@ -234,7 +234,7 @@ void RepairMesh::createFaceEdgeTopology()
     });
     edgeFaceIds.allocateForFill(counts);
     RawVector<uint32_t>().swap(counts);
-    parallelFor(slices, 1, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
         for (size_t sl = first; sl < last; ++sl) {
             for (size_t g = faceCount * sl / slices; g < faceCount * (sl + 1) / slices; ++g) {
                 if (faces[g].isDeleted()) {

@@ -8,7 +8,7 @@
 
 #include "RepairFixtures.h"
 #include "RepairMesh.h"
-#include "core/ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 using zrmesh::Vector3;
 using zrrepair::Face;
@@ -387,13 +387,13 @@ TEST(RepairMeshTopology, ThreadsGiveTheSameAnswers)
     auto mesh = zrtest::makeGridBox(80);
     RepairMesh one;
     RepairMesh many;
-    zrrepair::setMaxThreads(1);
+    zrmesh::setThreadLimit(1);
     initQuietly(one, mesh);
     topologyQuietly(one);
-    zrrepair::setMaxThreads(8);
+    zrmesh::setThreadLimit(8);
     initQuietly(many, mesh);
     topologyQuietly(many);
-    zrrepair::setMaxThreads(0);
+    zrmesh::setThreadLimit(0);
     ReferenceTopology(one).expectSame(many);
 }
 

@@ -12,7 +12,7 @@
 
 #include "Affine.h"
 #include "MeshPickTree.h"
-#include "Parallel.h"
+#include "zrmesh/Parallel.h"
 #include "graph/LayoutFontModelRing.h"
 #include "graph/MeshModel.h"
 #include "graph/PublicFunc.h"
@@ -93,9 +93,9 @@ std::vector<uint32_t> facesNearPlane(const std::shared_ptr<zrmesh::Mesh>& mesh, 
         }
         return kept;
     }
-    const size_t chunks = std::max<size_t>(1, std::min<size_t>(workerCount(), faces / kChunk));
+    const size_t chunks = std::max<size_t>(1, std::min<size_t>(zrmesh::threadCount(), faces / kChunk));
     std::vector<std::vector<uint32_t>> found(chunks);
-    parallelFor(faces, chunks, [&](size_t chunk, size_t begin, size_t end) {
+    zrmesh::parallelChunks(faces, chunks, [&](size_t chunk, size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
             if (nearPlane(*mesh, m, f, plane)) {
                 found[chunk].push_back(static_cast<uint32_t>(f));

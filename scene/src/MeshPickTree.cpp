@@ -11,7 +11,7 @@
 
 #include <zrmesh/Math.h>
 
-#include "Parallel.h"
+#include "zrmesh/Parallel.h"
 #include "RawVector.h"
 
 namespace graph {
@@ -83,7 +83,7 @@ void radixSort(RawVector<uint64_t>& keys, size_t chunks)
     for (int shift = 32; shift < 32 + 3 * kCodeBits; shift += kDigit) {
         std::fill(offsets.begin(), offsets.end(), 0);
         const RawVector<uint64_t>& in = keys;
-        parallelFor(keys.size(), chunks, [&](size_t chunk, size_t b, size_t e) {
+        zrmesh::parallelChunks(keys.size(), chunks, [&](size_t chunk, size_t b, size_t e) {
             size_t* count = &offsets[chunk * kBuckets];
             for (size_t i = b; i < e; ++i) {
                 ++count[(in[i] >> shift) & (kBuckets - 1)];
@@ -98,7 +98,7 @@ void radixSort(RawVector<uint64_t>& keys, size_t chunks)
                 sum += n;
             }
         }
-        parallelFor(keys.size(), chunks, [&](size_t chunk, size_t b, size_t e) {
+        zrmesh::parallelChunks(keys.size(), chunks, [&](size_t chunk, size_t b, size_t e) {
             size_t* at = &offsets[chunk * kBuckets];
             for (size_t i = b; i < e; ++i) {
                 scratch[at[(in[i] >> shift) & (kBuckets - 1)]++] = in[i];
@@ -118,12 +118,12 @@ MeshPickTree::MeshPickTree(const Mesh& mesh)
     }
     const std::vector<Vector3>& v = mesh.m_vertices;
     const std::vector<uint32_t>& ix = mesh.m_indices;
-    const size_t chunks = faces >= kParallelFaces ? workerCount() : 1;
+    const size_t chunks = faces >= kParallelFaces ? zrmesh::threadCount() : 1;
     auto centre = [&](size_t f) { return (v[ix[3 * f]] + v[ix[3 * f + 1]] + v[ix[3 * f + 2]]) * (1.0f / 3.0f); };
 
     // The box of the face centres, per chunk and then together.
     std::vector<Box> chunkBoxes(chunks);
-    parallelFor(faces, chunks, [&](size_t chunk, size_t b, size_t e) {
+    zrmesh::parallelChunks(faces, chunks, [&](size_t chunk, size_t b, size_t e) {
         Box box{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
         for (size_t f = b; f < e; ++f) {
             Vector3 c = centre(f);
@@ -154,7 +154,7 @@ MeshPickTree::MeshPickTree(const Mesh& mesh)
 
     // Face numbers ordered along a Morton curve through their centres.
     RawVector<uint64_t> keys(faces);
-    parallelFor(faces, chunks, [&](size_t, size_t b, size_t e) {
+    zrmesh::parallelChunks(faces, chunks, [&](size_t, size_t b, size_t e) {
         for (size_t f = b; f < e; ++f) {
             Vector3 c = centre(f);
             uint32_t code = spreadBits(quantise(c.x, all.lo[0], scale[0])) |
@@ -165,7 +165,7 @@ MeshPickTree::MeshPickTree(const Mesh& mesh)
     });
     radixSort(keys, chunks);
     m_faces.resize(faces);
-    parallelFor(faces, chunks, [&](size_t, size_t b, size_t e) {
+    zrmesh::parallelChunks(faces, chunks, [&](size_t, size_t b, size_t e) {
         for (size_t i = b; i < e; ++i) {
             m_faces[i] = static_cast<uint32_t>(keys[i]);
         }
@@ -209,7 +209,7 @@ void MeshPickTree::collectLeaves(const RawVector<uint64_t>& keys, uint32_t begin
     std::vector<uint32_t> right;
     // Left first into the list itself, then the right half: beside it into
     // its own list when in parallel.
-    forkJoin(
+    zrmesh::parallelInvoke(
         parallel, [&] { collectLeaves(keys, begin, s, depth + 1, starts); },
         [&] { collectLeaves(keys, s, end, depth + 1, parallel ? right : starts); });
     starts.insert(starts.end(), right.begin(), right.end());
@@ -249,7 +249,7 @@ void MeshPickTree::build(const Mesh& mesh, const RawVector<uint64_t>& keys, cons
                                          starts.begin());
     const uint32_t left = index + 1;
     const uint32_t right = index + 2 * (mid - begin);
-    forkJoin(
+    zrmesh::parallelInvoke(
         depth < kParallelDepth && starts[end] - starts[begin] >= kParallelFaces,
         [&] { build(mesh, keys, starts, pad, left, begin, mid, depth + 1); },
         [&] { build(mesh, keys, starts, pad, right, mid, end, depth + 1); });

@@ -56,8 +56,11 @@ void Model::needUpdate()
 
 void Model::needResave()
 {
-    if (m_scene) {
-        m_scene->setDirty(isDirty());
+    // Only ever raises the scene's flag: clearing it would clear every other
+    // model's unsaved edits too. A save, a new, opened or cleared project
+    // makes the scene clean.
+    if (m_scene && isDirty()) {
+        m_scene->setDirty(true);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include <GL/glew.h>
 
@@ -465,8 +466,19 @@ bool Model::rectanglePickHole(std::vector<PickInfo>& infos, const zrmesh::Vector
 
 void Model::duplicateSupports(const std::shared_ptr<Model>& copy) const
 {
+    // The copies link to each other as the originals do, never back to the
+    // originals nor to another model; each joins a batch of the copy.
+    std::unordered_map<const Support*, SupportPtr> copies;
+    copies.reserve(m_supports.size());
+    SupportPtrs made;
+    made.reserve(m_supports.size());
     for (const SupportPtr& s : m_supports) {
-        copy->addSupport(s->duplicate(copy, nullptr));
+        made.push_back(s->duplicate(copy, nullptr));
+        copies.emplace(s.get(), made.back());
+    }
+    for (const SupportPtr& s : made) {
+        s->remapConnections(copies);
+        copy->addSupport(s);
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include <zrmesh/MeshLoader.h>
 
-#include "Parallel.h"
+#include "zrmesh/Parallel.h"
 #include "_3mfParser.h"
 #include "graph/DataCache.h"
 #include "graph/MeshModel.h"
@@ -151,8 +151,8 @@ std::shared_ptr<zrmesh::Mesh> ModelWriter::mergeMeshes(const zrmesh::PlacedMeshL
         const zrmesh::Matrix4& matrix = pair.second;
         const size_t n = mesh.m_vertices.size();
         zrmesh::Vector3* out = merged->m_vertices.data() + base;
-        const size_t chunks = n < kParallelVertices ? 1 : workerCount();
-        parallelFor(n, chunks, [&](size_t, size_t begin, size_t end) {
+        const size_t chunks = n < kParallelVertices ? 1 : zrmesh::threadCount();
+        zrmesh::parallelChunks(n, chunks, [&](size_t, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 out[i] = matrix * mesh.m_vertices[i];
             }

@@ -20,6 +20,7 @@
 #include <boost/geometry/geometries/polygon.hpp>
 
 #include <zrmesh/Math.h>
+#include <zrmesh/MeshUtils.h>
 
 #include "MeshAppend.h"
 #include "MeshPickTree.h"
@@ -82,10 +83,9 @@ std::string PublicFunc::getTimeString(std::time_t when)
 
 void PublicFunc::printLog(const char* file, int line, const char* format, ...)
 {
-    std::printf("[%s, %d]: ", file, line);
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    zrmesh::MeshUtils::printLogV(file, line, format, args);
     va_end(args);
 }
 

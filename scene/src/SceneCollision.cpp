@@ -11,7 +11,7 @@
 #include <packing3D/PackItem.h>
 #include <packing3D/Voxelizer.h>
 
-#include "Parallel.h"
+#include "zrmesh/Parallel.h"
 #include "graph/MeshModel.h"
 #include "graph/Model.h"
 #include "graph/PublicFunc.h"
@@ -351,18 +351,12 @@ EntryResult testEntry(size_t k, const std::vector<CollisionInfo>& infos, const s
     return result;
 }
 
-// Runs work(i) for i in [0, count) on the program's worker threads, each
-// taking the next index; results go to per-index slots.
+// Runs work(i) for i in [0, count) on the shared pool, each worker taking
+// the next index; results go to per-index slots.
 template <class F>
 void forEachIndex(size_t count, F work)
 {
-    std::atomic<size_t> next{0};
-    const size_t threads = std::min<size_t>(count, workerCount());
-    parallelFor(threads, threads, [&](size_t, size_t, size_t) {
-        for (size_t i = next++; i < count; i = next++) {
-            work(i);
-        }
-    });
+    zrmesh::parallelFor(count, work);
 }
 
 CollisionGridCache& sharedGridCache()

@@ -23,6 +23,12 @@ support::ModelInfo describe(const MeshModelPtr& model)
     return info;
 }
 
+int noShell(const MeshModel& model, int line)
+{
+    PublicFunc::printLog(__FILE__, line, "No Shell For Model (%s)!\n", model.name().c_str());
+    return kNoShell;
+}
+
 } // namespace
 
 int extractShellModel(const ModelPtrs& models, ModelPtrs& out, const support::SimpleHollowParam& param,
@@ -36,6 +42,9 @@ int extractShellModel(const ModelPtrs& models, ModelPtrs& out, const support::Si
             out.push_back(model);
             continue;
         }
+        if (!mesh->getModelMesh()) {
+            return noShell(*mesh, __LINE__);
+        }
         // Each model's hollowing runs within its own share of the progress.
         const int first = static_cast<int>(std::lround(100.0 * i / n));
         const int last = static_cast<int>((100 * i + 99) / n);
@@ -44,8 +53,15 @@ int extractShellModel(const ModelPtrs& models, ModelPtrs& out, const support::Si
         generator.clearup();
         generator.makeInteriorShell(describe(mesh), shell, param, callback, user, first, last);
         generator.clearup();
+        // The body alone would pass for a hollowed model.
+        if (!shell.first || shell.first->m_indices.empty()) {
+            return noShell(*mesh, __LINE__);
+        }
 
         MeshModelPtr hollow = PublicFunc::addMeshIntoMeshModel(model, shell.first);
+        if (!hollow) {
+            return noShell(*mesh, __LINE__);
+        }
         hollow->calcVolume();
         out.push_back(hollow);
         if (callback) {

@@ -293,6 +293,20 @@ void Support::addConnection(const std::shared_ptr<Support>& support, bool flag)
     m_connections.emplace_back(flag, support);
 }
 
+void Support::remapConnections(const std::unordered_map<const Support*, std::shared_ptr<Support>>& copies)
+{
+    std::vector<SupportConnection> kept;
+    kept.reserve(m_connections.size());
+    for (const SupportConnection& connection : m_connections) {
+        const std::shared_ptr<Support> joined = connection.second.lock();
+        const auto found = joined ? copies.find(joined.get()) : copies.end();
+        if (found != copies.end()) {
+            kept.emplace_back(connection.first, found->second);
+        }
+    }
+    m_connections.swap(kept);
+}
+
 void Support::needUpdate()
 {
     if (auto model = m_parent.lock()) {

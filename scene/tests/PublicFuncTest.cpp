@@ -75,6 +75,12 @@ TEST(PublicFunc, PrintLogPrefixesFileAndLine)
     PublicFunc::printLog("a", 7, "loaded %d meshes\n", 3);
     PublicFunc::printLog("b.cpp", 12, "no end");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[a, 7]: loaded 3 meshes\n[b.cpp, 12]: no end");
+
+    // The file alone, whatever path the build handed the compiler.
+    testing::internal::CaptureStdout();
+    PublicFunc::printLog(__FILE__, 3, "\n");
+    PublicFunc::printLog("/build/scene/src/toolpath/GcodeParser.cpp", 4, "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[PublicFuncTest.cpp, 3]: \n[GcodeParser.cpp, 4]: \n");
 }
 
 TEST(PublicFunc, OpenFileStream)

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -240,6 +241,53 @@ TEST_F(SceneGl, ModelsJoinAndLeave)
     EXPECT_TRUE(scene->getModel().empty());
     EXPECT_FALSE(mesh->isPicked());
     EXPECT_EQ(mesh->scene(), nullptr);
+}
+
+TEST_F(SceneGl, UnsavedWorkStaysUntilTheSceneIsMadeClean)
+{
+    using Edit = std::function<void(testmodel::BoxModel& a, Scene& s)>;
+    const struct {
+        const char* what;
+        Edit edit;
+        bool modelDirty;
+    } cases[] = {
+        {"model A moved", [](testmodel::BoxModel& a, Scene&) { a.translate(Vector3(1, 0, 0)); }, true},
+        {"model A's material slot", [](testmodel::BoxModel& a, Scene&) { a.setExtruder(graph::EXTRUDER_SECOND); },
+         true},
+        {"a model added",
+         [](testmodel::BoxModel&, Scene& s) {
+             auto c = std::make_shared<testmodel::BoxModel>(Vector3(5, 5, 0), Vector3(6, 6, 1));
+             c->settle();
+             s.addModel(c);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->clearModel();
+        auto a = std::make_shared<testmodel::BoxModel>(Vector3(0, 0, 0), Vector3(1, 1, 1));
+        auto b = std::make_shared<testmodel::BoxModel>(Vector3(2, 0, 0), Vector3(3, 1, 1));
+        a->settle();
+        b->settle();
+        scene->addModel(a);
+        scene->addModel(b);
+        scene->setDirty(false);
+        ASSERT_FALSE(scene->isDirty());
+
+        c.edit(*a, *scene);
+        ASSERT_TRUE(scene->isDirty());
+        // A clean model's hook runs on each change of its attach flag.
+        b->setAttachFlag(true);
+        b->setAttachFlag(false);
+        EXPECT_EQ(b->resaves, 2);
+        EXPECT_TRUE(scene->isDirty());
+        EXPECT_EQ(a->isDirty(), c.modelDirty);
+
+        // A save makes everything clean.
+        scene->setDirty(false);
+        EXPECT_FALSE(scene->isDirty());
+        EXPECT_FALSE(a->isDirty());
+    }
 }
 
 TEST_F(SceneGl, BackPointersAndOwnedPreview)

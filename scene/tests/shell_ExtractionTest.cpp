@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,49 @@ TEST(ShellExtraction, EachModelGetsItsShellAndItsShareOfProgress)
         EXPECT_EQ(hollow->fullTransformedMatrix(), source->fullTransformedMatrix());
         // A 2 mm wall of a 12 mm cube keeps about 12^3 - 8^3 of it.
         EXPECT_NEAR(hollow->volume(), 1728.0f - 512.0f, 0.1f * 1216.0f);
+    }
+}
+
+TEST(ShellExtraction, AModelWithoutAShellFailsAndStaysAsItWas)
+{
+    support::SimpleHollowParam refused = hollowing(2.0f);
+    refused.precision = 0.00001f;
+    // The failing model stands second: the one before it keeps its shell,
+    // the one after it is not hollowed.
+    const struct {
+        const char* what;
+        graph::ModelPtr failing;
+        support::SimpleHollowParam param;
+        size_t shells;
+    } cases[] = {
+        {"too thin for the wall", cube(0.0f, 3.0f), hollowing(2.0f), 1},
+        {"refused precision", cube(0.0f, 12.0f), refused, 0},
+        {"no mesh", std::make_shared<graph::MeshModel>(nullptr), hollowing(2.0f), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const graph::ModelPtrs models = {cube(-30.0f, 12.0f), c.failing, cube(30.0f, 12.0f)};
+        auto failing = std::static_pointer_cast<graph::MeshModel>(c.failing);
+        const std::shared_ptr<zrmesh::Mesh> body = failing->getModelMesh();
+        const size_t faces = body ? body->faceCount() : 0;
+        const zrmesh::Matrix4 placement = failing->fullTransformedMatrix();
+
+        graph::ModelPtrs out;
+        testing::internal::CaptureStdout();
+        const int result = graph::extractShellModel(models, out, c.param, nullptr, nullptr);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, graph::kNoShell);
+        EXPECT_NE(log.find("No Shell For Model"), std::string::npos) << log;
+        ASSERT_EQ(out.size(), c.shells);
+        for (const graph::ModelPtr& m : out) {
+            EXPECT_NE(m, models[0]);
+            EXPECT_GT(std::static_pointer_cast<graph::MeshModel>(m)->getModelMesh()->faceCount(), 12u);
+        }
+        EXPECT_EQ(failing->getModelMesh(), body);
+        if (body) {
+            EXPECT_EQ(body->faceCount(), faces);
+        }
+        EXPECT_EQ(failing->fullTransformedMatrix(), placement);
     }
 }
 

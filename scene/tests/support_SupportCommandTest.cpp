@@ -1,12 +1,19 @@
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <GL/glew.h>
 
 #include <gtest/gtest.h>
 
 #include "SupportFixtures.h"
+#include "draw_Target.h"
+#include "graph/MeshModel.h"
 #include "graph/ModelSupportClearCommand.h"
 #include "graph/SupportAddCommand.h"
+#include "graph/SupportBatch.h"
 #include "graph/SupportRemoveCommand.h"
 #include "graph/SupportReplaceCommand.h"
 #include "graph/SupportUpdateCommand.h"
@@ -324,4 +331,72 @@ TEST_F(SupportCommands, UnattachedSupportsComeAndGoWithTheirCommands)
     EXPECT_TRUE(cache()->removedSupports().empty()) << "not part of the snapshot";
     ASSERT_TRUE(commands()->undo());
     EXPECT_EQ(cache()->unattachedSupports(), SupportPtrs{loose});
+}
+
+TEST_F(SupportCommands, ADuplicatedModelsSupportsLinkOnlyToEachOtherAndOutliveTheOriginal)
+{
+    static const bool glew = glewInit() == GLEW_OK;
+    ASSERT_TRUE(glew);
+    auto other = addBox(Vector3(30, -5, 0), Vector3(40, 5, 10));
+    const graph::SupportPtr foreign = supportfix::hangSupport(other, 31, 0, 5);
+
+    auto original = std::make_shared<graph::MeshModel>(testmesh::box(Vector3(-10, -10, 0), Vector3(10, 10, 10)));
+    scene()->addModel(original);
+    graph::ModelPtr copy;
+    {
+        // p1 --l1-- p2, l2 hanging from l1, and lx braced between p1 and a
+        // post of the other model.
+        const graph::SupportPtr p1 = supportfix::hangSupport(original, 1, 0, 5);
+        const graph::SupportPtr p2 = supportfix::hangSupport(original, 2, 0, 5);
+        const graph::SupportPtr l1 = makeLink(original, {p1, p2});
+        const graph::SupportPtr l2 = makeLink(original, {l1});
+        const graph::SupportPtr lx = makeLink(original, {p1, foreign});
+        for (const auto& l : {l1, l2, lx}) {
+            original->addSupport(l);
+        }
+        copy = original->duplicate();
+        ASSERT_TRUE(copy);
+        scene()->addModel(copy);
+    }
+    const size_t foreignLinks = foreign->connections().size();
+    scene()->removeModel(original);
+    original.reset();
+
+    const SupportPtrs& copies = copy->supports();
+    ASSERT_EQ(copies.size(), 5u);
+    const graph::SupportPtr &p1 = copies[0], &p2 = copies[1], &l1 = copies[2], &l2 = copies[3], &lx = copies[4];
+    using Links = std::vector<std::pair<bool, graph::Support*>>;
+    auto links = [](const graph::SupportPtr& s) {
+        Links out;
+        for (const graph::SupportConnection& c : s->connections()) {
+            const graph::SupportPtr joined = c.second.lock();
+            out.emplace_back(c.first, joined.get());
+        }
+        return out;
+    };
+    EXPECT_EQ(links(p1), (Links{{false, l1.get()}, {false, lx.get()}}));
+    EXPECT_EQ(links(p2), (Links{{false, l1.get()}}));
+    EXPECT_EQ(links(l1), (Links{{true, p1.get()}, {true, p2.get()}, {false, l2.get()}}));
+    EXPECT_EQ(links(l2), (Links{{true, l1.get()}}));
+    EXPECT_EQ(links(lx), (Links{{true, p1.get()}})) << "the link to the other model is dropped";
+    EXPECT_EQ(foreign->connections().size(), foreignLinks) << "the other model's supports are not touched";
+    // Removing a copied post takes the copy's own links.
+    EXPECT_EQ(asSet(graph::SupportRemoveCommand::findConnections({p1})), asSet({l1, l2, lx}));
+
+    // Every copy sits in a batch of the copy, and the batches draw them all.
+    const auto& batches = copy->supportBatch().batches();
+    int facets = 0;
+    for (const graph::SupportPtr& s : copies) {
+        EXPECT_EQ(s->parentModel(), copy);
+        ASSERT_TRUE(s->supportBatch());
+        EXPECT_NE(std::find(batches.begin(), batches.end(), s->supportBatch()), batches.end());
+        facets += s->facetCount();
+    }
+    ASSERT_GT(facets, 0);
+    const int drawn = drawtest::drawnTriangles([&] {
+        for (const auto& batch : batches) {
+            batch->render();
+        }
+    });
+    EXPECT_EQ(drawn, facets);
 }

@@ -183,6 +183,7 @@ TEST(GcodeParser, FailuresPrintAndReturnMinusOne)
     EXPECT_EQ(g.parser.loadGcode(toolpathtest::tempPath("no/such.gcode"), layers, nullptr, nullptr), -1);
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Fail To Open Gcode File("), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("[GcodeParser.cpp, ", 0), 0u) << "the source file alone: " << out;
     EXPECT_TRUE(layers.empty());
 
     // Only over-long lines: nothing to count.

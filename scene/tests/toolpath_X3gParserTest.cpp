@@ -216,5 +216,7 @@ TEST(X3gParser, RefusedCommandsAndCutFiles)
     std::vector<LayerCommand> layers;
     X3gParser parser;
     EXPECT_EQ(parser.loadX3g(toolpathtest::tempPath("missing/x.x3g"), layers, nullptr, nullptr), -1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Fail To Open x3g File("), std::string::npos);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Fail To Open x3g File("), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("[X3gParser.cpp, ", 0), 0u) << "the source file alone: " << out;
 }

@@ -14,7 +14,7 @@
 #include "img_fixture.h"
 #include "polygon_test_shapes.h"
 #include "slice_fixtures.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/polygon.h"
 
 namespace zrslicer {
@@ -130,7 +130,7 @@ TEST(ImgDraw, ParallelRecordsEqualOneLayerAtATime) {
 
   for (unsigned workers : {1u, 3u, 8u}) {
     SCOPED_TRACE(workers);
-    setParallelWorkers(workers);
+    zrmesh::setThreadLimit(workers);
     std::ostringstream parallel;
     std::vector<uint64_t> sizes;
     writer.write_layer_images(parallel, data, layers.size(), [&](std::size_t i, uint64_t size) {
@@ -140,7 +140,7 @@ TEST(ImgDraw, ParallelRecordsEqualOneLayerAtATime) {
     EXPECT_EQ(sizes, serialSizes);
     EXPECT_TRUE(parallel.str() == serial.str());
   }
-  setParallelWorkers(0);
+  zrmesh::setThreadLimit(0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "infill_fixture.h"
 #include "zrslicer/infill.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrslicer {
 namespace {
@@ -259,7 +259,7 @@ TEST(Infill, ModelWithoutInteriorAnywhereIsLeftAsItIs) {
 
 TEST(Infill, SameOutlinesWhateverTheThreadCount) {
   auto run = [](unsigned workers) {
-    setParallelWorkers(workers);
+    zrmesh::setThreadLimit(workers);
     slice_data_t data = stack(hollow_config(), 100, [](int i) {
       return Polygons{shapes::circle(1000, -2000, 12000 + 40 * (i % 7), 90), shapes::reversed(centred(4000))};
     });
@@ -268,7 +268,7 @@ TEST(Infill, SameOutlinesWhateverTheThreadCount) {
   };
   const slice_data_t one = run(1);
   const slice_data_t four = run(4);
-  setParallelWorkers(0);
+  zrmesh::setThreadLimit(0);
   for (std::size_t i = 0; i < one.layers.size(); ++i) {
     EXPECT_EQ(one.layers[i].volumes[0].parts[0].polys, four.layers[i].volumes[0].parts[0].polys) << i;
   }

@@ -1,5 +1,8 @@
 #include "zrslicer/tri_mesh.h"
 
+#include "load/vertex_welder.h"
+#include "zrmesh/Parallel.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -193,4 +196,41 @@ TEST(LoadTriMesh, EmptyMeshHasAnEmptyBox) {
   EXPECT_TRUE(mesh.aabb.empty());
   EXPECT_EQ(mesh.aabb.minZ, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(mesh.aabb.maxZ, std::numeric_limits<int32_t>::min());
+}
+
+TEST(LoadTriMesh, LargeSoupsWeldAndPairAsThePlainPassesAtAnyThreadCount) {
+  // Large enough for every step to split its work; few distinct points, so
+  // most corners weld and edges are shared, folded and non-manifold.
+  std::mt19937 rng(11);
+  for (int round = 0; round < 3; ++round) {
+    const size_t faceCount = 60000 + rng() % 40000;
+    const uint32_t distinct = 2000 + rng() % 20000;
+    std::vector<Point3i32> soup(3 * faceCount);
+    for (Point3i32& p : soup) {
+      const uint32_t k = rng() % distinct;
+      p = Point3i32{int32_t(k % 37) * 1000, int32_t(k / 37 % 41) * 1000 - 7, int32_t(k / 1517) * 3};
+    }
+    // The plain welder, point by point.
+    std::vector<Point3i32> expectedVertices;
+    std::vector<tri_face_t> expectedFaces(faceCount);
+    VertexWelder welder(soup.size());
+    for (size_t i = 0; i < soup.size(); ++i)
+      expectedFaces[i / 3].vertex[i % 3] = welder.index(soup[i], expectedVertices);
+    reference_adjacents(expectedFaces);
+
+    for (unsigned threads : {1u, 3u, 0u}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", threads " << threads);
+      zrmesh::setThreadLimit(threads);
+      std::vector<Point3i32> points = soup;
+      TriMesh mesh(std::move(points));
+      ASSERT_EQ(mesh.vertices.size(), expectedVertices.size());
+      for (size_t v = 0; v < expectedVertices.size(); ++v) ASSERT_EQ(mesh.vertices[v], expectedVertices[v]) << v;
+      ASSERT_EQ(mesh.faces.size(), faceCount);
+      for (size_t f = 0; f < faceCount; ++f) {
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(mesh.faces[f].vertex[k], expectedFaces[f].vertex[k]) << f;
+        ASSERT_EQ(slots(mesh.faces[f]), slots(expectedFaces[f])) << "face " << f;
+      }
+    }
+  }
+  zrmesh::setThreadLimit(0);
 }

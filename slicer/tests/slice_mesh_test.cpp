@@ -11,7 +11,7 @@
 #include "test_dir.h"
 #include "zrslicer/disk_file.h"
 #include "zrslicer/layer_table.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/progress_mgr.h"
 #include "zrslicer/zr_slicer.h"
@@ -229,14 +229,14 @@ TEST(SliceMesh, OutputDoesNotDependOnTheNumberOfThreads) {
   ASSERT_GT(torus.size(), 65536u);
   std::vector<std::vector<PolygonParts>> results;
   for (unsigned workers : {1u, 7u}) {
-    setParallelWorkers(workers);
+    zrmesh::setThreadLimit(workers);
     SliceHarness h;
     h.data.config.layerHeight = 0.2f;
     h.addMesh(torus);
     h.run();
     results.push_back(volume_outlines(h.data, 0));
   }
-  setParallelWorkers(0);
+  zrmesh::setThreadLimit(0);
   ASSERT_EQ(results[0].size(), 50u);
   for (const PolygonParts& parts : results[0]) {
     ASSERT_EQ(parts.size(), 1u);

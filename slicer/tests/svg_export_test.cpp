@@ -14,7 +14,7 @@
 #include "test_dir.h"
 #include "zrslicer/disk_file.h"
 #include "zrslicer/export_svg.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrslicer {
 namespace {
@@ -317,11 +317,11 @@ TEST(SvgExport, SameFileWhateverTheThreadCount) {
     const std::size_t at = text.find("slicetime=\"") + 11;
     return text.erase(at, text.find('"', at) - at);
   };
-  setParallelWorkers(1);
+  zrmesh::setThreadLimit(1);
   const std::string one = withoutTime(svg_of(data));
-  setParallelWorkers(7);
+  zrmesh::setThreadLimit(7);
   const std::string seven = withoutTime(svg_of(data));
-  setParallelWorkers(0);
+  zrmesh::setThreadLimit(0);
   EXPECT_EQ(one, seven);
   const QDomDocument doc = parse_svg(one);
   const std::vector<QDomElement> groups = children(doc.documentElement(), "g");

@@ -1,7 +1,7 @@
 // The model's layers at the hollowing step, each outline split into parts.
 #include "HollowLayers.h"
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "support/Polygon.h"
 #include "support/Slicer.h"
 #include "support/TriMesh.h"
@@ -15,7 +15,7 @@ void splitLayers(const SliceData& slices, HollowData& data, ProgressCallback cal
 {
     const size_t n = slices.layers.size();
     data.layers.assign(n, HollowLayer());
-    parallelFor(
+    zrmesh::parallelFor(
         n,
         [&](size_t g) {
             const LayerData& layer = slices.layers[g];

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "support/Polygon.h"
 
 namespace support {
@@ -170,7 +170,7 @@ void MakeInterior::genRawInterior(HollowData& data)
     const int delta = clampInt32(-thickness);
     const int tolerance = clampInt32(stepTolerance);
     const int span = clampInt32(spanTolerance);
-    parallelFor(
+    zrmesh::parallelFor(
         static_cast<size_t>(count),
         [&](size_t i) {
             for (HollowPoly& poly : data.layers[i].polys) {
@@ -190,7 +190,7 @@ void MakeInterior::genInterior(HollowData& data)
     if (n >= c - n) return;
     const int first = n;
     const int cavityLayers = c - 2 * n;
-    parallelFor(
+    zrmesh::parallelFor(
         static_cast<size_t>(cavityLayers),
         [&](size_t slot) {
             const int i = first + static_cast<int>(slot);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "SupportUtils.h"
 #include "support/Polygon.h"
 #include "support/Slicer.h"
@@ -114,7 +114,7 @@ void ModelSliceData::optimizeData(const SupportParam& param, ProgressCallback ca
     layerPolygons.resize(n);
     offsetPolygons.resize(n);
     layerAabbs.resize(n);
-    parallelFor(
+    zrmesh::parallelFor(
         n,
         [&](size_t i) {
             const std::vector<ModelPaths>& entries = sliceData.layers[i].models;

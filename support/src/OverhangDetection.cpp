@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "TMesh.h"
 
 namespace support {
@@ -24,7 +24,7 @@ std::vector<T> collectInOrder(size_t count, Body body)
 {
     const size_t chunks = (count + kChunk - 1) / kChunk;
     std::vector<std::vector<T>> parts(chunks);
-    parallelFor(chunks, [&](size_t c) {
+    zrmesh::parallelFor(chunks, [&](size_t c) {
         const size_t end = std::min(count, (c + 1) * kChunk);
         for (size_t i = c * kChunk; i < end; ++i) body(i, parts[c]);
     });

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "TMesh.h"
 #include "support/IntPoint.h"
 
@@ -95,7 +95,7 @@ void TMesh::sampleOverhangFaces(std::vector<SupportPath>& paths) const
     splitFaceRegions(regions);
     std::vector<std::vector<SupportPath>> found(regions.size());
     // Regions are independent: sampled on worker threads, joined in order.
-    parallelFor(regions.size(), [&](size_t r) {
+    zrmesh::parallelFor(regions.size(), [&](size_t r) {
         FaceRegion& region = regions[r];
         std::vector<HEdge> border;
         removeSupportedFace(region, &border);
@@ -165,7 +165,7 @@ void TMesh::sampleFaceRegion(const FaceRegion& region, SampleGrid& grid) const
     const size_t chunks = (region.size() + kFaces - 1) / kFaces;
     std::vector<std::vector<SamplePtInfo>> lattices(chunks);
     std::vector<std::vector<uint32_t>> ends(chunks);
-    parallelFor(chunks, [&](size_t c) {
+    zrmesh::parallelFor(chunks, [&](size_t c) {
         const size_t last = std::min(region.size(), (c + 1) * kFaces);
         for (size_t i = c * kFaces; i < last; ++i) {
             latticeOfFace(region[i], lattices[c]);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ModelSliceData.h"
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "SupportCombination.h"
 #include "SupportLink.h"
 #include "SupportUtils.h"
@@ -169,7 +169,7 @@ void PillarSupport::makeSupportTop(std::vector<SupportPath>& paths, const Suppor
     // A tip is a few layer queries: handed out in chunks, as one at a time
     // would cost more in hand-overs than in work.
     constexpr size_t kChunk = 64;
-    parallelFor(
+    zrmesh::parallelFor(
         (n + kChunk - 1) / kChunk,
         [&](size_t c) {
             for (size_t i = c * kChunk; i < std::min(n, (c + 1) * kChunk); ++i)
@@ -234,7 +234,7 @@ void PillarSupport::makeSupportPath(std::vector<SupportPath>& paths, const Suppo
     // A tip that met the model has landed already.
     for (size_t i = 0; i < paths.size(); ++i)
         routed[i] = paths[i].points.size() >= 2 && paths[i].points.back().layer != 0 && !paths[i].hasBottom;
-    parallelFor(
+    zrmesh::parallelFor(
         paths.size(),
         [&](size_t i) {
             if (routed[i]) routePath(paths[i], param);
@@ -274,7 +274,7 @@ void PillarSupport::finishBase(SupportPath& path) const
 void PillarSupport::makeSupportBase(std::vector<SupportPath>& paths, const SupportParam&, int start, int end)
 {
     if (paths.empty()) return;
-    parallelFor(
+    zrmesh::parallelFor(
         paths.size(),
         [&](size_t i) {
             SupportPath& path = paths[i];
@@ -304,7 +304,7 @@ void PillarSupport::removeAttachedSupport(std::vector<SupportPath>& paths, const
     const size_t n = paths.size();
     std::vector<uint8_t> erase(n, 0);
     // Visited from the last path to the first, as the erasing goes.
-    parallelFor(
+    zrmesh::parallelFor(
         n,
         [&](size_t i) {
             const SupportPath& path = paths[n - 1 - i];

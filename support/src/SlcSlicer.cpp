@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "support/Polygon.h"
 
 namespace support {
@@ -60,7 +60,7 @@ void SlcSlicer::doSlice(const SlcInfo& model, float z0, float step, SliceData& o
     if (before > 0)
         for (const ModelPaths& entry : out.layers[0].models) firstIds.push_back(entry.id);
     const float span = std::fabs(m22) * t;
-    parallelFor(out.layers.size(), [&](size_t i) {
+    zrmesh::parallelFor(out.layers.size(), [&](size_t i) {
         LayerData& layer = out.layers[i];
         if (i >= oldCount) {
             for (int32_t id : firstIds) layer.models.push_back(ModelPaths{id, {}});

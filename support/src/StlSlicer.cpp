@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "support/Polygon.h"
 
 namespace support {
@@ -62,7 +62,7 @@ struct MeshSweep {
           bandFacets(chunks, std::vector<std::vector<uint32_t>>((layers + kBand - 1) / kBand))
     {
         const size_t facetCount = mesh.facets.size();
-        parallelFor(chunks, [&](size_t c) {
+        zrmesh::parallelFor(chunks, [&](size_t c) {
             for (size_t f = facetCount * c / chunks; f < facetCount * (c + 1) / chunks; ++f) {
                 const TriFacet& facet = mesh.facets[f];
                 ranges[f] = LayerRange{0, -1};
@@ -121,7 +121,7 @@ void StlSlicer::doSlice(const std::vector<TriMesh>& meshes, float z0, float step
     // facet order, so the mesh is read front to back instead of once per
     // layer in scattered places; a chunk's cuts of a layer follow those of
     // the chunk before it, which keeps every layer in facet order.
-    const size_t chunks = 4 * parallelWorkers();
+    const size_t chunks = 4 * zrmesh::threadCount();
     std::vector<MeshSweep> sweeps;
     sweeps.reserve(meshes.size());
     for (const TriMesh& mesh : meshes) sweeps.emplace_back(mesh, base, S, count, chunks);
@@ -130,7 +130,7 @@ void StlSlicer::doSlice(const std::vector<TriMesh>& meshes, float z0, float step
                                                       std::vector<std::vector<Cut>>(chunks, std::vector<Cut>(kBand)));
     for (size_t first = 0; first < count; first += kBand) {
         const size_t last = std::min(count, first + kBand);
-        parallelFor(meshes.size() * chunks, [&](size_t task) {
+        zrmesh::parallelFor(meshes.size() * chunks, [&](size_t task) {
             const size_t j = task / chunks;
             const size_t c = task % chunks;
             const TriMesh& mesh = meshes[j];
@@ -154,7 +154,7 @@ void StlSlicer::doSlice(const std::vector<TriMesh>& meshes, float z0, float step
                 }
             }
         });
-        parallelFor(
+        zrmesh::parallelFor(
             last - first,
             [&](size_t k) {
                 std::vector<Cut> cuts(meshes.size());

@@ -6,7 +6,7 @@
 
 #include <zrmesh/Math.h>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace support {
 
@@ -20,7 +20,7 @@ constexpr size_t kChunk = 16384;
 template <class Body>
 void forChunks(size_t count, Body body)
 {
-    parallelFor((count + kChunk - 1) / kChunk, [&](size_t c) {
+    zrmesh::parallelFor((count + kChunk - 1) / kChunk, [&](size_t c) {
         const size_t end = std::min(count, (c + 1) * kChunk);
         for (size_t i = c * kChunk; i < end; ++i) body(i);
     });

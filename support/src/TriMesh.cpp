@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace support {
 
@@ -37,7 +37,7 @@ void TriMesh::convertVertices(const zrmesh::Mesh& mesh, const zrmesh::Matrix4& m
     const std::vector<zrmesh::Vector3>& source = mesh.m_vertices;
     vertices.resize(source.size());
     const float(&m)[4][4] = matrix.m;
-    parallelFor(chunkCount(source.size()), [&](size_t c) {
+    zrmesh::parallelFor(chunkCount(source.size()), [&](size_t c) {
         const size_t end = std::min(source.size(), (c + 1) * kChunk);
         for (size_t i = c * kChunk; i < end; ++i) {
             const float x = source[i].x;
@@ -53,7 +53,7 @@ void TriMesh::convertVertices(const zrmesh::Mesh& mesh, const zrmesh::Matrix4& m
 
     const std::vector<uint32_t>& indices = mesh.m_indices;
     facets.resize(indices.size() / 3);
-    parallelFor(chunkCount(facets.size()), [&](size_t c) {
+    zrmesh::parallelFor(chunkCount(facets.size()), [&](size_t c) {
         const size_t end = std::min(facets.size(), (c + 1) * kChunk);
         for (size_t f = c * kChunk; f < end; ++f) {
             for (int k = 0; k < 3; ++k) facets[f].indices[k] = static_cast<int32_t>(indices[3 * f + k]);
@@ -64,7 +64,7 @@ void TriMesh::convertVertices(const zrmesh::Mesh& mesh, const zrmesh::Matrix4& m
 void TriMesh::generateAABB()
 {
     std::vector<std::pair<Point3i, Point3i>> boxes(chunkCount(vertices.size()), {min, max});
-    parallelFor(boxes.size(), [&](size_t c) {
+    zrmesh::parallelFor(boxes.size(), [&](size_t c) {
         Point3i& lo = boxes[c].first;
         Point3i& hi = boxes[c].second;
         const size_t end = std::min(vertices.size(), (c + 1) * kChunk);
@@ -103,10 +103,10 @@ void TriMesh::generateAdjacents()
     // Level one: half-edges into blocks of vertices, in visiting order.
     const size_t blockSize = 8192;
     const size_t blocks = (vertexCount + blockSize - 1) / blockSize;
-    const size_t chunks = std::min<size_t>(facets.size(), 4 * parallelWorkers());
+    const size_t chunks = std::min<size_t>(facets.size(), 4 * zrmesh::threadCount());
     auto chunkBegin = [&](size_t c) { return facets.size() * c / chunks; };
     std::vector<size_t> cursor(chunks * blocks, 0);
-    parallelFor(chunks, [&](size_t c) {
+    zrmesh::parallelFor(chunks, [&](size_t c) {
         size_t* counts = cursor.data() + c * blocks;
         for (size_t f = chunkBegin(c); f < chunkBegin(c + 1); ++f) {
             if (!isValidFacet(facets[f])) continue;
@@ -127,7 +127,7 @@ void TriMesh::generateAdjacents()
     // Filled in full below: left uninitialised rather than cleared on one
     // thread.
     std::unique_ptr<uint32_t[]> byBlock(new uint32_t[total]);
-    parallelFor(chunks, [&](size_t c) {
+    zrmesh::parallelFor(chunks, [&](size_t c) {
         size_t* next = cursor.data() + c * blocks;
         for (size_t f = chunkBegin(c); f < chunkBegin(c + 1); ++f) {
             if (!isValidFacet(facets[f])) continue;
@@ -141,10 +141,10 @@ void TriMesh::generateAdjacents()
     // Level two, per block: half-edges per vertex as (other vertex, visit,
     // direction), sorted, and paired edge by edge.
     std::unique_ptr<int32_t[]> partner(new int32_t[halfEdges]);
-    parallelFor(chunkCount(halfEdges), [&](size_t c) {
+    zrmesh::parallelFor(chunkCount(halfEdges), [&](size_t c) {
         std::fill(partner.get() + c * kChunk, partner.get() + std::min(halfEdges, (c + 1) * kChunk), -1);
     });
-    parallelFor(blocks, [&](size_t b) {
+    zrmesh::parallelFor(blocks, [&](size_t b) {
         const size_t first = blockStart[b];
         const size_t last = blockStart[b + 1];
         const size_t v0 = b * blockSize;
@@ -209,7 +209,7 @@ void TriMesh::generateAdjacents()
         }
     });
 
-    parallelFor(chunkCount(facets.size()), [&](size_t c) {
+    zrmesh::parallelFor(chunkCount(facets.size()), [&](size_t c) {
         const size_t end = std::min(facets.size(), (c + 1) * kChunk);
         for (size_t f = c * kChunk; f < end; ++f) {
             // A pairing happens when its later half-edge is visited.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrmesh {
 
@@ -19,7 +19,7 @@ namespace zrmesh {
 template <typename Format, typename Written>
 bool writeBlocks(std::ostream& stream, size_t count, size_t blockItems, Format format, Written written)
 {
-    const unsigned workers = workerCount();
+    const unsigned workers = threadCount();
     std::vector<std::string> blocks(workers);
     for (size_t wave = 0; wave < count; wave += workers * blockItems) {
         size_t inWave = std::min<size_t>((count - wave + blockItems - 1) / blockItems, workers);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "zrmesh/STLParser.h"
 
 namespace zrmesh {
@@ -268,7 +268,7 @@ bool CornerWelder::weld(size_t n, const Fetch& fetch, std::vector<Vector3>& vert
     };
     // Neighbouring partitions write to the same cache lines of a run, so
     // each worker takes a stretch of them rather than one at a time.
-    parallelRanges(parts, workers, [&](size_t firstPart, size_t endPart, unsigned w) {
+    parallelChunks(parts, workers, [&](size_t w, size_t firstPart, size_t endPart) {
         for (size_t p = firstPart; p < endPart; ++p) {
             weldPartition(p, w);
         }

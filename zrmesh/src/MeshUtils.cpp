@@ -149,11 +149,17 @@ bool MeshUtils::openFileStream(std::fstream& stream, const std::string& path, bo
 
 void MeshUtils::printLog(const char* file, int line, const char* format, ...)
 {
-    std::printf("[%s, %d]: ", file, line);
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    printLogV(file, line, format, args);
     va_end(args);
+}
+
+void MeshUtils::printLogV(const char* file, int line, const char* format, va_list args)
+{
+    const char* name = std::strrchr(file, '/');
+    std::printf("[%s, %d]: ", name ? name + 1 : file, line);
+    std::vprintf(format, args);
 }
 
 std::string MeshUtils::getTimeString()

@@ -9,7 +9,7 @@
 #include "zrmesh/Matrix4.h"
 #include "zrmesh/Mesh.h"
 #include "zrmesh/Vector3.h"
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrmesh {
 
@@ -20,8 +20,8 @@ namespace zrmesh {
 inline void placeVertices(std::vector<Vector3>& out, const std::vector<Vector3>& in, const Matrix4& mat)
 {
     out.resize(in.size());
-    unsigned workers = in.size() < 100000 ? 1 : workerCount();
-    parallelRanges(in.size(), workers, [&](size_t begin, size_t end, unsigned) {
+    unsigned workers = in.size() < 100000 ? 1 : threadCount();
+    parallelChunks(in.size(), workers, [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             out[i] = mat * in[i];
         }

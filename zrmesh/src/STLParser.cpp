@@ -11,7 +11,7 @@
 #include "ProgressTicker.h"
 #include "TextScan.h"
 #include "CornerWelder.h"
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "PlacedMeshes.h"
 #include "base/FaceNormals.h"
 #include "zrmesh/MeshUtils.h"
@@ -453,7 +453,7 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
     // reading its runs through a stream of its own; progress is told on
     // this thread, per record, as the runs come in.
     const std::string path = m_path;
-    unsigned workers = workerCount();
+    unsigned workers = threadCount();
     std::vector<std::unique_ptr<std::ifstream>> readers(workers);
     std::vector<std::vector<char>> blocks(workers);
     auto fetch = [&](size_t first, size_t len, Vector3* into, unsigned worker) {
@@ -498,7 +498,7 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
 int STLParser::finishLoad(Mesh& mesh, std::vector<Vector3>& corners, ProgressTicker& ticker)
 {
     mesh.m_indices.resize(corners.size());
-    CornerWelder::weld(corners.data(), corners.size(), mesh.m_vertices, mesh.m_indices.data(), workerCount());
+    CornerWelder::weld(corners.data(), corners.size(), mesh.m_vertices, mesh.m_indices.data(), threadCount());
     std::vector<Vector3>().swap(corners);
     return finishMesh(mesh, ticker);
 }

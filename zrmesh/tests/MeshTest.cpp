@@ -193,6 +193,40 @@ TEST(Mesh, VertexAdjacency)
 
     cube->initVertexAdjVertexs();
     EXPECT_FALSE(cube->getVertexAdjVertexs(5, 2, id, adj));
+
+    // Filled per vertex: corners of a vertex share its list, faces past the
+    // filled ones have none; a face set afterwards keeps lists of its own.
+    zrmesh::FaceVertexAdjTable& table = cube->m_vertexAdjVertexs;
+    std::vector<int32_t> corners(3 * 12, 0);
+    for (size_t c = 0; c < 30; ++c) {
+        corners[c] = static_cast<int32_t>(cube->m_indices[c]);
+    }
+    std::vector<uint32_t> starts = {0, 2, 2, 3, 3, 3, 3, 3, 3};
+    table.assign(corners, 10, starts, {7, 8, 9});
+    cube->m_hasVertexAdj = true;
+    for (size_t f = 0; f < 12; ++f) {
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_TRUE(cube->getVertexAdjVertexs(static_cast<int>(f), k, id, adj));
+            EXPECT_EQ(id, corners[3 * f + static_cast<size_t>(k)]);
+            std::vector<uint32_t> expected;
+            if (f < 10 && id == 0) {
+                expected = {7, 8};
+            } else if (f < 10 && id == 2) {
+                expected = {9};
+            }
+            EXPECT_EQ(adj, expected) << f << " " << k;
+        }
+    }
+    std::vector<uint32_t> b0 = {1}, b1, b2 = {2, 3};
+    const int32_t first = corners[0];
+    cube->setVertexAdjVertexs(0, 4, 5, 6, b0, b1, b2);
+    EXPECT_EQ(b0, first == 0 ? (std::vector<uint32_t>{7, 8}) : (first == 2 ? std::vector<uint32_t>{9} : std::vector<uint32_t>{}));
+    ASSERT_TRUE(cube->getVertexAdjVertexs(0, 2, id, adj));
+    EXPECT_EQ(id, 6);
+    EXPECT_EQ(adj, (std::vector<uint32_t>{2, 3}));
+    // Other faces at the same vertex keep the shared list.
+    ASSERT_TRUE(cube->getVertexAdjVertexs(1, 0, id, adj));
+    EXPECT_EQ(id, corners[3]);
 }
 
 TEST(Mesh, ShellsAndRecordedCounts)

@@ -98,6 +98,25 @@ TEST(MeshUtils, OpenFileStream)
     EXPECT_FALSE(MeshUtils::openFileStream(stream, dir.file("no/such/folder.stl"), true, true));
 }
 
+TEST(MeshUtils, LogPrefixNamesTheSourceFileAlone)
+{
+    const struct {
+        const char* file;
+        const char* prefix;
+    } cases[] = {
+        {"STLParser.cpp", "[STLParser.cpp, 9]: "},
+        {"/home/ci/work/zrmesh/src/holes/MeshHoleArcs.cpp", "[MeshHoleArcs.cpp, 9]: "},
+        {"../../zrmesh/src/GluPoly2Tri.cpp", "[GluPoly2Tri.cpp, 9]: "},
+        {__FILE__, "[MeshUtilsTest.cpp, 9]: "},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        MeshUtils::printLog(c.file, 9, "x\n");
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.prefix) + "x\n") << c.file;
+    }
+}
+
 TEST(MeshUtils, LogLineAndTimeString)
 {
     testing::internal::CaptureStdout();

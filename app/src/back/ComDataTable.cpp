@@ -17,3 +17,12 @@ std::vector<int> ComDataTable::usbProductIds() const
 }
 
 QString ComDataTable::tempDir() const { return temp; }
+
+int ComDataTable::machineId(const std::string& machineType) const
+{
+    const QByteArray reported = QByteArray::fromStdString(machineType);
+    for (const Row& r : models)
+        if (r.name.toUtf8() == reported)
+            return r.machineId;
+    return -1;
+}

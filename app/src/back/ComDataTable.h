@@ -6,7 +6,8 @@
 
 #include <vector>
 
-// A provider whose printer models and folder are given in code.
+// A provider whose printer models and folder are given in code. A row's name
+// is the model's full name, the machine type its printers report.
 class ComDataTable : public ComDataProvider {
 public:
     struct Row {
@@ -22,6 +23,7 @@ public:
 
     std::vector<int> usbProductIds() const override;
     QString tempDir() const override;
+    int machineId(const std::string& machineType) const override;
 
 private:
     std::vector<Row> models;

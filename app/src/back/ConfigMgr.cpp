@@ -114,15 +114,25 @@ void ConfigMgr::checkResetConfig()
     syncHistory();
 }
 
-void ConfigMgr::readSliceSupportAndToolGroups() {}
+// The stored solutions come before the per-printer groups that look into
+// them.
+void ConfigMgr::readSliceSupportAndToolGroups()
+{
+    fillSolutionDLP();
+    fillSolutionSupport();
+    readSliceGroups();
+    readSupportDLP();
+    readToolGroups();
+}
 
-// From here on the printer listings know the built-in models and log into
-// the private temporary folder.
+// From here on the printer listings and connections know the built-in models
+// (by the machine type their printers report) and log into the private
+// temporary folder.
 void ConfigMgr::installComData()
 {
     auto table = std::make_shared<ComDataTable>();
     for (const DatMachine& m : Singleton<DataMgr>::instance()->machines())
-        table->addModel(m.id, m.name, m.pid);
+        table->addModel(m.id, QString::fromStdString(m.fullName), m.pid);
     table->setTempDir(Singleton<PathMgr>::instance()->tempDir());
     ComDataProvider::install(table);
 }

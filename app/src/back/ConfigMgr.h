@@ -1,11 +1,16 @@
 #pragma once
 
+#include "back/DataRecords.h"
+#include "back/PrinterCfg.h"
+#include "back/ToolCfg.h"
+
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <map>
 #include <memory>
 
 class QSettings;
@@ -53,8 +58,58 @@ public:
     float autoLayoutOffset = 1.0f;
     bool autoLayoutCenterHighModel = false;
 
+    // Per printer model: the slice choices (groups "slice<model>") and the
+    // support choices (group "supportDLP"), by model id.
+    std::map<int, CfgSlice> sliceCfgs;
+    std::map<int, CfgSupportSln> supportSlnCfgs;
+    // The tools' last options, each in its group of the same name.
+    CfgMakeHole makeHole;
+    CfgBracket bracket;
+    CfgExtractShell extractShell;
+    // Working copies of the built-in slice solutions (model, material) and
+    // support solutions (model, solution id). Edits last for the run only.
+    std::map<int, std::map<int, QVector<SlicePrefDLP>>> solutionDLPs;
+    std::map<int, std::map<int, SupportPref>> solutionSupports;
+    CfgDentalBase dentalBase; // direction is 0 at every start and never stored
+    CfgFontModel fontModel;
+    CfgEraser eraser;
+
     static void syncGeneral();
     static void syncHistory();
+
+    // The model's slice choices; a zero record is made for a model without one.
+    static CfgSlice& sliceCfg(int machineId);
+    static void syncSlice(int machineId);
+    // The stored records of the model and material (an empty list is made
+    // when missing) and one of them: an index outside the list throws
+    // std::out_of_range and touches no record.
+    static QVector<SlicePrefDLP>& solutionDLP(int machineId, int materialId);
+    static SlicePrefDLP& solutionDLP(int machineId, int materialId, int index);
+    // Stored solutions are never written: edits last until the program ends.
+    static void syncSolutionDLP(int machineId, int materialId, int index);
+    // The layer height that goes with a choice: record `solution` of the user
+    // profile `profileName` (material -1) or of the model's built-in
+    // solution; 0.05 (single precision) for a negative or too large index,
+    // and with "invalid slice config" on standard output when the material
+    // or profile is unknown.
+    static double customSliceHeight(int machineId, int materialId, int solution, const QString& profileName);
+    // a * 65536 + b in 32-bit arithmetic.
+    static int mixedMaterialId(int a, int b);
+
+    // The stored support solution; a record with the SupportPref defaults is
+    // made and kept for a model and id without one.
+    static SupportPref& solutionSupport(int machineId, SupportSlnId id);
+    static void syncSolutionSupport(int machineId, SupportSlnId id);
+    // Every model of supportSlnCfgs in increasing id order, six keys each.
+    static void syncSupportDLP();
+    // Left to the settings' own deferred write from the event loop (or the
+    // next writer's flush); every other writer flushes before it returns.
+    static void syncMakeHole();
+    static void syncBracket();
+    static void syncExtractShell();
+    static void syncDentalBase();
+    static void syncFontModel();
+    static void syncEraser();
 
     // From the system locale and the built-in languages.
     static QString defaultLanguage();
@@ -78,6 +133,11 @@ private:
     // The per-printer slice settings, the support settings and the tool
     // groups; they come with their own records and writers.
     void readSliceSupportAndToolGroups();
+    void fillSolutionDLP();
+    void fillSolutionSupport();
+    void readSliceGroups();
+    void readSupportDLP();
+    void readToolGroups();
     void installComData();
 
     std::unique_ptr<QSettings> m_settings;

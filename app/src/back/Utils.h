@@ -5,6 +5,11 @@
 #include <QStringList>
 #include <QVector>
 
+enum DMachineId : int;
+namespace graph {
+enum PrinterType : int;
+}
+
 class QButtonGroup;
 class QFontMetrics;
 class QLabel;
@@ -62,4 +67,12 @@ public:
     static QString toString(float value, int decimals);
     // Font-size setting 1 gives 1.3, 2 gives 1.7, anything else 1.0.
     static float fontScaleFactor(int fontSize);
+
+    // The picture of a printer model by its USB product id; ":/mac-brisko"
+    // for a number no model has.
+    static QString machineIcon(int pid);
+    // The same by model id; ":/mac-brisko" for an id the table lacks.
+    static QString machineIcon(DMachineId id);
+    // The printer kind of the scene's print-time estimate for a model id.
+    static graph::PrinterType graphPrinterType(DMachineId id);
 };

@@ -29,6 +29,10 @@ public:
     // Network discovery on every usable interface (about half a second).
     // 0, or 1 when a socket cannot be set up.
     int list_dev(std::vector<wifi_dev>& devs);
+    // How long discovery listens for replies, for every ComFact of the
+    // process (500 ms unless set). Tests on a loaded machine listen longer.
+    static void set_discovery_wait_ms(int ms);
+    static int discovery_wait_ms();
 
     // Serial devices: /dev/ttyACM* and /dev/ttyUSB*. 0, or 1 when the
     // folder cannot be read.

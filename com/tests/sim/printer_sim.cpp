@@ -232,6 +232,7 @@ std::string PrinterSim::take_received()
     std::string out;
     out.swap(rx);
     lines.clear();
+    line_ms.clear();
     return out;
 }
 
@@ -239,6 +240,16 @@ std::vector<std::string> PrinterSim::commands()
 {
     std::lock_guard<std::mutex> lock(mu);
     return lines;
+}
+
+std::vector<Received> PrinterSim::timed_commands()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    std::vector<Received> out;
+    out.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        out.push_back(Received{lines[i], line_ms[i]});
+    return out;
 }
 
 std::vector<Upload> PrinterSim::uploads()
@@ -412,10 +423,12 @@ bool PrinterSim::next_command(Session& s, std::string& in)
     std::string line = raw.substr(0, raw.size() - 1);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    const long long at = now_ms();
     {
         std::lock_guard<std::mutex> lock(mu);
         rx += raw;
         lines.push_back(line);
+        line_ms.push_back(at);
     }
     handle_command(s, line);
     return true;

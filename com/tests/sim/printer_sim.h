@@ -64,6 +64,13 @@ struct Upload {
     std::string m29_args;
 };
 
+// One command line as received, with the time it came (steady clock, ms,
+// as sim::now_ms).
+struct Received {
+    std::string line;
+    long long ms = 0;
+};
+
 // A printer that speaks the line protocol on TCP (127.0.0.1) or on a
 // descriptor such as a pty master.
 class PrinterSim {
@@ -100,6 +107,8 @@ public:
     std::string received();       // command bytes of every session so far
     std::string take_received();  // the same, then forgotten
     std::vector<std::string> commands();
+    // The same lines with their receive times.
+    std::vector<Received> timed_commands();
     std::vector<Upload> uploads();
     std::vector<std::string> selected(); // paths named by M23
     std::string printer_name();
@@ -134,6 +143,7 @@ private:
     std::map<std::string, std::string> replies;
     std::string rx;
     std::vector<std::string> lines;
+    std::vector<long long> line_ms;
     std::vector<Upload> all_uploads; // the last one is open while upload_active
     std::vector<std::string> m23;
     int controller = -1;

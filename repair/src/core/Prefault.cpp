@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
 
@@ -11,7 +11,7 @@ void prefault(void* data, size_t bytes)
 {
     constexpr size_t kChunk = 4u << 20;
     char* first = static_cast<char*>(data);
-    parallelFor((bytes + kChunk - 1) / kChunk, 4, [&](size_t c0, size_t c1) {
+    zrmesh::parallelRanges((bytes + kChunk - 1) / kChunk, 4, [&](size_t c0, size_t c1) {
         size_t begin = c0 * kChunk;
         size_t end = std::min(bytes, c1 * kChunk);
         std::memset(first + begin, 0, end - begin);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
 
@@ -112,13 +112,7 @@ void SpatialHashTable::BestDim(int64_t elems, const zrmesh::Vector3& size, Point
 
 int32_t SpatialHashTable::cellOf(float value, int axis) const
 {
-    const float cell = m_cellSize[static_cast<size_t>(axis)];
-    double q = cell > 0.0f ? (static_cast<double>(value) - m_box.min[static_cast<size_t>(axis)]) / cell : 0.0;
-    // Boxes of non-finite corners land in cell 0 instead of overflowing.
-    if (!(q > -1073741824.0 && q < 1073741824.0)) {
-        q = q > 0.0 ? 1073741824.0 : (q < 0.0 ? -1073741824.0 : 0.0);
-    }
-    return static_cast<int32_t>(q);
+    return cellIndex(value, m_box.min[static_cast<size_t>(axis)], m_cellSize[static_cast<size_t>(axis)]);
 }
 
 bool SpatialHashTable::Set(std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box)
@@ -130,28 +124,14 @@ bool SpatialHashTable::Set(std::vector<Face>& faces, const Coords& coords, const
     if (faces.empty()) {
         return false;
     }
-    parallelFor(faces.size(), 4096, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), 4096, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             m_faceBoxes[i] = faces[i].calBox(coords);
         }
     });
-    const bool emptyBox = box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
-    if (emptyBox) {
-        zrmesh::AABB all = zrmesh::AABB::invalid;
-        for (const FaceBox& b : m_faceBoxes) {
-            if (!b.isEmpty()) {
-                all.merge(b.boxMin);
-                all.merge(b.boxMax);
-            }
-        }
-        if (all.min.x > all.max.x) {
-            return false;
-        }
-        const float d = (all.max - all.min).length() / 100.0f;
-        const zrmesh::Vector3 margin(d, d, d);
-        m_box = zrmesh::AABB(all.min - margin, all.max + margin);
-    } else {
-        m_box = box;
+    if (!gridBox(
+            m_faceBoxes.size(), [&](size_t i) -> const FaceBox& { return m_faceBoxes[i]; }, box, m_box)) {
+        return false;
     }
     m_boxSize = m_box.max - m_box.min;
     BestDim(static_cast<int64_t>(faces.size()), m_boxSize, m_size);

@@ -98,6 +98,43 @@ public:
     // The box of a face gridded by Set.
     const FaceBox& faceBox(size_t face) const { return m_faceBoxes[face]; }
 
+    // The box a grid over these face boxes covers: the given one, or when
+    // that is empty the faces' own box grown by a hundredth of its diagonal
+    // on every side. False when there is neither.
+    template <class BoxOf>
+    static bool gridBox(size_t count, BoxOf boxOf, const zrmesh::AABB& given, zrmesh::AABB& out)
+    {
+        if (!(given.min.x > given.max.x || given.min.y > given.max.y || given.min.z > given.max.z)) {
+            out = given;
+            return true;
+        }
+        zrmesh::AABB all = zrmesh::AABB::invalid;
+        for (size_t i = 0; i < count; ++i) {
+            const FaceBox& b = boxOf(i);
+            if (!b.isEmpty()) {
+                all.merge(b.boxMin);
+                all.merge(b.boxMax);
+            }
+        }
+        if (all.min.x > all.max.x) {
+            return false;
+        }
+        const float d = (all.max - all.min).length() / 100.0f;
+        const zrmesh::Vector3 margin(d, d, d);
+        out = zrmesh::AABB(all.min - margin, all.max + margin);
+        return true;
+    }
+    // The cell of a coordinate on an axis from the grid's minimum and cell
+    // size, truncated towards zero; non-finite ones land far outside.
+    static int32_t cellIndex(float value, float min, float cell)
+    {
+        double q = cell > 0.0f ? (static_cast<double>(value) - min) / cell : 0.0;
+        if (!(q > -1073741824.0 && q < 1073741824.0)) {
+            q = q > 0.0 ? 1073741824.0 : (q < 0.0 ? -1073741824.0 : 0.0);
+        }
+        return static_cast<int32_t>(q);
+    }
+
     // Cell counts per axis for elems elements in a box of the given size:
     // about one cell per element, shaped like the box, each count at least 1.
     static void BestDim(int64_t elems, const zrmesh::Vector3& size, Point3i& dims);

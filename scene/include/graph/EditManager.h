@@ -192,7 +192,9 @@ public:
                              void* user) = 0;
     virtual void resetHoverObject() = 0;
 
-    // Shells and hole splitting.
+    // Shells and hole splitting. extractShellModel answers as
+    // graph::extractShellModel (non-zero, the models untouched, when one gets
+    // no shell) or with the guard's 1, 2 and 3 for what it throws.
     virtual int extractShellModel(const ModelPtrs& models, ModelPtrs& out, const support::SimpleHollowParam& param,
                                   ProcessCB callback, void* user) = 0;
     virtual int splitModelHoles(const ModelPtrs& models, std::vector<ModelPtrs>& out, ProcessCB callback,

@@ -45,7 +45,7 @@ public:
     void clearDirtyFlag() override;
     // Asks the scene for a redraw of the models.
     void needUpdate() override;
-    // Reports the model's dirty state to the scene.
+    // A dirty model makes the scene dirty; a clean one leaves it as it is.
     void needResave() override;
 
     // Draws the body; the clip heights cut it in scene z.

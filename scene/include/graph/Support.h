@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,10 @@ public:
     // No check for duplicates.
     void addConnection(const std::shared_ptr<Support>& support, bool flag);
     const std::vector<SupportConnection>& connections() const { return m_connections; }
+    // For a copy of a model's supports: each joined support found among the
+    // keys is replaced by its copy, the others (other models', gone ones)
+    // are dropped; flags and order stay.
+    void remapConnections(const std::unordered_map<const Support*, std::shared_ptr<Support>>& copies);
 
     // The parent model first, then the batch.
     void needUpdate() override;

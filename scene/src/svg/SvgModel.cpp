@@ -8,7 +8,7 @@
 
 #include <zrmesh/GluPoly2Tri.h>
 
-#include "Parallel.h"
+#include "zrmesh/Parallel.h"
 #include "graph/ColorManager.h"
 #include "graph/Singleton.h"
 #include "graph/TimeConsume.h"
@@ -94,7 +94,7 @@ void SvgModel::initPolyIndex(ProcessCB cb, void* user)
     for (size_t first = 0; first < count; first += kTessBatch) {
         const size_t last = std::min(count, first + kTessBatch);
         // Layers are independent; each worker has its own tessellator.
-        parallelFor(last - first, workerCount(), [&](size_t, size_t begin, size_t end) {
+        zrmesh::parallelChunks(last - first, zrmesh::threadCount(), [&](size_t, size_t begin, size_t end) {
             zrmesh::GluPoly2Tri tess(zrmesh::GluPoly2Tri::windingOdd);
             std::vector<double> xyz;
             for (size_t i = first + begin; i < first + end; ++i) {

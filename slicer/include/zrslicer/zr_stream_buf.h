@@ -16,6 +16,7 @@ class ZRStreamBuf : public std::streambuf {
 
  protected:
   int_type underflow() override;
+  std::streamsize xsgetn(char* data, std::streamsize count) override;
   std::streamsize xsputn(const char* data, std::streamsize count) override;
   int_type overflow(int_type ch) override;
   pos_type seekoff(off_type offset, std::ios_base::seekdir dir,

@@ -16,6 +16,30 @@ ZRStreamBuf::int_type ZRStreamBuf::underflow() {
   return traits_type::to_int_type(m_buffer[0]);
 }
 
+std::streamsize ZRStreamBuf::xsgetn(char* data, std::streamsize count) {
+  std::streamsize done = std::min<std::streamsize>(count, egptr() - gptr());
+  std::copy(gptr(), gptr() + done, data);
+  gbump(static_cast<int>(done));
+  // Whole blocks go straight to the caller, a large read in one call; the
+  // file then stands where reading block by block would have left it.
+  while (count - done >= k_bufferSize) {
+    const std::streamsize blocks =
+        std::min<std::streamsize>((count - done) / k_bufferSize, (1 << 30) / k_bufferSize) * k_bufferSize;
+    const int64_t n = m_file->read(data + done, static_cast<uint32_t>(blocks));
+    if (n < 1) return done;
+    done += n;
+    if (n < blocks) return done;
+  }
+  while (done < count) {
+    if (gptr() == egptr() && traits_type::eq_int_type(underflow(), traits_type::eof())) break;
+    const std::streamsize take = std::min<std::streamsize>(count - done, egptr() - gptr());
+    std::copy(gptr(), gptr() + take, data + done);
+    gbump(static_cast<int>(take));
+    done += take;
+  }
+  return done;
+}
+
 std::streamsize ZRStreamBuf::xsputn(const char* data, std::streamsize count) {
   // One write per call; only blocks beyond the 32-bit size are split.
   std::streamsize done = 0;

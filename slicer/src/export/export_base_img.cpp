@@ -19,7 +19,7 @@
 
 #include "export/le_bytes.h"
 #include "zrslicer/i_virtual_file.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/slice_data.h"
 
@@ -271,7 +271,7 @@ int64_t ExportBaseImg::write_layer_image(std::ostream& out, const slice_data_t& 
 void ExportBaseImg::write_layer_images(std::ostream& out, const slice_data_t& data, std::size_t count,
                                        const std::function<void(std::size_t, uint64_t)>& written) {
   if (count == 0) return;
-  const std::size_t workers = std::min<std::size_t>(std::max(1u, parallelWorkers()), count);
+  const std::size_t workers = std::min<std::size_t>(std::max(1u, zrmesh::threadCount()), count);
   // Image, run-length stream and zlib stream of each canvas.
   const int64_t canvasBytes = 3 * std::max<int64_t>(1, m_image.sizeInBytes());
   const std::size_t canvases =
@@ -283,7 +283,7 @@ void ExportBaseImg::write_layer_images(std::ostream& out, const slice_data_t& da
   const std::size_t block = std::min(count, k_layersPerWorker * workers);
   std::vector<layer_buffers_t> records(block);
   for (std::size_t first = 0; first < count; first += block) {
-    parallelFor(
+    zrmesh::parallelFor(
         std::min(block, count - first),
         [&](std::size_t k) {
           canvas_lease_t lease(pool);
@@ -295,10 +295,10 @@ void ExportBaseImg::write_layer_images(std::ostream& out, const slice_data_t& da
           to.compressed.assign(from.compressed.begin(),
                                from.compressed.begin() + std::ptrdiff_t(from.compressedLength));
         },
-        [&](std::size_t done) {
-          const layer_buffers_t& record = records[done - 1];
+        [&](std::size_t k) {
+          const layer_buffers_t& record = records[k];
           write_record(out, record);
-          if (written) written(first + done - 1, uint64_t(record.compressedLength) + 4);
+          if (written) written(first + k, uint64_t(record.compressedLength) + 4);
         });
   }
 }

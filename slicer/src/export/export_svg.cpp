@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "export/xml_format.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/progress_mgr.h"
 #include "zrslicer/slice_data.h"
@@ -45,15 +45,15 @@ void ExportSvg::do_export(slice_data_t& data) {
   // order; blocks bound the text held at a time.
   std::vector<std::string> texts(std::min(count, k_layerBlock));
   for (std::size_t first = 0; first < count; first += k_layerBlock) {
-    parallelFor(
+    zrmesh::parallelFor(
         std::min(k_layerBlock, count - first),
         [&](std::size_t k) {
           texts[k].clear();
           append_layer(texts[k], layerAt(first + k), static_cast<int>(first + k));
         },
-        [&](std::size_t done) {
-          export_str(texts[done - 1]);
-          ProgressMgr::update(craft_type_t::exportOutput, stage, float(first + done) / float(count));
+        [&](std::size_t k) {
+          export_str(texts[k]);
+          ProgressMgr::update(craft_type_t::exportOutput, stage, float(first + k + 1) / float(count));
         });
   }
   export_end();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -41,5 +44,21 @@ struct HugePageAllocator {
   template <class U>
   bool operator!=(const HugePageAllocator<U>&) const { return false; }
 };
+
+// An array of n plain values left unset, from the allocator above: fresh
+// pages are then first touched by the threads that fill them rather than
+// zeroed by one thread ahead of them.
+template <class T>
+struct HugePageFree {
+  std::size_t n = 0;
+  void operator()(T* p) const { HugePageAllocator<T>().deallocate(p, n); }
+};
+template <class T>
+using raw_array = std::unique_ptr<T[], HugePageFree<T>>;
+template <class T>
+raw_array<T> make_raw_array(std::size_t n) {
+  static_assert(std::is_trivially_default_constructible<T>::value, "plain values only");
+  return raw_array<T>(HugePageAllocator<T>().allocate(std::max<std::size_t>(n, 1)), HugePageFree<T>{n});
+}
 
 }  // namespace zrslicer

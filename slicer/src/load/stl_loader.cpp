@@ -8,6 +8,7 @@
 
 #include "load/load_stream.h"
 #include "load/unit_convert.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrslicer {
 
@@ -175,18 +176,21 @@ void StlLoader::loadBin(LoadStream& in, std::vector<Point3i32>& points) {
   if (count > TriMesh::k_maxFaces) in.fail();
   points.resize(size_t(count) * 3);
 
-  constexpr size_t k_blockRecords = 4096;
-  std::vector<unsigned char> block(k_blockRecords * k_recordSize);
+  // Blocks are read in turn and converted on every thread.
+  constexpr size_t k_blockRecords = 1 << 16;
+  std::vector<unsigned char> block(std::min<size_t>(k_blockRecords, count) * k_recordSize);
   for (size_t done = 0; done < count;) {
     const size_t n = std::min<size_t>(k_blockRecords, count - done);
     in.read(block.data(), n * k_recordSize);
-    for (size_t i = 0; i < n; ++i) {
-      // The facet normal (bytes 0-11) and the attribute word are not used.
-      const unsigned char* rec = block.data() + i * k_recordSize + 12;
-      for (int k = 0; k < 3; ++k, rec += 12)
-        points[3 * (done + i) + k] = to_point(LoadStream::leFloat(rec), LoadStream::leFloat(rec + 4),
-                                              LoadStream::leFloat(rec + 8));
-    }
+    zrmesh::parallelRanges(n, 4096, [&](size_t first, size_t last) {
+      for (size_t i = first; i < last; ++i) {
+        // The facet normal (bytes 0-11) and the attribute word are not used.
+        const unsigned char* rec = block.data() + i * k_recordSize + 12;
+        for (int k = 0; k < 3; ++k, rec += 12)
+          points[3 * (done + i) + k] = to_point(LoadStream::leFloat(rec), LoadStream::leFloat(rec + 4),
+                                                LoadStream::leFloat(rec + 8));
+      }
+    });
     done += n;
   }
 }

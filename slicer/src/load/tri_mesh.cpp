@@ -6,6 +6,7 @@
 
 #include "load/huge_page_allocator.h"
 #include "load/vertex_welder.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrslicer {
 
@@ -45,12 +46,12 @@ void TriMesh::convertVertices(std::vector<Point3i32>& points) {
   vertices.clear();
 
   const size_t pointCount = faceCount * 3;
-  VertexWelder welder(pointCount);
-  for (size_t i = 0; i < pointCount; ++i) {
-    if (i + k_ahead < pointCount) welder.prefetch(points[i + k_ahead]);
-    faces[i / 3].vertex[i % 3] = welder.index(points[i], vertices);
-  }
-
+  raw_array<uint32_t> indexOf = make_raw_array<uint32_t>(pointCount);
+  VertexWelder::weld(points, pointCount, vertices, indexOf.get());
+  zrmesh::parallelRanges(faceCount, 1 << 14, [&](size_t first, size_t last) {
+    for (size_t f = first; f < last; ++f)
+      for (int k = 0; k < 3; ++k) faces[f].vertex[k] = static_cast<int32_t>(indexOf[3 * f + size_t(k)]);
+  });
   std::vector<Point3i32>().swap(points);
   vertices.shrink_to_fit();
 }
@@ -94,68 +95,79 @@ void TriMesh::generateAdjacents() {
   // every vertex as the smaller end of their edge, in event order, each as
   // (larger end << 32 | e << 1 | runs from the smaller end).
   const size_t eventCount = faceCount * 3;
+  // Counted and filled on every thread; the sort below puts each vertex's
+  // events in one order whatever order they were filed in.
   big_vector<uint32_t> start(vertexCount + 1, 0);
-  for (size_t f = 0; f < faceCount; ++f) {
-    if (f + k_ahead < faceCount)
-      for (int32_t v : faces[f + k_ahead].vertex) prefetch(&start[static_cast<size_t>(v) + 1]);
-    const tri_face_t& face = faces[f];
-    for (int k = 0; k < 3; ++k)
-      ++start[static_cast<size_t>(std::min(face.vertex[k], edge_end(face, k))) + 1];
-  }
+  zrmesh::parallelRanges(faceCount, 1 << 14, [&](size_t first, size_t last) {
+    for (size_t f = first; f < last; ++f) {
+      const tri_face_t& face = faces[f];
+      for (int k = 0; k < 3; ++k)
+        __atomic_fetch_add(&start[static_cast<size_t>(std::min(face.vertex[k], edge_end(face, k))) + 1], 1u,
+                           __ATOMIC_RELAXED);
+    }
+  });
   for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
-  big_vector<uint64_t> table(eventCount);
+  raw_array<uint64_t> table = make_raw_array<uint64_t>(eventCount);
   {
     big_vector<uint32_t> cursor(start.begin(), start.end() - 1);
-    for (size_t f = 0; f < faceCount; ++f) {
-      if (f + k_ahead < faceCount)
-        for (int32_t v : faces[f + k_ahead].vertex) prefetch(&cursor[static_cast<size_t>(v)]);
-      const tri_face_t& face = faces[f];
-      for (int k = 0; k < 3; ++k) {
-        const int32_t a = face.vertex[k];
-        const int32_t b = edge_end(face, k);
-        const uint64_t e = 3 * f + static_cast<size_t>(k);
-        const uint64_t entry = uint64_t(uint32_t(std::max(a, b))) << 32 | e << 1 | (a <= b ? 1 : 0);
-        table[cursor[static_cast<size_t>(std::min(a, b))]++] = entry;
-      }
-    }
-  }
-
-  // partner[e]: the face that event e pairs with, or -1.
-  big_vector<int32_t> partner(eventCount, -1);
-  std::vector<uint32_t> waiting;
-  for (size_t v = 0; v < vertexCount; ++v) {
-    uint64_t* begin = table.data() + start[v];
-    uint64_t* end = table.data() + start[v + 1];
-    if (end - begin < 2) continue;
-    // By larger end, then by event: processing order within each edge.
-    std::sort(begin, end);
-    for (uint64_t* g = begin; g < end;) {
-      const uint32_t other = uint32_t(*g >> 32);
-      uint64_t* h = g + 1;
-      while (h < end && uint32_t(*h >> 32) == other) ++h;
-      if (h - g >= 2) {
-        const bool loop = other == v;  // an edge from a vertex to itself
-        waiting.clear();
-        size_t head = 0;
-        bool waitingForward = false;
-        for (uint64_t* i = g; i < h; ++i) {
-          const auto e = uint32_t((*i & 0xffffffffu) >> 1);
-          const bool forward = (*i & 1) != 0;
-          if (head < waiting.size() && (loop || waitingForward != forward)) {
-            partner[e] = static_cast<int32_t>(waiting[head++] / 3);
-          } else {
-            if (head == waiting.size()) {
-              waiting.clear();
-              head = 0;
-              waitingForward = forward;
-            }
-            waiting.push_back(e);
-          }
+    zrmesh::parallelRanges(faceCount, 1 << 14, [&](size_t first, size_t last) {
+      for (size_t f = first; f < last; ++f) {
+        const tri_face_t& face = faces[f];
+        for (int k = 0; k < 3; ++k) {
+          const int32_t a = face.vertex[k];
+          const int32_t b = edge_end(face, k);
+          const uint64_t e = 3 * f + static_cast<size_t>(k);
+          const uint64_t entry = uint64_t(uint32_t(std::max(a, b))) << 32 | e << 1 | (a <= b ? 1 : 0);
+          const uint32_t at =
+              __atomic_fetch_add(&cursor[static_cast<size_t>(std::min(a, b))], 1u, __ATOMIC_RELAXED);
+          table[at] = entry;
         }
       }
-      g = h;
-    }
+    });
   }
+
+  // partner[e]: the face that event e pairs with, or -1. Each vertex's
+  // edges are its own, so vertices are worked on side by side.
+  raw_array<int32_t> partner = make_raw_array<int32_t>(eventCount);
+  zrmesh::parallelRanges(eventCount, 1 << 16, [&](size_t first, size_t last) {
+    std::fill(partner.get() + first, partner.get() + last, -1);
+  });
+  zrmesh::parallelRanges(vertexCount, 1 << 12, [&](size_t firstVertex, size_t lastVertex) {
+    std::vector<uint32_t> waiting;
+    for (size_t v = firstVertex; v < lastVertex; ++v) {
+      uint64_t* begin = table.get() + start[v];
+      uint64_t* end = table.get() + start[v + 1];
+      if (end - begin < 2) continue;
+      // By larger end, then by event: processing order within each edge.
+      std::sort(begin, end);
+      for (uint64_t* g = begin; g < end;) {
+        const uint32_t other = uint32_t(*g >> 32);
+        uint64_t* h = g + 1;
+        while (h < end && uint32_t(*h >> 32) == other) ++h;
+        if (h - g >= 2) {
+          const bool loop = other == v;  // an edge from a vertex to itself
+          waiting.clear();
+          size_t head = 0;
+          bool waitingForward = false;
+          for (uint64_t* i = g; i < h; ++i) {
+            const auto e = uint32_t((*i & 0xffffffffu) >> 1);
+            const bool forward = (*i & 1) != 0;
+            if (head < waiting.size() && (loop || waitingForward != forward)) {
+              partner[e] = static_cast<int32_t>(waiting[head++] / 3);
+            } else {
+              if (head == waiting.size()) {
+                waiting.clear();
+                head = 0;
+                waitingForward = forward;
+              }
+              waiting.push_back(e);
+            }
+          }
+        }
+        g = h;
+      }
+    }
+  });
 
   for (size_t e = 0; e < eventCount; ++e) {
     if (e + k_ahead < eventCount && partner[e + k_ahead] >= 0)

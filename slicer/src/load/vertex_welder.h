@@ -22,6 +22,12 @@ class VertexWelder {
   // The index of `p` in `vertices`, appending it when it is new.
   int32_t index(const Point3i32& p, std::vector<Point3i32>& vertices);
 
+  // Welds the first `count` points on every thread: indexOf[i] becomes the
+  // index of point i in `vertices`, which lists each distinct point once,
+  // in order of first appearance, exactly as index() point by point would.
+  static void weld(const std::vector<Point3i32>& points, size_t count, std::vector<Point3i32>& vertices,
+                   uint32_t* indexOf);
+
  private:
   struct slot_t {
     Point3i32 point;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/progress_mgr.h"
 #include "zrslicer/slice_data.h"
@@ -48,10 +48,10 @@ void DieHole::process_volume(slice_data_t& data, std::size_t volume, float start
   std::map<int, int> offsets;
   get_offset_dist(holes, offsets);
   // Each layer is offset on its own.
-  parallelFor(
+  zrmesh::parallelFor(
       count, [&](std::size_t i) { do_offset(data.layers[i], volume, holes.ldatas[i], offsets); },
-      [&](std::size_t done) {
-        ProgressMgr::update(craft_type_t::dieHole, stage_text(), start + share * (0.55f + 0.45f * float(done) / fcount));
+      [&](std::size_t i) {
+        ProgressMgr::update(craft_type_t::dieHole, stage_text(), start + share * (0.55f + 0.45f * float(i + 1) / fcount));
       });
 }
 

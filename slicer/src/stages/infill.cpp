@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "zrslicer/model_volume.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/progress_mgr.h"
 #include "zrslicer/slice_data.h"
@@ -36,7 +36,7 @@ void Infill::init_vals(const slicer_config_t& config) {
 void Infill::gen_innner_shell(slice_data_t& data, std::size_t volume, float start, float end) {
   const std::size_t count = data.layers.size();
   // Each layer touches only its own parts.
-  parallelFor(
+  zrmesh::parallelFor(
       count,
       [&](std::size_t i) {
         for (part_data_t& part : data.layers[i].volumes.at(volume).parts) {
@@ -47,7 +47,7 @@ void Infill::gen_innner_shell(slice_data_t& data, std::size_t volume, float star
           part.polys.emplace(part_polygon_type_t::innerShell, std::move(shell));
         }
       },
-      [&](std::size_t done) { report(start + float(done) * (end - start) / float(count)); });
+      [&](std::size_t i) { report(start + float(i + 1) * (end - start) / float(count)); });
 }
 
 void Infill::doCraft(slice_data_t& data) {
@@ -75,7 +75,7 @@ void Infill::doCraft(slice_data_t& data) {
     const slice_data_t& state = data;
     // Layers read only the inner shells of others and write only their own
     // outlines, which all exist by now.
-    parallelFor(
+    zrmesh::parallelFor(
         std::size_t(end - begin),
         [&](std::size_t k) {
           const std::size_t j = std::size_t(begin) + k;
@@ -87,8 +87,8 @@ void Infill::doCraft(slice_data_t& data) {
             outline = Polygon::difference(outline, cut);
           }
         },
-        [&](std::size_t done) {
-          report(base + (0.3f + 0.7f * float(done - 1) / float(end - begin)) / u);
+        [&](std::size_t k) {
+          report(base + (0.3f + 0.7f * float(k) / float(end - begin)) / u);
         });
   }
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "zrslicer/craft_type.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/progress_mgr.h"
 #include "zrslicer/slice_data.h"
@@ -27,9 +27,9 @@ void MakeHole::doCraft(slice_data_t& data) {
   std::vector<layer_data_t>& layers = data.layers;
   const craft_type_t stage = craft_type_t::makeHole;
   const float count = float(layers.size());
-  parallelFor(
+  zrmesh::parallelFor(
       layers.size(), [&](std::size_t i) { diff_holes(layers[i], get_holes_info(layers[i])); },
-      [&](std::size_t done) { ProgressMgr::update(stage, craft_text(stage), float(done) / count); });
+      [&](std::size_t i) { ProgressMgr::update(stage, craft_text(stage), float(i + 1) / count); });
 }
 
 std::vector<MakeHole::holeInfo_t> MakeHole::get_holes_info(const layer_data_t& layer) {

@@ -14,7 +14,7 @@
 #include "zrslicer/craft_type.h"
 #include "zrslicer/disk_file.h"
 #include "zrslicer/link_open_poly.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/progress_mgr.h"
 #include "zrslicer/slice_data.h"
@@ -170,7 +170,7 @@ void Slice::sortFacesIntoBatches(const TriMesh& mesh, int32_t batch) {
   m_batchFaces.batch = batch;
   m_batchFaces.lists.assign(chunks, std::vector<std::vector<int32_t>>(batches));
   const auto layers = static_cast<int32_t>(m_layerZ.size());
-  parallelFor(chunks, [&](std::size_t c) {
+  zrmesh::parallelFor(chunks, [&](std::size_t c) {
     std::vector<std::vector<int32_t>>& lists = m_batchFaces.lists[c];
     const std::size_t last = std::min(faces, (c + 1) * k_chunkFaces);
     for (std::size_t t = c * k_chunkFaces; t < last; ++t) {
@@ -206,7 +206,7 @@ void Slice::processVolume(const TriMesh& mesh, const opt_model_t& model, int32_t
   // beforehand; otherwise every triangle is looked at.
   const bool sorted =
       m_batchFaces.mesh == &mesh && first % m_batchFaces.batch == 0 && end - first <= m_batchFaces.batch;
-  parallelFor(
+  zrmesh::parallelFor(
       chunks,
       [&](std::size_t c) {
         std::vector<segment_list_t>& lists = pieces[c];
@@ -224,9 +224,9 @@ void Slice::processVolume(const TriMesh& mesh, const opt_model_t& model, int32_t
         }
         std::vector<int32_t>().swap(mine);
       },
-      [&](std::size_t done) {
-        const std::size_t last = std::min(faces, done * k_chunkFaces);
-        for (std::size_t t = (done - 1) * k_chunkFaces; t < last; ++t) {
+      [&](std::size_t c) {
+        const std::size_t last = std::min(faces, (c + 1) * k_chunkFaces);
+        for (std::size_t t = c * k_chunkFaces; t < last; ++t) {
           m_progress += perFace;
           report(m_progress);
         }
@@ -234,7 +234,7 @@ void Slice::processVolume(const TriMesh& mesh, const opt_model_t& model, int32_t
 
   std::vector<std::size_t> dropped(count, 0);
   const double perLayer = 0.3 * weight / n;
-  parallelFor(
+  zrmesh::parallelFor(
       count,
       [&](std::size_t b) {
         segment_list_t segments;

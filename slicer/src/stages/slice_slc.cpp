@@ -5,7 +5,7 @@
 #include "slice/slice_label_files.h"
 #include "slice/slice_units.h"
 #include "zrslicer/craft_type.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/progress_mgr.h"
 #include "zrslicer/slice_data.h"
@@ -58,7 +58,7 @@ void SliceSlc::doCraft(slice_data_t& data) {
 
   const std::size_t n = data.layers.size();
   const craft_type_t stage = craft_type_t::sliceSlc;
-  parallelFor(
+  zrmesh::parallelFor(
       n,
       [&](std::size_t l) {
         layer_data_t& layer = data.layers[l];
@@ -66,8 +66,8 @@ void SliceSlc::doCraft(slice_data_t& data) {
           sliceVolumeLayer(m_models.slcs[m], *m_models.slcModels[m], layer.z, layer.section,
                            layer.volumes);
       },
-      [&](std::size_t done) {
-        ProgressMgr::update(stage, craft_text(stage), float(done) / float(n));
+      [&](std::size_t l) {
+        ProgressMgr::update(stage, craft_text(stage), float(l + 1) / float(n));
       });
 }
 

@@ -1,7 +1,7 @@
 #include "zrslicer/space.h"
 
 #include "space_common.h"
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrslicer {
 
@@ -32,7 +32,7 @@ void Space::make_space(slice_data_t& data) {
   const std::size_t count = data.layers.size();
   // Layers are cut independently, each with its own cache of grown model
   // parts, which goes with the layer.
-  parallelFor(
+  zrmesh::parallelFor(
       count,
       [&](std::size_t i) {
         grown_cache_t cache;
@@ -48,7 +48,7 @@ void Space::make_space(slice_data_t& data) {
           SliceUtils::remove_empty_part(volume);
         }
       },
-      [&](std::size_t done) { report(share + (1.f - share) * float(done - 1) / float(count)); });
+      [&](std::size_t i) { report(share + (1.f - share) * float(i) / float(count)); });
 }
 
 void Space::diff_part(part_data_t& part, const AABB2i& box, const layer_data_t& layer, int layerIndex,

@@ -1,6 +1,6 @@
 #include "zrslicer/space_aabb.h"
 
-#include "zrslicer/parallel_for.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/slice_data.h"
 
@@ -12,7 +12,7 @@ void SpaceAabb::init_aabbs(const slice_data_t& data) {
   const std::size_t volumes = data.layers.front().volumes.size();
   const std::size_t layers = data.layers.size();
   m_boxes.assign(volumes, volume_aabbs_t(layers));
-  parallelFor(layers, [&](std::size_t l) {
+  zrmesh::parallelFor(layers, [&](std::size_t l) {
     const std::vector<volume_data_t>& vs = data.layers[l].volumes;
     for (std::size_t v = 0; v < volumes && v < vs.size(); ++v) {
       std::vector<AABB2i>& out = m_boxes[v][l];

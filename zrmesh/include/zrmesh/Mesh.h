@@ -43,7 +43,7 @@ public:
     uint32_t m_shellsNum = 0;
     int32_t m_recordedIndexCount = 0;
     int32_t m_recordedFaceCount = 0;
-    std::vector<FaceVertexAdj> m_vertexAdjVertexs;
+    FaceVertexAdjTable m_vertexAdjVertexs;
     bool m_hasVertexAdj = false;
     std::set<int32_t> m_holeFaces;
     Vector3 m_holeAxis;

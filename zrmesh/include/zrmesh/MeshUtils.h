@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,9 +45,11 @@ public:
     // (emptied) or reading; reading refuses anything but a regular file.
     static bool openFileStream(std::fstream& stream, const std::string& path, bool binary, bool write);
 
-    // "[file, line]: " and the formatted message on standard output.
+    // "[file, line]: " and the formatted message on standard output. The
+    // prefix names the source file alone, whatever path the build gave it.
     static void printLog(const char* file, int line, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
+    static void printLogV(const char* file, int line, const char* format, va_list args);
     // Local time as "%Y%m%d %I:%M:%S"; safe on any thread.
     static std::string getTimeString();
 

@@ -1,6 +1,6 @@
 #include "base/FaceNormals.h"
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrmesh {
 
@@ -13,8 +13,8 @@ void computeFaceNormals(const std::vector<Vector3>& vertices, const std::vector<
     const Vector3* v = vertices.data();
     Vector3* out = normals.data();
     // Each face on its own: large meshes share the work out.
-    unsigned workers = faces < 100000 ? 1 : workerCount();
-    parallelRanges(faces, workers, [=](size_t begin, size_t end, unsigned) {
+    unsigned workers = faces < 100000 ? 1 : threadCount();
+    parallelChunks(faces, workers, [=](size_t, size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
             const Vector3& a = v[idx[3 * f]];
             Vector3 n = (v[idx[3 * f + 1]] - a).crossProduct(v[idx[3 * f + 2]] - a);

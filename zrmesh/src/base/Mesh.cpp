@@ -311,21 +311,16 @@ void Mesh::getOriginalMesh(int32_t& indexCount, int32_t& faceCount) const
 void Mesh::initVertexAdjVertexs()
 {
     m_hasVertexAdj = false;
-    m_vertexAdjVertexs.clear();
-    m_vertexAdjVertexs.resize(faceCount());
+    m_vertexAdjVertexs.reset(faceCount());
 }
 
 void Mesh::setVertexAdjVertexs(int face, int32_t id0, int32_t id1, int32_t id2, std::vector<uint32_t>& adj0,
                                std::vector<uint32_t>& adj1, std::vector<uint32_t>& adj2)
 {
     m_hasVertexAdj = true;
-    FaceVertexAdj& rec = m_vertexAdjVertexs[face];
-    rec.vertexIds[0] = id0;
-    rec.vertexIds[1] = id1;
-    rec.vertexIds[2] = id2;
-    rec.adjVertexs[0].swap(adj0);
-    rec.adjVertexs[1].swap(adj1);
-    rec.adjVertexs[2].swap(adj2);
+    const int32_t ids[3] = {id0, id1, id2};
+    std::vector<uint32_t>* lists[3] = {&adj0, &adj1, &adj2};
+    m_vertexAdjVertexs.setFace(static_cast<size_t>(face), ids, lists);
 }
 
 bool Mesh::getVertexAdjVertexs(int face, int corner, int32_t& id, std::vector<uint32_t>& adj) const
@@ -333,9 +328,8 @@ bool Mesh::getVertexAdjVertexs(int face, int corner, int32_t& id, std::vector<ui
     if (!m_hasVertexAdj) {
         return false;
     }
-    const FaceVertexAdj& rec = m_vertexAdjVertexs[face];
-    id = rec.vertexIds[corner];
-    adj = rec.adjVertexs[corner];
+    id = m_vertexAdjVertexs.vertex(static_cast<size_t>(face), corner);
+    m_vertexAdjVertexs.getList(static_cast<size_t>(face), corner, adj);
     return true;
 }
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "zrmesh/MeshHole.h"
 #include "zrmesh/Vector3.h"
 
@@ -75,7 +75,7 @@ using LargeArray = std::vector<T, LargeArrayAllocator<T>>;
 // Threads only pay off on long loops.
 inline unsigned workersFor(size_t count)
 {
-    return count >= 32768 ? workerCount() : 1u;
+    return count >= 32768 ? threadCount() : 1u;
 }
 
 // One byte per face (or vertex): the low two bits hold the ring of a face

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <new>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "holes/HoleTools.h"
 
 namespace zrmesh {
@@ -56,7 +56,7 @@ Vector3 MeshHole::getFaceNormal(int32_t face) const
 int32_t MeshHole::calcFaceNormals()
 {
     faceNormals.resize(static_cast<size_t>(faceCount));
-    parallelRanges(static_cast<size_t>(faceCount), holes::workersFor(static_cast<size_t>(faceCount)), [&](size_t begin, size_t end, unsigned) {
+    parallelChunks(static_cast<size_t>(faceCount), holes::workersFor(static_cast<size_t>(faceCount)), [&](size_t, size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
             faceNormals[f] = getFaceNormal(static_cast<int32_t>(f));
         }
@@ -96,7 +96,7 @@ bool MeshHole::runSearch()
     // step read outside the vertex list.
     std::atomic<bool> inRange{true};
     const size_t used = static_cast<size_t>(faceCount) * 3;
-    parallelRanges(used, holes::workersFor(used), [&](size_t begin, size_t end, unsigned) {
+    parallelChunks(used, holes::workersFor(used), [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             if (indices[i] >= static_cast<uint32_t>(vertexCount)) {
                 inRange = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "holes/FaceGrowth.h"
 #include "holes/HoleTools.h"
 #include "zrmesh/Matrix3.h"
@@ -358,7 +358,7 @@ void MeshHole::processLinks()
         }
         regionOf[k] = r;
     }
-    const unsigned workers = areas.size() > 1 ? std::min<unsigned>(workerCount(), static_cast<unsigned>(areas.size())) : 1;
+    const unsigned workers = areas.size() > 1 ? std::min<unsigned>(threadCount(), static_cast<unsigned>(areas.size())) : 1;
     parallelTasks(areas.size(), workers, [&](size_t k, unsigned) {
         linkAxes[areas[k].axis].area = holes::projectArea(*this, regions[regionOf[k]], areas[k].dir, areas[k].seed);
     });

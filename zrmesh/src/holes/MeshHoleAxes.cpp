@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "holes/HoleTools.h"
 #include "zrmesh/Matrix3.h"
 #include "zrmesh/MeshHole.h"
@@ -178,12 +178,12 @@ void MeshHole::findAxises()
             }
             return state;
         };
-        const size_t block = n * n > 4096 ? 16 * static_cast<size_t>(workerCount()) : n;
+        const size_t block = n * n > 4096 ? 16 * static_cast<size_t>(threadCount()) : n;
         std::vector<SquareTest> results;
         for (size_t start = 0; start < n; start += block) {
             size_t count = std::min(block, n - start);
             results.assign(count, SquareTest::Rejected);
-            parallelRanges(count, count > 1 && block < n ? workerCount() : 1, [&](size_t b, size_t e, unsigned) {
+            parallelChunks(count, count > 1 && block < n ? threadCount() : 1, [&](size_t, size_t b, size_t e) {
                 for (size_t j = b; j < e; ++j) {
                     results[j] = evaluate(start + j);
                 }

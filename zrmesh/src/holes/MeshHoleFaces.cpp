@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "holes/FaceGrowth.h"
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "holes/HoleTools.h"
 #include "zrmesh/Matrix3.h"
 #include "zrmesh/MeshHole.h"
@@ -28,7 +28,7 @@ const LargeArray<FaceInfo>& faceInfo(const MeshHole& hole)
     const size_t faces = static_cast<size_t>(hole.faceCount);
     if (info.size() != faces) {
         info.resize(faces);
-        parallelRanges(faces, workersFor(faces), [&](size_t begin, size_t end, unsigned) {
+        parallelChunks(faces, workersFor(faces), [&](size_t, size_t begin, size_t end) {
             for (size_t f = begin; f < end; ++f) {
                 int32_t v[3];
                 faceCorners(hole.indices, static_cast<int32_t>(f), v[0], v[1], v[2]);
@@ -161,7 +161,7 @@ void MeshHole::findHoleFaces()
     // Each loop axis grows on its own; the results join in axis order.
     const size_t axisCount = loopAxes.size();
     std::vector<std::vector<int32_t>> found(axisCount);
-    const unsigned workers = axisCount > 1 ? std::min<unsigned>(workerCount(), static_cast<unsigned>(axisCount)) : 1;
+    const unsigned workers = axisCount > 1 ? std::min<unsigned>(threadCount(), static_cast<unsigned>(axisCount)) : 1;
     for (unsigned w = 0; w < workers; ++w) {
         scratch().worker(w);
     }

@@ -2,7 +2,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "holes/HoleTools.h"
 #include "zrmesh/Matrix3.h"
 #include "zrmesh/MeshHole.h"
@@ -155,8 +155,8 @@ void MeshHole::calcMinProjectionDir(const std::vector<Vector3>& points, const st
     };
     std::vector<float> areas(kCandidates);
     size_t work = points.size() + faceIndices.size();
-    unsigned workers = work > 256 ? workerCount() : 1;
-    parallelRanges(kCandidates, workers, [&](size_t begin, size_t end, unsigned) {
+    unsigned workers = work > 256 ? threadCount() : 1;
+    parallelChunks(kCandidates, workers, [&](size_t, size_t begin, size_t end) {
         std::vector<Vector3> rotated;
         for (size_t c = begin; c < end; ++c) {
             areas[c] = projectedArea(points, faceIndices, candidate(c), rotated);
@@ -274,7 +274,7 @@ bool MeshHole::getIntersectWithLine(const Vector3& point, const Vector3& dir, Ve
     };
     unsigned workers = holes::workersFor(static_cast<size_t>(faceCount));
     std::vector<Best> best(workers);
-    parallelRanges(static_cast<size_t>(faceCount), workers, [&](size_t begin, size_t end, unsigned w) {
+    parallelChunks(static_cast<size_t>(faceCount), workers, [&](size_t w, size_t begin, size_t end) {
         Best local;
         for (size_t f = begin; f < end; ++f) {
             int32_t a, b, c;

@@ -5,7 +5,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "ParallelFor.h"
+#include "zrmesh/Parallel.h"
 #include "holes/HoleTools.h"
 #include "zrmesh/MeshHole.h"
 
@@ -53,7 +53,7 @@ void fillBuckets(size_t records, size_t keyCount, KeyOf keyOf, Make make, std::v
     }
     items.resize(records);
     const unsigned workers = holes::workersFor(records);
-    parallelRanges(workers, workers, [&](size_t begin, size_t, unsigned) {
+    parallelChunks(workers, workers, [&](size_t begin, size_t, size_t) {
         const size_t low = keyCount * begin / workers, high = keyCount * (begin + 1) / workers;
         std::vector<uint32_t> fill(offsets.begin() + static_cast<std::ptrdiff_t>(low),
                                    offsets.begin() + static_cast<std::ptrdiff_t>(high));
@@ -71,7 +71,7 @@ template <typename T, typename Less>
 void sortBuckets(std::vector<T>& items, const std::vector<uint32_t>& offsets, Less less)
 {
     size_t keys = offsets.size() - 1;
-    parallelRanges(keys, holes::workersFor(items.size()), [&](size_t begin, size_t end, unsigned) {
+    parallelChunks(keys, holes::workersFor(items.size()), [&](size_t, size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
             if (offsets[k + 1] - offsets[k] > 1) {
                 std::sort(items.begin() + offsets[k], items.begin() + offsets[k + 1], less);
@@ -169,7 +169,7 @@ void MeshHole::calcPtToLineMap()
 {
     const size_t pairs = lines.size() / 2;
     std::vector<uint8_t> feature(pairs, 0);
-    parallelRanges(pairs, holes::workersFor(pairs), [&](size_t begin, size_t end, unsigned) {
+    parallelChunks(pairs, holes::workersFor(pairs), [&](size_t, size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
             const Vector3& n = faceNormals[static_cast<size_t>(lines[2 * k].face)];
             const Vector3& m = faceNormals[static_cast<size_t>(lines[2 * k + 1].face)];

@@ -1,0 +1,139 @@
+#include "back/ProfileFiles.h"
+
+#include "back/Utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSettings>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool existsOnDisk(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0; // a dangling link is there too
+}
+
+bool writeAllTo(int fd, const QByteArray& bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A new empty file beside the target, with a short hidden name so that it
+// is never listed as a profile and fits even where the target's name is at
+// the file system's limit. Made with 0666 less the umask, as a plain new file.
+int createCopyFile(const QString& dir, QByteArray& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = QFile::encodeName(Utils::joinPath(dir, ".profile-")) +
+               QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The target's bytes and mode go into the copy, so that the keys this write
+// leaves alone stay as they are.
+bool copyTarget(const QString& path, int fd)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(target.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENAMETOOLONG; // nothing to keep; the rename tells the rest
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    return in.error() == QFileDevice::NoError && writeAllTo(fd, bytes) && ::fchmod(fd, st.st_mode & 07777) == 0;
+}
+
+} // namespace
+
+namespace ProfileFiles {
+
+QString sanitizedName(const QString& name)
+{
+    static const char forbidden[] = {'\\', '/', ':', '*', '?', '"', '<', '>', '|', '\0'};
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        if (c.unicode() < 128 && std::find(std::begin(forbidden), std::end(forbidden), char(c.unicode())) !=
+                                     std::end(forbidden))
+            out += QString::number(c.unicode());
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString ruleFileName(const QString& dir, int machineId, const QString& name, const QString& ext)
+{
+    return Utils::joinPath(dir, QString::number(machineId) + '_' + sanitizedName(name) + ext);
+}
+
+QStringList listFolder(const QString& dir, const QString& ext)
+{
+    const QStringList names =
+        QDir(dir).entryList(QStringList{'*' + ext}, QDir::Files | QDir::CaseSensitive, QDir::Name | QDir::IgnoreCase);
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString& n : names)
+        paths << Utils::joinPath(dir, n);
+    return paths;
+}
+
+QString freePath(const QString& rulePath, const QString& ext, const std::function<bool(const QString&)>& taken)
+{
+    const QString stem = rulePath.left(rulePath.size() - ext.size());
+    QString path = rulePath;
+    for (int n = 2; taken(path) || existsOnDisk(path); ++n)
+        path = stem + '_' + QString::number(n) + ext;
+    return path;
+}
+
+bool writeSettings(const QString& path, const std::function<void(QSettings&)>& fill)
+{
+    QByteArray copy;
+    const int fd = createCopyFile(QFileInfo(path).absolutePath(), copy);
+    if (fd < 0)
+        return false;
+    bool ok = copyTarget(path, fd);
+    ok = ::close(fd) == 0 && ok;
+    if (ok) {
+        QSettings s(QFile::decodeName(copy), QSettings::IniFormat);
+        fill(s);
+        s.sync();
+        ok = s.status() == QSettings::NoError;
+    }
+    ok = ok && ::rename(copy.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok)
+        ::unlink(copy.constData());
+    return ok;
+}
+
+bool removeFile(const QString& path)
+{
+    return QFile::remove(path) || !existsOnDisk(path);
+}
+
+} // namespace ProfileFiles

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Our speed beside the peers installed from Debian, on generated meshes.
+# Runs by hand, never in CI:
+#
+#   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DSV_BUILD_BENCH=ON -DSV_BUILD_TESTS=OFF
+#   ninja -C build-rel repair_run stl_load_run cgal_self_intersect repair_bench \
+#         zrmesh_holes_bench cut_bench label_bench footprint_bench
+#   bench/peers.sh [build-rel]
+#   BEFORE=/path/to/older/build-rel bench/peers.sh build-rel
+#
+# Each row runs ours and the anchor alternately ROUNDS times (default 3) as
+# whole processes and prints the medians and their ratio (ours / anchor).
+# With BEFORE set to another Release build, that build's programs take their
+# turn in the same alternation and their figure is printed beside ours.
+# ONLY_GOALS=1 runs the rows from the self-intersection check on.
+# Rows without a peer print our figure beside its goal. Peers: admesh and
+# prusa-slicer from Debian (apt-get install admesh prusa-slicer), CGAL
+# through bench/repair/cgal_self_intersect.cpp; a missing one prints n/a.
+# The machine's load is printed first and last: on a busy machine every
+# figure is slower, ours and the anchors' alike.
+set -euo pipefail
+
+build=${1:-build-rel}
+bin=$(cd "$build/bin" && pwd)
+rounds=${ROUNDS:-3}
+before=""
+if [ -n "${BEFORE:-}" ]; then before=$(cd "$BEFORE/bin" && pwd); fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/sv-peers.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+have() { command -v "$1" > /dev/null 2>&1; }
+for p in repair_run stl_load_run; do
+  if [ ! -x "$bin/$p" ]; then
+    echo "peers.sh: $bin/$p is missing; build it first (see the top of this script)" >&2
+    exit 2
+  fi
+done
+
+# Wall seconds and peak kB of one whole process: "seconds kb".
+measure() {
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null 2> "$work/err" || {
+    echo "peers.sh: failed: $*" >&2
+    cat "$work/err" >&2
+    return 1
+  }
+  cat "$work/time"
+}
+median() { sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "n/a"; else print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+med() { if [ -s "$1" ]; then cut -d' ' -f"$2" "$1" | median; else echo n/a; fi; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a != "n/a" && b != "n/a" && b > 0) printf "%.2f", a / b; else print "n/a"}'; }
+mb() { if [ "$1" = n/a ]; then echo n/a; else echo $(($1 / 1024)); fi; }
+
+# name, ours, anchor, goal[, before]
+row() {
+  local extra=""
+  if [ -n "$before" ]; then extra=$(printf '  before %9s (after/before %s)' "${5:-n/a}" "$(ratio "$2" "${5:-n/a}")"); fi
+  printf '%-58s ours %9s  anchor %9s  ratio %6s  goal %-10s%s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4" "$extra"
+}
+
+# Alternates our command (@BIN@ stands for the bin folder), the same command
+# of the BEFORE build when there is one, and the anchor's; sets the medians
+# A B (seconds of ours and the anchor), AK BK (their peak kB), C CK (before).
+alternate() {
+  local ours=$1 theirs=$2
+  : > "$work/a"
+  : > "$work/b"
+  : > "$work/c"
+  for _ in $(seq "$rounds"); do
+    eval "measure ${ours//@BIN@/$bin}" >> "$work/a"
+    if [ -n "$before" ]; then eval "measure ${ours//@BIN@/$before}" >> "$work/c"; fi
+    if [ -n "$theirs" ]; then eval "measure $theirs" >> "$work/b"; fi
+  done
+  A=$(med "$work/a" 1) AK=$(med "$work/a" 2)
+  B=$(med "$work/b" 1) BK=$(med "$work/b" 2)
+  C=$(med "$work/c" 1) CK=$(med "$work/c" 2)
+}
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds rounds, medians"
+
+"$bin/repair_run" --make-scan=1000000 "$work/scan1m.stl"
+"$bin/repair_run" --make-scan=5000000 "$work/scan5m.stl"
+mkdir -p "$work/small"
+"$bin/repair_run" --make-small="$work/small"
+
+if [ -z "${ONLY_GOALS:-}" ]; then
+admesh_on() { if have admesh; then echo "admesh --write-binary-stl=$work/adm.stl $1"; fi; }
+
+# Check and automatic repair, as the model manager runs them, against
+# admesh with all its checks and repairs.
+for size in 1m 5m; do
+  alternate "@BIN@/repair_run $work/scan$size.stl $work/out.stl" "$(admesh_on "$work/scan$size.stl")"
+  row "check + automatic repair, $size-face scan (s)" "$A" "$B" "<= 1.0" "$C"
+  if [ "$size" = 5m ]; then
+    row "peak memory, check + repair of 5m (MB)" "$(mb "$AK")" "$(mb "$BK")" "<= 2" "$(mb "$CK")"
+  fi
+done
+
+# The check alone against admesh's whole run.
+for size in 1m 5m; do
+  alternate "@BIN@/repair_run --check $work/scan$size.stl" "$(admesh_on "$work/scan$size.stl")"
+  row "check alone, $size-face scan (s)" "$A" "$B" "<= 0.5" "$C"
+done
+
+# 65 small broken meshes, a process each.
+cat > "$work/small_ours.sh" << EOF
+for f in $work/small/*.stl; do "\$1/repair_run" "\$f" "$work/out.stl" > /dev/null; done
+EOF
+cat > "$work/small_theirs.sh" << EOF
+for f in $work/small/*.stl; do admesh --write-binary-stl="$work/adm.stl" "\$f" > /dev/null; done
+EOF
+alternate "bash $work/small_ours.sh @BIN@" "$(have admesh && echo "bash $work/small_theirs.sh")"
+row "check + repair of 65 small broken meshes (s)" "$A" "$B" "<= 2" "$C"
+
+# The engine's STL load against the mesh core's loader on the same file,
+# each timing its own load.
+: > "$work/a"
+: > "$work/b"
+: > "$work/c"
+for _ in $(seq "$rounds"); do
+  "$bin/stl_load_run" engine "$work/scan5m.stl" | awk '{print $2}' >> "$work/a"
+  if [ -n "$before" ]; then "$before/stl_load_run" engine "$work/scan5m.stl" | awk '{print $2}' >> "$work/c"; fi
+  "$bin/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/b"
+done
+row "engine STL load (read, weld, adjacency), 5m (s)" "$(med "$work/a" 1)" "$(med "$work/b" 1)" "<= 1.5" "$(med "$work/c" 1)"
+
+# Loading beside PrusaSlicer, whole processes.
+if have prusa-slicer; then
+  alternate "@BIN@/stl_load_run engine $work/scan5m.stl" "prusa-slicer --info $work/scan5m.stl"
+  row "engine STL load, process, vs prusa-slicer --info, 5m (s)" "$A" "$B" "(context)" "$C"
+fi
+
+fi
+
+# A benchmark's first time column: "dir program filter [args]".
+bench_time() {
+  local dir=$1 prog=$2 filter=$3
+  shift 3
+  if [ ! -x "$dir/$prog" ]; then
+    echo n/a
+    return
+  fi
+  "$dir/$prog" --benchmark_filter="$filter" "$@" 2> /dev/null | awk '/^BM_/ {print $2; exit}'
+}
+# Our benchmark and the BEFORE build's in turn; sets the medians A and C.
+bench_pair() {
+  : > "$work/a"
+  : > "$work/c"
+  for _ in $(seq "$rounds"); do
+    bench_time "$bin" "$@" | grep -v n/a >> "$work/a" || true
+    if [ -n "$before" ]; then bench_time "$before" "$@" | grep -v n/a >> "$work/c" || true; fi
+  done
+  A=$(med "$work/a" 1)
+  C=$(med "$work/c" 1)
+}
+
+# The self-intersection check of the 5m scan; CGAL's test beside it.
+bench_pair repair_bench 'BM_IntersectCheck/(0|8)/' --faces=5000000
+B=n/a
+if [ -x "$bin/cgal_self_intersect" ]; then
+  B=$("$bin/cgal_self_intersect" "$work/scan5m.stl" 2> /dev/null | awk '/^seconds/ {print $2}' || true)
+  B=${B:-n/a}
+fi
+row "self-intersection check, 5m-face scan (s; anchor CGAL)" "$A" "$B" "<= 1.5 s" "$C"
+
+# Goals without a peer: our figure beside the goal.
+peerless() {
+  local name=$1 goal=$2
+  shift 2
+  bench_pair "$@"
+  row "$name" "$A" - "$goal" "$C"
+}
+peerless "bore search, 5m-triangle plate (ms)" "<= 3000 ms" zrmesh_holes_bench BM_FindHoles
+peerless "plane cut, 5m-triangle arch (ms)" "<= 1000 ms" cut_bench BM_CutArch
+peerless "label placement on the arch wall, 5m triangles (ms)" "<= 30 ms" label_bench BM_LabelOnArchWall
+peerless "label placement on the arch top, 5m triangles (ms)" "<= 30 ms" label_bench BM_LabelOnArchTop
+peerless "footprint projection, 15 mm margin (ms)" "<= 30 ms" footprint_bench 'BM_RaftSteps/15'
+
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

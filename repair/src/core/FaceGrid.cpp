@@ -1,0 +1,288 @@
+#include "core/FaceGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "zrmesh/Parallel.h"
+
+namespace zrrepair {
+
+namespace {
+
+constexpr size_t kSlice = 4096;
+
+} // namespace
+
+int32_t FaceGrid::cellOf(float value, int axis) const
+{
+    // The hash table's cell rule, so both grids file a face alike.
+    return SpatialHashTable::cellIndex(value, m_box.min[static_cast<size_t>(axis)],
+                                       m_cellSize[static_cast<size_t>(axis)]);
+}
+
+bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box)
+{
+    m_faces.assign(faces.size(), FaceCell());
+    std::vector<uint32_t>().swap(m_cellStart);
+    std::vector<uint32_t>().swap(m_cellFaces);
+    if (faces.empty()) {
+        return false;
+    }
+    if (faces.size() >= UINT32_MAX) {
+        throw std::length_error("FaceGrid: too many faces");
+    }
+    zrmesh::parallelRanges(faces.size(), kSlice, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            m_faces[i].box = faces[i].calBox(coords);
+        }
+    });
+    if (!SpatialHashTable::gridBox(
+            m_faces.size(), [&](size_t i) -> const FaceBox& { return m_faces[i].box; }, box, m_box)) {
+        return false;
+    }
+    const zrmesh::Vector3 boxSize = m_box.max - m_box.min;
+    SpatialHashTable::BestDim(static_cast<int64_t>(faces.size()), boxSize, m_scanSize);
+    m_scanCellSize = zrmesh::Vector3(boxSize.x / static_cast<float>(m_scanSize.x),
+                                     boxSize.y / static_cast<float>(m_scanSize.y),
+                                     boxSize.z / static_cast<float>(m_scanSize.z));
+    m_size = m_scanSize;
+    const bool ownBox = box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
+    const bool finite = std::isfinite(boxSize.x) && std::isfinite(boxSize.y) && std::isfinite(boxSize.z);
+    if (ownBox && finite) {
+        // Cells about as large as a face's box, at most two per face.
+        double extent = 0.0;
+        size_t live = 0;
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const FaceBox& b = m_faces[i].box;
+            if (!faces[i].isDeleted() && !b.isEmpty()) {
+                const zrmesh::Vector3 d = b.boxMax - b.boxMin;
+                extent += std::max(d.x, std::max(d.y, d.z));
+                ++live;
+            }
+        }
+        double cell = live > 0 ? extent / static_cast<double>(live) : 0.0;
+        if (cell > 0.0 && std::isfinite(cell)) {
+            auto cellsFor = [&](double edge) {
+                return std::max(1.0, std::ceil(boxSize.x / edge)) * std::max(1.0, std::ceil(boxSize.y / edge)) *
+                       std::max(1.0, std::ceil(boxSize.z / edge));
+            };
+            const double limit = 2.0 * static_cast<double>(faces.size());
+            if (cellsFor(cell) > limit) {
+                cell *= std::cbrt(cellsFor(cell) / limit) * 1.01;
+            }
+            const double scanCells = static_cast<double>(m_scanSize.x) * m_scanSize.y * m_scanSize.z;
+            if (cellsFor(cell) > scanCells && cellsFor(cell) <= 2.0 * limit) {
+                m_size = Point3i(static_cast<int32_t>(std::max(1.0, std::ceil(boxSize.x / cell))),
+                                 static_cast<int32_t>(std::max(1.0, std::ceil(boxSize.y / cell))),
+                                 static_cast<int32_t>(std::max(1.0, std::ceil(boxSize.z / cell))));
+            }
+        }
+    }
+    m_cellSize = zrmesh::Vector3(boxSize.x / static_cast<float>(m_size.x), boxSize.y / static_cast<float>(m_size.y),
+                                 boxSize.z / static_cast<float>(m_size.z));
+    const uint64_t cells = static_cast<uint64_t>(m_size.x) * static_cast<uint64_t>(m_size.y) *
+                           static_cast<uint64_t>(m_size.z);
+    if (cells >= UINT32_MAX) {
+        throw std::length_error("FaceGrid: too many cells");
+    }
+
+    // A face's block of cells, cut to the grid: cells outside it are never
+    // asked for, so leaving them out changes no answer.
+    struct Block {
+        Point3i lo, hi;
+        bool empty() const { return lo.x > hi.x || lo.y > hi.y || lo.z > hi.z; }
+        uint64_t count() const
+        {
+            return empty() ? 0
+                           : uint64_t(hi.x - lo.x + 1) * uint64_t(hi.y - lo.y + 1) * uint64_t(hi.z - lo.z + 1);
+        }
+    };
+    auto blockOf = [&](size_t i) {
+        const FaceBox& b = m_faces[i].box;
+        Block k;
+        k.lo = Point3i(std::max(0, cellOf(b.boxMin.x, 0)), std::max(0, cellOf(b.boxMin.y, 1)),
+                       std::max(0, cellOf(b.boxMin.z, 2)));
+        k.hi = Point3i(std::min(m_size.x - 1, cellOf(b.boxMax.x, 0)), std::min(m_size.y - 1, cellOf(b.boxMax.y, 1)),
+                       std::min(m_size.z - 1, cellOf(b.boxMax.z, 2)));
+        return k;
+    };
+    auto cellIndex = [&](int32_t x, int32_t y, int32_t z) {
+        return (static_cast<uint64_t>(x) * static_cast<uint64_t>(m_size.y) + static_cast<uint64_t>(y)) *
+                   static_cast<uint64_t>(m_size.z) +
+               static_cast<uint64_t>(z);
+    };
+
+    // Entries per slice of faces, then (cell, face) keys filled slice by
+    // slice and sorted: cell-major, faces ascending within a cell.
+    const size_t slices = (faces.size() + kSlice - 1) / kSlice;
+    std::vector<uint64_t> sliceStart(slices + 1, 0);
+    zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
+        for (size_t s = s0; s < s1; ++s) {
+            uint64_t n = 0;
+            for (size_t i = s * kSlice, end = std::min(faces.size(), (s + 1) * kSlice); i < end; ++i) {
+                if (!faces[i].isDeleted()) {
+                    const Block k = blockOf(i);
+                    n += k.count();
+                    // The first cell the queries compare against.
+                    m_faces[i].first = k.lo;
+                }
+            }
+            sliceStart[s + 1] = n;
+        }
+    });
+    for (size_t s = 0; s < slices; ++s) {
+        sliceStart[s + 1] += sliceStart[s];
+    }
+    if (sliceStart[slices] >= UINT32_MAX) {
+        throw std::length_error("FaceGrid: too many entries");
+    }
+    // Every (cell, face) entry of the faces in order; visit(cell, face).
+    auto forEachEntry = [&](size_t first, size_t last, auto&& visit) {
+        for (size_t i = first; i < last; ++i) {
+            if (faces[i].isDeleted()) {
+                continue;
+            }
+            const Block k = blockOf(i);
+            for (int32_t x = k.lo.x; x <= k.hi.x; ++x) {
+                for (int32_t y = k.lo.y; y <= k.hi.y; ++y) {
+                    for (int32_t z = k.lo.z; z <= k.hi.z; ++z) {
+                        visit(cellIndex(x, y, z), i);
+                    }
+                }
+            }
+        }
+    };
+    if (sliceStart[slices] < (uint64_t(1) << 20) || zrmesh::threadCount() <= 1) {
+        // Few entries: counted into their cells on this thread, faces in
+        // order, which is the sorted order without a sort.
+        m_cellStart.assign(cells + 1, 0);
+        forEachEntry(0, faces.size(), [&](uint64_t cell, size_t) { ++m_cellStart[cell + 1]; });
+        for (uint64_t c = 0; c < cells; ++c) {
+            m_cellStart[c + 1] += m_cellStart[c];
+        }
+        m_cellFaces.resize(m_cellStart[cells]);
+        std::vector<uint32_t> at(m_cellStart.begin(), m_cellStart.end() - 1);
+        forEachEntry(0, faces.size(),
+                     [&](uint64_t cell, size_t i) { m_cellFaces[at[cell]++] = static_cast<uint32_t>(i); });
+        return true;
+    }
+    std::vector<uint64_t> keys(sliceStart[slices]);
+    zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
+        for (size_t s = s0; s < s1; ++s) {
+            uint64_t at = sliceStart[s];
+            forEachEntry(s * kSlice, std::min(faces.size(), (s + 1) * kSlice),
+                         [&](uint64_t cell, size_t i) { keys[at++] = cell << 32 | i; });
+        }
+    });
+    zrmesh::parallelSort(keys);
+    m_cellFaces.resize(keys.size());
+    zrmesh::parallelRanges(keys.size(), 1 << 16, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k) {
+            m_cellFaces[k] = static_cast<uint32_t>(keys[k]);
+        }
+    });
+    // Cell c starts at its first key; an empty cell where the next one does.
+    m_cellStart.resize(cells + 1);
+    zrmesh::parallelRanges(cells + 1, 1 << 14, [&](size_t c0, size_t c1) {
+        size_t k = static_cast<size_t>(
+            std::lower_bound(keys.begin(), keys.end(), static_cast<uint64_t>(c0) << 32) - keys.begin());
+        for (size_t c = c0; c < c1; ++c) {
+            while (k < keys.size() && (keys[k] >> 32) < c) {
+                ++k;
+            }
+            m_cellStart[c] = static_cast<uint32_t>(k);
+        }
+    });
+    return true;
+}
+
+Point3i FaceGrid::scanCell(const FaceBox& box) const
+{
+    auto at = [&](float v, int axis) {
+        return std::max(0, SpatialHashTable::cellIndex(v, m_box.min[static_cast<size_t>(axis)],
+                                                       m_scanCellSize[static_cast<size_t>(axis)]));
+    };
+    return Point3i(at(box.boxMin.x, 0), at(box.boxMin.y, 1), at(box.boxMin.z, 2));
+}
+
+uint64_t FaceGrid::scanKey(const Point3i& queryCell, uint32_t face) const
+{
+    // The hash table meets a face in the first cell both blocks share, its
+    // cells in x, y, z order, a cell's faces ascending.
+    const Point3i first = scanCell(m_faces[face].box);
+    const uint64_t x = static_cast<uint64_t>(std::max(queryCell.x, first.x));
+    const uint64_t y = static_cast<uint64_t>(std::max(queryCell.y, first.y));
+    const uint64_t z = static_cast<uint64_t>(std::max(queryCell.z, first.z));
+    const uint64_t cell = (x * static_cast<uint64_t>(m_scanSize.y) + y) * static_cast<uint64_t>(m_scanSize.z) + z;
+    return cell << 32 | face;
+}
+
+uint64_t FaceGrid::scanKey(size_t query, uint32_t face) const
+{
+    return scanKey(scanCell(m_faces[query].box), face);
+}
+
+size_t FaceGrid::getFacesInBox(const FaceBox& box, int64_t after, std::vector<uint32_t>& out) const
+{
+    const Point3i lo(std::max(0, cellOf(box.boxMin.x, 0)), std::max(0, cellOf(box.boxMin.y, 1)),
+                     std::max(0, cellOf(box.boxMin.z, 2)));
+    collect(box, lo, after, out);
+    if (m_size != m_scanSize) {
+        const Point3i from = scanCell(box);
+        std::sort(out.begin(), out.end(),
+                  [&](uint32_t a, uint32_t b) { return scanKey(from, a) < scanKey(from, b); });
+    }
+    return out.size();
+}
+
+size_t FaceGrid::getFacesNear(size_t face, int64_t after, std::vector<uint32_t>& out) const
+{
+    // The block's first cell was worked out when the face was filed.
+    return collect(m_faces[face].box, m_faces[face].first, after, out);
+}
+
+size_t FaceGrid::collect(const FaceBox& box, const Point3i& lo, int64_t after, std::vector<uint32_t>& out) const
+{
+    out.clear();
+    const Point3i hi(std::min(m_size.x - 1, cellOf(box.boxMax.x, 0)), std::min(m_size.y - 1, cellOf(box.boxMax.y, 1)),
+                     std::min(m_size.z - 1, cellOf(box.boxMax.z, 2)));
+    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) {
+        return 0;
+    }
+    const uint32_t* starts = m_cellStart.data();
+    const uint32_t* ids = m_cellFaces.data();
+    const FaceCell* cells = m_faces.data();
+    for (int32_t x = lo.x; x <= hi.x; ++x) {
+        for (int32_t y = lo.y; y <= hi.y; ++y) {
+            const uint64_t row = (static_cast<uint64_t>(x) * static_cast<uint64_t>(m_size.y) +
+                                  static_cast<uint64_t>(y)) *
+                                 static_cast<uint64_t>(m_size.z);
+            for (int32_t z = lo.z; z <= hi.z; ++z) {
+                const uint64_t cell = row + static_cast<uint64_t>(z);
+                const uint32_t* end = ids + starts[cell + 1];
+                // A run is ascending: skip to the first face above `after`.
+                const uint32_t* it = ids + starts[cell];
+                if (after >= 0) {
+                    it = std::upper_bound(it, end, static_cast<uint32_t>(after));
+                }
+                for (; it != end; ++it) {
+                    const uint32_t id = *it;
+                    // A face is taken in the first cell its block shares
+                    // with the box, so once, without marks.
+                    const FaceCell& c = cells[id];
+                    if (x != std::max(lo.x, c.first.x) || y != std::max(lo.y, c.first.y) ||
+                        z != std::max(lo.z, c.first.z)) {
+                        continue;
+                    }
+                    if (box.overlaps(c.box)) {
+                        out.push_back(id);
+                    }
+                }
+            }
+        }
+    }
+    return out.size();
+}
+
+} // namespace zrrepair

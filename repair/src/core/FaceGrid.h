@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Face.h"
+#include "core/SpatialHash.h"
+#include "zrmesh/AABB.h"
+#include "zrmesh/Vector3.h"
+
+namespace zrrepair {
+
+// The faces of a mesh filed by the grid cells their boxes touch, as flat
+// arrays: every cell of the grid's box is a run of one face list, the faces
+// of a run in ascending order. Answers exactly what SpatialHashTable over
+// the same faces answers, in the same order, but is built on every thread
+// and read without chains or hashing. Over the faces' own box its cells are
+// sized to the faces rather than one per face of the box's volume, so a
+// scan's surface does not crowd a few cells; the hash table's order is then
+// restored from its cells (scanKey).
+class FaceGrid {
+public:
+    // As SpatialHashTable::Set: an empty box means the faces' own box grown
+    // by a hundredth of its diagonal; deleted faces are left out; false,
+    // and nothing built, when there is no face to grid. The faces must not
+    // change while the grid is in use.
+    bool Set(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box);
+    // The ids above `after` of the faces whose boxes overlap the box
+    // (touching counts), each once, in the order a scan of the box's cells
+    // (x outermost, z innermost) first meets them; out is emptied first.
+    // Safe to call from several threads at once.
+    size_t getFacesInBox(const FaceBox& box, int64_t after, std::vector<uint32_t>& out) const;
+    // The same faces for the box of a gridded face, in no set order.
+    size_t getFacesNear(size_t face, int64_t after, std::vector<uint32_t>& out) const;
+    // Sorting by this key puts faces met from the query face's box in the
+    // order getFacesInBox gives them.
+    uint64_t scanKey(size_t query, uint32_t face) const;
+    const FaceBox& faceBox(size_t face) const { return m_faces[face].box; }
+    // Number of (cell, face) pairs stored.
+    size_t size() const { return m_cellFaces.size(); }
+
+private:
+    int32_t cellOf(float value, int axis) const;
+    size_t collect(const FaceBox& box, const Point3i& lo, int64_t after, std::vector<uint32_t>& out) const;
+    // The first cell of a box in the hash table's grid.
+    Point3i scanCell(const FaceBox& box) const;
+    uint64_t scanKey(const Point3i& queryCell, uint32_t face) const;
+
+    zrmesh::AABB m_box;
+    Point3i m_size{1, 1, 1};
+    zrmesh::Vector3 m_cellSize;
+    // The hash table's cells over the same box, for its order.
+    Point3i m_scanSize{1, 1, 1};
+    zrmesh::Vector3 m_scanCellSize;
+    // Per face: its box and the first cell of its block, kept inside the
+    // grid, side by side since a query reads both of every candidate.
+    struct FaceCell {
+        FaceBox box;
+        Point3i first;
+    };
+    std::vector<FaceCell> m_faces;
+    // Cell c holds m_cellFaces[m_cellStart[c] .. m_cellStart[c + 1]).
+    std::vector<uint32_t> m_cellStart;
+    std::vector<uint32_t> m_cellFaces;
+};
+
+} // namespace zrrepair

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Face.h"
+#include "core/FaceGrid.h"
+#include "core/SpatialHash.h"
+#include "zrmesh/Parallel.h"
+
+using zrmesh::Vector3;
+using zrrepair::Coords;
+using zrrepair::Face;
+using zrrepair::FaceBox;
+using zrrepair::FaceGrid;
+using zrrepair::SpatialHashTable;
+using ::testing::Test;
+
+namespace {
+
+struct Soup {
+    std::string what;
+    Coords coords;
+    std::vector<Face> faces;
+    zrmesh::AABB box = zrmesh::AABB(Vector3(1, 1, 1), Vector3(-1, -1, -1));
+};
+
+// Random triangles: mostly small, some long, some deleted; flat when asked.
+Soup randomSoup(uint32_t seed, size_t count, bool flat)
+{
+    std::mt19937 gen(seed);
+    auto unit = [&] { return static_cast<float>(gen() >> 8) / 16777216.0f; };
+    Soup s;
+    s.what = "random " + std::to_string(seed) + (flat ? " flat" : "");
+    for (size_t i = 0; i < count; ++i) {
+        Vector3 p(100 * unit(), 60 * unit(), flat ? 0.0f : 30 * unit());
+        float size = (gen() % 50 == 0) ? 40.0f : 2.0f;
+        for (int k = 0; k < 3; ++k) {
+            Vector3 q = p + Vector3(size * unit(), size * unit(), flat ? 0.0f : size * unit());
+            s.coords.push_back(q);
+        }
+        int32_t b = static_cast<int32_t>(3 * i);
+        s.faces.emplace_back(b, b + 1, b + 2);
+        if (gen() % 10 == 0) {
+            s.faces.back().flags |= zrrepair::kFaceDeleted;
+        }
+    }
+    return s;
+}
+
+// The two grids answer alike for every face's box and every `after`.
+// Returns the grid's entry count.
+size_t expectSameAnswers(Soup& s, size_t stride = 1)
+{
+    SCOPED_TRACE(s.what);
+    SpatialHashTable hash;
+    FaceGrid grid;
+    const bool hashSet = hash.Set(s.faces, s.coords, s.box);
+    EXPECT_EQ(grid.Set(s.faces, s.coords, s.box), hashSet);
+    if (!hashSet) {
+        return 0;
+    }
+    std::vector<Face*> fromHash;
+    std::vector<uint32_t> fromGrid;
+    std::mt19937 gen(7);
+    for (size_t i = 0; i < s.faces.size(); i += stride) {
+        const FaceBox& box = hash.faceBox(i);
+        for (int64_t after : {int64_t(-1), static_cast<int64_t>(i), static_cast<int64_t>(gen() % s.faces.size())}) {
+            hash.getFacesInBox(box, after, fromHash);
+            grid.getFacesInBox(box, after, fromGrid);
+            EXPECT_EQ(fromGrid.size(), fromHash.size()) << "face " << i << " after " << after;
+            for (size_t k = 0; k < std::min(fromGrid.size(), fromHash.size()); ++k) {
+                EXPECT_EQ(fromGrid[k], static_cast<uint32_t>(fromHash[k] - s.faces.data())) << "face " << i;
+            }
+            if (!s.faces[i].isDeleted()) {
+                std::vector<uint32_t> near;
+                grid.getFacesNear(i, after, near);
+                std::sort(near.begin(), near.end(),
+                          [&](uint32_t a, uint32_t b) { return grid.scanKey(i, a) < grid.scanKey(i, b); });
+                EXPECT_EQ(near, fromGrid) << "face " << i;
+            }
+        }
+        if (Test::HasFailure()) {
+            return grid.size();
+        }
+    }
+    return grid.size();
+}
+
+} // namespace
+
+TEST(FaceGrid, AnswersAsTheHashedGridDoes)
+{
+    for (unsigned threads : {1u, 0u}) {
+        SCOPED_TRACE(threads);
+        zrmesh::setThreadLimit(threads);
+        for (uint32_t seed = 1; seed <= 3; ++seed) {
+            Soup s = randomSoup(seed, 3000 * seed, false);
+            expectSameAnswers(s);
+        }
+        Soup flat = randomSoup(9, 4000, true);
+        expectSameAnswers(flat);
+        // Enough entries for the grid to be sorted on the pool.
+        Soup large = randomSoup(10, 250000, false);
+        EXPECT_GT(expectSameAnswers(large, 97), size_t(1) << 20);
+        // A given box smaller than the faces: those outside it are found
+        // by neither.
+        Soup boxed = randomSoup(11, 2000, false);
+        boxed.box = zrmesh::AABB(Vector3(20, 10, 5), Vector3(60, 40, 20));
+        expectSameAnswers(boxed);
+        // A corner at infinity and one not a number.
+        Soup odd = randomSoup(12, 500, false);
+        odd.coords[4].x = std::numeric_limits<float>::infinity();
+        odd.coords[10].y = std::numeric_limits<float>::quiet_NaN();
+        expectSameAnswers(odd);
+        // Every face deleted: answers are empty, as the hashed grid's.
+        Soup deleted = randomSoup(13, 50, false);
+        for (Face& f : deleted.faces) {
+            f.flags |= zrrepair::kFaceDeleted;
+        }
+        expectSameAnswers(deleted);
+        // No face at all: nothing to grid.
+        FaceGrid grid;
+        EXPECT_FALSE(grid.Set({}, {}, deleted.box));
+    }
+    zrmesh::setThreadLimit(0);
+}

@@ -1,0 +1,332 @@
+// The check and the automatic repair, run as the model manager runs them, on
+// fixtures and on randomly damaged meshes, with several thread counts: every
+// record, every progress value and the written mesh must match the results
+// recorded from the plain single-threaded implementation (digests below).
+// Any change to what the repair does shows up here; a faster path that
+// changes nothing does not.
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "HoleFixtures.h"
+#include "RepairFixtures.h"
+#include "zrmesh/Mesh.h"
+#include "zrmesh/Parallel.h"
+#include "zrrepair/RepairModel.h"
+
+namespace {
+
+using zrmesh::Mesh;
+using zrmesh::Vector3;
+using zrtest::Tri;
+
+// FNV-1a over everything a caller can see.
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n)
+    {
+        const unsigned char* c = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h = (h ^ c[i]) * 1099511628211ull;
+        }
+    }
+    template <class T>
+    void value(const T& v)
+    {
+        bytes(&v, sizeof v);
+    }
+    template <class T>
+    void list(const std::vector<T>& v)
+    {
+        value(v.size());
+        if (!v.empty()) {
+            bytes(v.data(), v.size() * sizeof(T));
+        }
+    }
+    void check(const zrmesh::meshCheck_t& c)
+    {
+        value(c.errLevel);
+        value(c.shells.size());
+        for (const zrmesh::shell_t& s : c.shells) {
+            list(s.faces);
+            value(s.volume);
+            value(s.area);
+            value(s.faceCount);
+            value(s.isClosed);
+            value(s.isNoise);
+            value(s.id);
+        }
+        value(c.antiNormals.size());
+        for (const auto& region : c.antiNormals) {
+            list(region);
+        }
+        value(c.intersectFaces.size());
+        for (const auto& perShell : c.intersectFaces) {
+            value(perShell.size());
+            for (const zrmesh::intersectface_t& f : perShell) {
+                value(f.faceId);
+                list(f.intersectFaces);
+            }
+        }
+        list(c.overlapFaces);
+        value(c.holes.size());
+        for (const zrmesh::hole_t& hole : c.holes) {
+            value(hole.shellId);
+            value(hole.type);
+            list(hole.vertexIds);
+            list(hole.points);
+        }
+        list(c.isolateFaces);
+        list(c.delFaces);
+        value(c.errEdgeCount);
+        value(c.faceCount);
+    }
+    void mesh(const Mesh& m)
+    {
+        list(m.m_vertices);
+        list(m.m_indices);
+        list(m.m_faceShellIds);
+    }
+};
+
+std::vector<int> g_progress;
+void record(int percent, void*) { g_progress.push_back(percent); }
+
+// The model manager's sequence, with progress and the corner adjacency of
+// the first check digested too.
+uint64_t runSequence(const std::shared_ptr<Mesh>& source)
+{
+    auto mesh = std::make_shared<Mesh>(*source);
+    Digest d;
+    g_progress.clear();
+    zrtest::quietly([&] {
+        zrrepair::RepairModel model;
+        model.clear();
+        model.setMeshPtr(mesh, true);
+        zrmesh::meshCheck_t check;
+        bool faults = model.checkModel(check, 0, record, nullptr);
+        d.value(faults);
+        d.check(check);
+        for (size_t f = 0; f < mesh->faceCount(); ++f) {
+            for (int k = 0; k < 3; ++k) {
+                int32_t vertex = -1;
+                std::vector<uint32_t> adj;
+                bool had = mesh->getVertexAdjVertexs(static_cast<int>(f), k, vertex, adj);
+                d.value(had);
+                d.value(vertex);
+                d.list(adj);
+            }
+        }
+        for (int pass = 1; faults && pass <= 3; ++pass) {
+            d.value(model.repairAuto(zrmesh::HOLEFIX_MINAREA, 0.0025f, 1, record, nullptr));
+            faults = model.checkModel(check, 0, pass < 3 ? record : nullptr, nullptr);
+            d.value(faults);
+            d.check(check);
+        }
+        d.value(model.updateRepairMeshData());
+        return 0;
+    });
+    d.list(g_progress);
+    d.mesh(*mesh);
+    return d.h;
+}
+
+// Raw generator words only: the standard's distributions differ between
+// libraries, the engine's output does not.
+struct Random {
+    std::mt19937 gen;
+    explicit Random(uint32_t seed) : gen(seed) {}
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(gen() % n); }
+    float unit() { return static_cast<float>(gen() >> 8) / 16777216.0f; }
+};
+
+// A closed grid box with a bumpy top, then random damage of every kind the
+// check grades: flipped, deleted (holes), duplicate and degenerate faces,
+// slivers, specks and a triangle poked through the surface.
+std::shared_ptr<Mesh> damagedMesh(uint32_t seed, int size = 0)
+{
+    Random r(seed);
+    const int n = size > 0 ? size : 6 + static_cast<int>(r.below(10));
+    std::shared_ptr<Mesh> mesh = zrtest::makeGridBox(n, 10.0f + static_cast<float>(r.below(20)));
+    for (Vector3& v : mesh->m_vertices) {
+        if (v.z > 0.0f) {
+            v.z += 0.3f * r.unit();
+        }
+    }
+    const size_t faces = mesh->faceCount();
+    std::vector<uint32_t>& ix = mesh->m_indices;
+    for (uint32_t k = 0, flips = r.below(6); k < flips; ++k) {
+        zrtest::flipTriangle(*mesh, r.below(static_cast<uint32_t>(faces)));
+    }
+    for (uint32_t k = 0, dups = r.below(4); k < dups; ++k) {
+        size_t f = r.below(static_cast<uint32_t>(faces));
+        ix.insert(ix.end(), {ix[3 * f], ix[3 * f + 1], ix[3 * f + 2]});
+    }
+    for (uint32_t k = 0, degenerate = r.below(4); k < degenerate; ++k) {
+        size_t f = r.below(static_cast<uint32_t>(faces));
+        ix.insert(ix.end(), {ix[3 * f], ix[3 * f + 1], ix[3 * f + 1]});
+    }
+    if (r.below(2) == 0) {
+        zrtest::addSliver(*mesh, r.below(static_cast<uint32_t>(faces)), static_cast<int>(r.below(3)),
+                          0.2f + 0.5f * r.unit());
+    }
+    // A triangle through the box's wall cuts the faces it passes.
+    if (r.below(3) == 0) {
+        uint32_t base = static_cast<uint32_t>(mesh->m_vertices.size());
+        float y = 1.0f + 5.0f * r.unit();
+        mesh->m_vertices.insert(mesh->m_vertices.end(),
+                                {Vector3(-2.0f, y, 2.0f), Vector3(3.0f, y, 2.5f), Vector3(3.0f, y + 1.0f, 3.5f)});
+        ix.insert(ix.end(), {base, base + 1, base + 2});
+    }
+    for (uint32_t k = 0, specks = r.below(5); k < specks; ++k) {
+        std::shared_ptr<Mesh> speck = zrtest::makeTetrahedron(0.05f, Vector3(40.0f + static_cast<float>(k), 0, 0));
+        zrtest::appendMesh(*mesh, *speck);
+    }
+    std::vector<size_t> removed;
+    for (uint32_t k = 0, holes = r.below(4); k < holes; ++k) {
+        size_t f = r.below(static_cast<uint32_t>(faces));
+        removed.push_back(f);
+        if (r.below(2) == 0) {
+            removed.push_back(f ^ 1);
+        }
+    }
+    if (!removed.empty()) {
+        zrtest::removeTriangles(*mesh, removed);
+    }
+    mesh->generateNormal();
+    mesh->initFacesFlags();
+    mesh->updateBoundingBox();
+    return mesh;
+}
+
+struct Case {
+    std::string name;
+    std::function<std::shared_ptr<Mesh>()> make;
+};
+
+std::vector<Case> cases()
+{
+    std::vector<Case> out = {
+        {"cube", [] { return zrtest::makeCube(); }},
+        {"inside-out cube", [] { return zrtest::makeCube(10.0f, Vector3(), true); }},
+        {"tetrahedron and an inside-out one",
+         [] {
+             auto m = zrtest::makeTetrahedron(2.0f);
+             zrtest::appendMesh(*m, *zrtest::makeInsideOutTetrahedron(1.0f, Vector3(5, 0, 0)));
+             m->generateNormal();
+             m->initFacesFlags();
+             return m;
+         }},
+        {"grid box with a hole and a flip",
+         [] {
+             auto m = zrtest::makeGridBox(5);
+             zrtest::flipTriangle(*m, 7);
+             zrtest::removeTriangles(*m, {20, 21, 22});
+             return m;
+         }},
+        {"framed hole", [] { return zrtest::makeFramedHole({Vector3(0, 0, 0), Vector3(4, 0, 0), Vector3(4, 3, 0),
+                                                             Vector3(1, 4, 0)}); }},
+        {"slit plate", [] { return zrtest::makeSlitPlate(); }},
+        {"two overlapping cubes",
+         [] {
+             auto m = zrtest::makeCube(10.0f);
+             zrtest::appendMesh(*m, *zrtest::makeCube(10.0f, Vector3(5, 5, 5)));
+             m->generateNormal();
+             m->initFacesFlags();
+             return m;
+         }},
+    };
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        out.push_back({"damaged " + std::to_string(seed), [seed] { return damagedMesh(seed); }});
+    }
+    // Large enough for every step to split its work.
+    for (uint32_t seed = 101; seed <= 103; ++seed) {
+        out.push_back({"large damaged " + std::to_string(seed), [seed] { return damagedMesh(seed, 70); }});
+    }
+    return out;
+}
+
+// Recorded once from the plain implementation, by case name.
+const std::vector<std::pair<std::string, uint64_t>>& recorded();
+
+} // namespace
+
+TEST(RepairRecord, EveryThreadCountGivesTheRecordedResults)
+{
+    const std::vector<Case> all = cases();
+    const bool print = std::getenv("SV_PRINT_REPAIR_RECORDS") != nullptr;
+    for (unsigned threads : {1u, 3u, 0u}) {
+        zrmesh::setThreadLimit(threads);
+        for (const Case& c : all) {
+            SCOPED_TRACE(c.name + ", threads " + std::to_string(threads));
+            const uint64_t got = runSequence(c.make());
+            if (print && threads == 1u) {
+                std::printf("        {\"%s\", 0x%016" PRIx64 "ull},\n", c.name.c_str(), got);
+                continue;
+            }
+            bool found = false;
+            for (const auto& r : recorded()) {
+                if (r.first == c.name) {
+                    EXPECT_EQ(got, r.second);
+                    found = true;
+                }
+            }
+            EXPECT_TRUE(found) << "no record";
+        }
+    }
+    zrmesh::setThreadLimit(0);
+}
+
+namespace {
+
+const std::vector<std::pair<std::string, uint64_t>>& recorded()
+{
+    static const std::vector<std::pair<std::string, uint64_t>> table = {
+        {"cube", 0x2862ec19b45c6ffbull},
+        {"inside-out cube", 0x4f55b8b838256aa1ull},
+        {"tetrahedron and an inside-out one", 0x7ff5339bf04d57beull},
+        {"grid box with a hole and a flip", 0xe42d56cbc06173dfull},
+        {"framed hole", 0x8365aa7f9a011272ull},
+        {"slit plate", 0xdfc93b252d5b2f16ull},
+        {"two overlapping cubes", 0x0946421c444f364full},
+        {"damaged 1", 0x737602392ea5efd5ull},
+        {"damaged 2", 0xe9231e2eaa9bf6d8ull},
+        {"damaged 3", 0x753857410f2d44abull},
+        {"damaged 4", 0xa8426739214a9009ull},
+        {"damaged 5", 0x9f0154cc52fcae8dull},
+        {"damaged 6", 0x2279e97d0e98328bull},
+        {"damaged 7", 0xeb4c10ba3cc8fe45ull},
+        {"damaged 8", 0x75c2e3de3d2e664dull},
+        {"damaged 9", 0x38f43d0c6459abf8ull},
+        {"damaged 10", 0x04409f1a8608cc75ull},
+        {"damaged 11", 0x5e13084a102702e4ull},
+        {"damaged 12", 0xcb18e07a05794cc7ull},
+        {"damaged 13", 0xe8465712c31a7594ull},
+        {"damaged 14", 0xc3551e35e5f26c20ull},
+        {"damaged 15", 0x061e90708d75fb04ull},
+        {"damaged 16", 0x33407b87f5491657ull},
+        {"damaged 17", 0x3a8078a35a0e6d7dull},
+        {"damaged 18", 0xad93b2c1f447c462ull},
+        {"damaged 19", 0x9101ee7ab47ceae3ull},
+        {"damaged 20", 0xa4e00cb9ba6af3e1ull},
+        {"damaged 21", 0x1520a33fa2c0e3e7ull},
+        {"damaged 22", 0x4449a95864d17c88ull},
+        {"damaged 23", 0x9d0c8239df37444cull},
+        {"damaged 24", 0x3dd3488e0e16b2b5ull},
+        {"large damaged 101", 0xe9bc2cf7ff6f928dull},
+        {"large damaged 102", 0xa2fd498491dab040ull},
+        {"large damaged 103", 0xc55ed3d30e8e8848ull},
+    };
+    return table;
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "zrmesh/Parallel.h"
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_sort.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace zrmesh {
+
+namespace {
+
+std::mutex g_limitLock;
+std::unique_ptr<tbb::global_control> g_limit;
+
+} // namespace
+
+unsigned threadCount()
+{
+    size_t limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+    size_t arena = static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    return static_cast<unsigned>(std::max<size_t>(1, std::min(limit, arena)));
+}
+
+void setThreadLimit(unsigned threads)
+{
+    std::lock_guard<std::mutex> guard(g_limitLock);
+    g_limit.reset();
+    if (threads != 0) {
+        g_limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
+    }
+}
+
+void parallelSort(std::vector<uint64_t>& keys)
+{
+    if (keys.size() < 4096 || threadCount() <= 1) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    // Inside a group of its own: a failing loop around it must not cancel
+    // the sort half done.
+    tbb::task_group_context context(tbb::task_group_context::isolated);
+    tbb::task_group group(context);
+    group.run_and_wait([&] { tbb::parallel_sort(keys.begin(), keys.end()); });
+}
+
+namespace detail {
+
+void runRanges(size_t count, size_t grain, const std::function<void(size_t, size_t)>& body)
+{
+    if (count == 0) {
+        return;
+    }
+    grain = std::max<size_t>(grain, 1);
+    if (count <= grain || threadCount() <= 1) {
+        body(0, count);
+        return;
+    }
+    // An isolated context: a loop that fails around this one must not
+    // cancel it half done, or its caller would go on with holes.
+    tbb::task_group_context context(tbb::task_group_context::isolated);
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, count, grain),
+        [&](const tbb::blocked_range<size_t>& r) { body(r.begin(), r.end()); }, tbb::auto_partitioner(), context);
+}
+
+void runSlots(size_t slots, const std::function<void(size_t)>& job)
+{
+    if (slots == 0) {
+        return;
+    }
+    if (slots == 1) {
+        job(0);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(slots);
+    auto run = [&](size_t s) {
+        try {
+            job(s);
+        } catch (...) {
+            errors[s] = std::current_exception();
+        }
+    };
+    tbb::task_group_context context(tbb::task_group_context::isolated);
+    tbb::task_group group(context);
+    for (size_t s = 1; s < slots; ++s) {
+        group.run([&run, s] { run(s); });
+    }
+    run(0);
+    group.wait();
+    for (const std::exception_ptr& e : errors) {
+        if (e) {
+            std::rethrow_exception(e);
+        }
+    }
+}
+
+void runInOrder(size_t count, const std::function<void(size_t)>& body, const std::function<void(size_t)>& done)
+{
+    if (count == 0) {
+        return;
+    }
+    const size_t slots = std::min<size_t>(threadCount(), count);
+    if (slots <= 1) {
+        for (size_t i = 0; i < count; ++i) {
+            body(i);
+            if (done) {
+                done(i);
+            }
+        }
+        return;
+    }
+
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::atomic<char>> finished(count);
+    std::mutex lock;
+    size_t errorIndex = count;
+    std::exception_ptr error;
+    // Touched by the calling thread only.
+    size_t reported = 0;
+    std::exception_ptr doneError;
+    auto report = [&] {
+        // failed is read after finished: a failing index is marked failed
+        // before finished, so no report passes it.
+        while (reported < count && finished[reported].load(std::memory_order_acquire) && !failed) {
+            size_t i = reported++;
+            if (!done) {
+                continue;
+            }
+            try {
+                done(i);
+            } catch (...) {
+                doneError = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    runSlots(slots, [&](size_t slot) {
+        for (size_t i = next++; i < count && !failed; i = next++) {
+            try {
+                body(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(lock);
+                failed = true;
+                if (i < errorIndex) {
+                    errorIndex = i;
+                    error = std::current_exception();
+                }
+            }
+            finished[i].store(1, std::memory_order_release);
+            if (slot == 0) {
+                report();
+            }
+        }
+    });
+    report();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    if (doneError) {
+        std::rethrow_exception(doneError);
+    }
+}
+
+} // namespace detail
+
+struct BackgroundJob::State {
+    std::function<void()> job;
+    std::exception_ptr error;
+    tbb::task_group_context context{tbb::task_group_context::isolated};
+    tbb::task_group group{context};
+    bool waited = false;
+};
+
+BackgroundJob::BackgroundJob(std::function<void()> job) : m_state(std::make_unique<State>())
+{
+    m_state->job = std::move(job);
+    State* state = m_state.get();
+    m_state->group.run([state] {
+        try {
+            state->job();
+        } catch (...) {
+            state->error = std::current_exception();
+        }
+    });
+}
+
+BackgroundJob::~BackgroundJob()
+{
+    if (!m_state->waited) {
+        m_state->group.wait();
+    }
+}
+
+void BackgroundJob::wait()
+{
+    if (!m_state->waited) {
+        m_state->group.wait();
+        m_state->waited = true;
+    }
+    if (m_state->error) {
+        std::exception_ptr error = m_state->error;
+        m_state->error = nullptr;
+        std::rethrow_exception(error);
+    }
+}
+
+} // namespace zrmesh

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "zrmesh/MeshHole.h"
+#include "zrmesh/Parallel.h"
 #include "zrmesh/Simple3DObject.h"
 
 namespace {
@@ -88,6 +89,13 @@ using zrmesh::Vector3;
 
 TEST(HolesOutOfMemory, FailedAllocationNeverGivesAPartialResult)
 {
+    // One thread: the failing allocation must be one of the search's own,
+    // not one inside the pool's threads, which no caller could recover from.
+    // That a failure on a worker reaches the caller is the pool's own test.
+    zrmesh::setThreadLimit(1);
+    struct Unlimit {
+        ~Unlimit() { zrmesh::setThreadLimit(0); }
+    } unlimit;
     auto tube = zrmesh::Simple3DObject::makeDisk(1.0f, 1.5f, 4.0f, 32);
     std::set<int32_t> expectedFaces;
     Vector3 expectedAxis;

@@ -1,0 +1,209 @@
+#include "dialogs/CheckUpdateThd.h"
+
+#include "back/AppVersion.h"
+#include "back/ConfigMgr.h"
+#include "back/PathMgr.h"
+#include "back/Singleton.h"
+#include "back/Utils.h"
+#include "dialogs/OnlineCfg.h"
+#include "dialogs/OnlineExit.h"
+#include "dialogs/UrlMgr.h"
+#include "dialogs/WebGet.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QTemporaryFile>
+#include <QVector>
+
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+// The keys of this platform's package.
+QString verKey()
+{
+    return QStringLiteral("linux") + QString::number(64) + "Ver";
+}
+
+QString urlKey()
+{
+    return QStringLiteral("linux") + QString::number(64) + "Url";
+}
+
+void logFailure(const char* what, const QString& why)
+{
+    std::printf("Update check: %s: %s\n", what, why.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+_CheckUpdateThd::_CheckUpdateThd() : m_introMarker("\xEF\xBB\xBF" "APP_INTRO:", 13)
+{
+    moveToThread(this);
+    start(QThread::InheritPriority);
+}
+
+_CheckUpdateThd::~_CheckUpdateThd()
+{
+    exit(ULONG_MAX);
+}
+
+void _CheckUpdateThd::startCheck(const QString& language, bool silent)
+{
+    QMutexLocker lock(&m_lock);
+    m_request.language = language;
+    m_request.silent = silent;
+    m_request.skippedVersion = Singleton<ConfigMgr>::instance()->imaginaryVer;
+    ++m_requests;
+    m_wake.set(true);
+}
+
+bool _CheckUpdateThd::exit(unsigned long ms)
+{
+    m_stop = true;
+    OnlineExit::request();
+    m_wake.set(true);
+    QDeadlineTimer deadline(ms == ULONG_MAX ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(qint64(ms)));
+    const bool ended = isFinished() || !isRunning() ? true : wait(deadline);
+    const qint64 rest = deadline.isForever() ? -1 : deadline.remainingTime();
+    const bool testsEnded = UrlMgr::exit(rest < 0 ? ULONG_MAX : (unsigned long)rest);
+    return ended && testsEnded;
+}
+
+_CheckUpdateThd::Request _CheckUpdateThd::request() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_request;
+}
+
+QString _CheckUpdateThd::downloadUrl() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_downUrl;
+}
+
+QString _CheckUpdateThd::introText() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_intro;
+}
+
+void _CheckUpdateThd::run()
+{
+    const QString url = UrlMgr::getAndWait(AppInfoUrl);
+    while (!m_stop) {
+        m_wake.waitTrue(ULONG_MAX);
+        if (m_stop)
+            break;
+        {
+            QMutexLocker lock(&m_lock);
+            if (m_answered == m_requests) {
+                m_wake.set(false); // answered by the check that just ended
+                continue;
+            }
+        }
+        QString version;
+        bool read = false;
+        const WebReply reply = webGet(url, OnlineCfg::current().maxDescriptionBytes, OnlineCfg::current().requestTimeoutMs);
+        if (m_stop)
+            break; // closing: nobody waits for the outcome
+        if (!reply.ok)
+            logFailure("cannot fetch the update description", reply.error);
+        else
+            read = readData(reply.body, version);
+        if (m_stop)
+            break;
+        {
+            // Every request made until now gets this outcome; one made
+            // after it gets a check of its own. Cleared before the outcome
+            // is out, so that a request made on receiving it is not lost.
+            QMutexLocker lock(&m_lock);
+            m_answered = m_requests;
+            m_wake.set(false);
+        }
+        if (read)
+            emit checkDone(!downloadUrl().isEmpty(), false, version);
+        else
+            emit checkDone(false, true, version);
+    }
+}
+
+bool _CheckUpdateThd::readData(const QByteArray& data, QString& ver)
+{
+    const QString dir = Singleton<PathMgr>::instance()->tempDir();
+    QTemporaryFile file(Utils::joinPath(dir.isEmpty() ? QDir::tempPath() : dir, "appInfo-XXXXXX"));
+    if (!file.open() || file.write(data) != data.size() || !file.flush()) {
+        logFailure("cannot keep the update description", file.errorString());
+        return false;
+    }
+    file.close();
+    QSettings info(file.fileName(), QSettings::IniFormat);
+    if (!info.contains(verKey()) || !info.contains(urlKey()) || !info.contains("introUrl")) {
+        logFailure("incomplete update description", "a key is missing");
+        return false;
+    }
+    ver = info.value(verKey()).toString();
+
+    const Request req = request();
+    QString base = QString::fromLatin1(kAppVersion);
+    if (req.silent && isNewVersion(req.skippedVersion, base))
+        base = req.skippedVersion;
+
+    if (isNewVersion(ver, base)) {
+        {
+            QMutexLocker lock(&m_lock);
+            m_downUrl = info.value(urlKey()).toString();
+        }
+        return readIntro(info.value("introUrl").toStringList(), ver + "_");
+    }
+    QMutexLocker lock(&m_lock);
+    m_downUrl.clear();
+    m_intro.clear();
+    return true;
+}
+
+bool _CheckUpdateThd::isNewVersion(const QString& a, const QString& b)
+{
+    const QStringList pa = a.split('.');
+    const QStringList pb = b.split('.');
+    for (int i = 0; i < pa.size(); ++i) {
+        if (i >= pb.size())
+            return true;
+        const long long x = pa[i].toLongLong(); // 0 when empty or no number
+        const long long y = pb[i].toLongLong();
+        if (x != y)
+            return x > y;
+    }
+    return false;
+}
+
+bool _CheckUpdateThd::readIntro(const QStringList& urls, const QString& prefix)
+{
+    const QString name = QString("Sorrelvaunt_%1").arg(prefix);
+    const QString url = Utils::matchLanStr(urls, name, request().language, ".intro");
+    if (url.isEmpty()) {
+        logFailure("no intro for the language", request().language);
+        return false;
+    }
+    const OnlineCfg cfg = OnlineCfg::current();
+    const WebReply reply = webGet(url, cfg.maxIntroBytes, cfg.requestTimeoutMs);
+    if (!reply.ok) {
+        logFailure("cannot fetch the intro", reply.error);
+        return false;
+    }
+    if (!reply.body.startsWith(m_introMarker)) {
+        logFailure("not an intro file", url);
+        return false;
+    }
+    QByteArray text = reply.body.mid(m_introMarker.size());
+    const int zero = text.indexOf('\0');
+    if (zero >= 0)
+        text.truncate(zero);
+    QMutexLocker lock(&m_lock);
+    m_intro = QString::fromUtf8(text);
+    return true;
+}

@@ -6,6 +6,7 @@
 #include "back/SupportSlnAid.h"
 #include "back/UiStateMgr.h"
 
+#include "GlContext.h"
 #include "ProfileTestFiles.h"
 #include "StartupChild.h"
 
@@ -125,6 +126,8 @@ CHILD_TEST(SupportSlnAidChild, ExpertMode)
 // a zero record, which the support settings then write.
 CHILD_TEST(SupportSlnAidChild, RecordOfTheCurrentModel)
 {
+    // A new printer model also reaches the scene, which needs a context.
+    ASSERT_TRUE(makeGlContextCurrent());
     ConfigMgr& c = *Singleton<ConfigMgr>::instance();
     EXPECT_EQ(&SupportSlnAid::currentSupportSlnCfg(), &c.supportSlnCfgs[4]);
     c.supportSlnCfgs.erase(16);
@@ -148,6 +151,7 @@ TEST(SupportSlnAid, CurrentSolution)
     EXPECT_TRUE(child.run("SupportSlnAidChild.ExpertMode"));
     EXPECT_TRUE(child.output().contains("Support profile \"Gone\" not found; using \"ZE Vorora viduz\""));
 
+    child.setEnv("QT_QPA_PLATFORM", "xcb");
     EXPECT_TRUE(child.run("SupportSlnAidChild.RecordOfTheCurrentModel"));
     const std::map<QString, QString> support = groupOf(iniValues(userDirOf(child) + "/config"), "supportDLP");
     EXPECT_EQ(support.at("slnId_16"), "0");

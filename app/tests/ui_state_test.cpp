@@ -3,6 +3,7 @@
 #include "back/UiStateMgr.h"
 #include "back/WaitEvent.h"
 
+#include "GlContext.h"
 #include "QtPrinters.h"
 #include "StartupChild.h"
 
@@ -176,6 +177,9 @@ TEST(UiStateMgr, StateAndSignalsAreListedInOrder)
 // source; a listener already reads the new value.
 CHILD_TEST(UiStateChild, SettersSignalChangesOnly)
 {
+    // The printer, rotate, UI and hole modes reach the scene, which needs a
+    // context.
+    ASSERT_TRUE(makeGlContextCurrent());
     UiStateMgr& state = ui();
     ASSERT_EQ(state.machineId(), MachineBrisko);
     ASSERT_EQ(state.fontSize(), FontSizeMedium);
@@ -198,6 +202,10 @@ CHILD_TEST(UiStateChild, SettersSignalChangesOnly)
         {"machineIdChanged(int,int,QObject*)", [&](QObject* s) { state.setMachineId(MachineBrisko, s); },
          [&](QObject* s) { state.setMachineId(MachineR3384K, s); },
          [&] { return state.machineId() == MachineR3384K && state.machine() == &DataMgr::machine(19); }, {19, 4}},
+        // Before the edit tool is set: leaving the models mode would end it.
+        {"uiModeChanged(int,int,QObject*)", [&](QObject* s) { state.setUiMode(UiModeModels, s); },
+         [&](QObject* s) { state.setUiMode(UiModeLabels, s); }, [&] { return state.uiMode() == UiModeLabels; },
+         {4, 0}},
         {"modelEditModeChanged(int,QObject*)", [&](QObject* s) { state.setModelEditMode(ModelEditNone, s); },
          [&](QObject* s) { state.setModelEditMode(ModelEditCut, s); },
          [&] { return state.modelEditMode() == ModelEditCut; }, {1}},
@@ -210,9 +218,6 @@ CHILD_TEST(UiStateChild, SettersSignalChangesOnly)
         {"modelCutModeChanged(int,QObject*)", [&](QObject* s) { state.setModelCutMode(ModelCutPlane, s); },
          [&](QObject* s) { state.setModelCutMode(ModelCutEraser, s); },
          [&] { return state.modelCutMode() == ModelCutEraser; }, {1}},
-        {"uiModeChanged(int,int,QObject*)", [&](QObject* s) { state.setUiMode(UiModeModels, s); },
-         [&](QObject* s) { state.setUiMode(UiModeLabels, s); }, [&] { return state.uiMode() == UiModeLabels; },
-         {4, 0}},
         {"makeHoleModeChanged(int,QObject*)", [&](QObject* s) { state.setMakeHoleMode(MakeHoleAdd, s); },
          [&](QObject* s) { state.setMakeHoleMode(MakeHoleDelete, s); },
          [&] { return state.makeHoleMode() == MakeHoleDelete; }, {1}},
@@ -250,6 +255,7 @@ CHILD_TEST(UiStateChild, SettersSignalChangesOnly)
 TEST(UiStateMgr, SettersSignalChangesOnly)
 {
     StartupChild child;
+    child.setEnv("QT_QPA_PLATFORM", "xcb");
     EXPECT_TRUE(child.run("UiStateChild.SettersSignalChangesOnly"));
 }
 
@@ -284,6 +290,7 @@ TEST(UiStateMgr, SliceHeightAndFontPixelSize)
 // the state's construction).
 CHILD_TEST(UiStateChild, SignalsCrossThreads)
 {
+    ASSERT_TRUE(makeGlContextCurrent());
     UiStateMgr& state = ui();
     QThread worker;
     QObject receiver;
@@ -311,7 +318,7 @@ CHILD_TEST(UiStateChild, SignalsCrossThreads)
        [&](int v, QObject* s) { got.add(QString("hole %1 %2").arg(v).arg(ptr(s))); });
     on(&UiStateMgr::printableTypeChanged, [&](graph::PrintableType t) { got.add(QString("printable %1").arg(t)); });
     on(&UiStateMgr::sliceHeightChanged, [&](float h) { got.add(QString("height %1").arg(h)); });
-    got.expected = 11;
+    got.expected = 12;
 
     QObject panel;
     const QString p = ptr(&panel);
@@ -334,13 +341,15 @@ CHILD_TEST(UiStateChild, SignalsCrossThreads)
     receiver.moveToThread(QThread::currentThread());
     std::lock_guard<std::mutex> hold(got.lock);
     EXPECT_EQ(got.seen, (QStringList{"keep 1 " + p, "font 0 " + p, "machine 15 4 " + p, "edit 1 " + p,
-                                     "rotate 1 " + p, "dir 2 " + p, "cut 1 " + p, "ui 2 0 " + p, "hole 1 " + p,
+                                     "rotate 1 " + p, "dir 2 " + p, "cut 1 " + p, "edit 0 " + ptr(&state),
+                                     "ui 2 0 " + p, "hole 1 " + p,
                                      "printable 2", "height 0.025"}));
 }
 
 TEST(UiStateMgr, SignalsCrossThreads)
 {
     StartupChild child;
+    child.setEnv("QT_QPA_PLATFORM", "xcb");
     EXPECT_TRUE(child.run("UiStateChild.SignalsCrossThreads"));
 }
 

@@ -1,7 +1,8 @@
 // Work done inside a mouse event on the GUI thread, on a 2 million triangle
-// arch lifted 10 mm off the platform: engraving a short label on a press
-// (goal under 1 s) and the support preview on a mouse move over the
-// underside, a pick plus one single-support generation (goal under 50 ms).
+// arch lifted 10 mm off the platform: engraving a short label, from the
+// press to the first frame that shows the engraved model (goal under 1 s),
+// and the support preview on a mouse move over the underside, a pick plus
+// one single-support generation (goal under 50 ms).
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QString>
 
 #include <support/SupportGenerator.h>
@@ -20,6 +22,7 @@
 #include <graph/PickContainer.h>
 #include <graph/SupportParam.h>
 #include <graph/Scene.h>
+#include <graph/ShaderManager.h>
 #include <graph/Singleton.h>
 
 #include "CutMeshes.h"
@@ -56,6 +59,8 @@ std::shared_ptr<zrmesh::Mesh> liftedArch()
         for (Vector3& v : m->m_vertices) {
             v.z += kLift;
         }
+        // As a loader leaves a mesh: normals made from the corners as they are.
+        m->generateNormal();
         m->updateBoundingBox();
         return m;
     }();
@@ -112,16 +117,26 @@ void reportGoal(benchmark::State& state, double goalMs)
     state.SetLabel("goal under " + std::to_string(static_cast<int>(goalMs)) + " ms");
 }
 
-// With 1, the press as in the program: the new mesh's display list is
-// compiled in the current context. With 0 no context is current during the
-// press, so that the kit and the rest show apart from the list.
+// With 1, the press as in the program followed by the frame that draws the
+// scene, finished; that frame shows the engraved model. With 0 no context is
+// current during the press and nothing is drawn, so that the kit and the rest
+// show apart from the display lists.
 void BM_EngraveLabel(benchmark::State& state)
 {
-    const bool compileList = state.range(0) != 0;
+    const bool draw = state.range(0) != 0;
     reportGoal(state, 1000.0);
     if (!fixedScene(state)) {
         return;
     }
+    if (!graph::Singleton<graph::ShaderManager>::instance()->isInitialized() &&
+        !graph::Singleton<graph::ShaderManager>::instance()->initialize()) {
+        state.SkipWithError("the shader programs did not build");
+        return;
+    }
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLFramebufferObject frame(800, 600, format);
+    frame.bind();
     if (!ensureFontApp()) {
         state.SkipWithError("DejaVu Sans Bold is not installed");
         return;
@@ -146,6 +161,9 @@ void BM_EngraveLabel(benchmark::State& state)
     const Vector2 at = pixel(kCrest);
     const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
     const auto before = model->getModelMesh();
+    // The arch as the view shows it before the press.
+    scene()->render();
+    glFinish();
     size_t cutFaces = 0;
     for (auto _ : state) {
         // The preview of the last mouse move is what the press engraves.
@@ -154,11 +172,15 @@ void BM_EngraveLabel(benchmark::State& state)
             state.SkipWithError("no label preview on the crest");
             break;
         }
-        if (!compileList) {
+        if (!draw) {
             QOpenGLContext::currentContext()->doneCurrent();
         }
         state.ResumeTiming();
         const int result = edit.addFontModel(x, y, param, false);
+        if (draw) {
+            scene()->render();
+            glFinish();
+        }
         state.PauseTiming();
         const auto cut = model->getModelMesh();
         if (result != 0 || cut == before) {
@@ -166,11 +188,15 @@ void BM_EngraveLabel(benchmark::State& state)
             break;
         }
         cutFaces = cut->faceCount();
-        commands()->undo();
         makeGlContextCurrent();
+        frame.bind();
+        commands()->undo();
+        scene()->render();
+        glFinish();
         state.ResumeTiming();
     }
     makeGlContextCurrent();
+    frame.release();
     std::printf("%zu triangles -> %zu\n", before->faceCount(), cutFaces);
     manager.setRenderMode(graph::RENDER_MODE_MODEL, true);
     resetScene();
@@ -225,7 +251,7 @@ void BM_SupportPreviewMove(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_EngraveLabel)->ArgName("display_list")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngraveLabel)->ArgName("drawn")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SupportPreviewMove)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

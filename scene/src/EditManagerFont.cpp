@@ -1,12 +1,16 @@
 // Text labels: the preview under the mouse; a press attaches a raised label
 // or cuts an engraved one into the mesh with the boolean kit.
+#include <functional>
+
 #include <zrmesh/MeshBoolean.h>
+#include <zrmesh/OnTheSide.h>
 
 #include "EditManagerImpl.h"
 #include "graph/FontAddCommand.h"
 #include "graph/MeshModel.h"
 #include "graph/ModelMeshUpdateCommand.h"
 #include "graph/PublicFunc.h"
+#include "graph/RenderMesh.h"
 #include "graph/Scene.h"
 #include "graph/Singleton.h"
 
@@ -19,6 +23,25 @@ Scene* labelScene()
     return Singleton<Scene>::instance();
 }
 
+// Room for a large engraved mesh, made while the kit works: the first touch
+// of fresh memory costs about as much as the boolean itself. The sizes are
+// guesses from the operands; the mesh stays empty, its vectors only keep the
+// room, so a wrong guess costs time and nothing else.
+std::function<void()> meshRoom(const std::shared_ptr<zrmesh::Mesh>& mesh, size_t vertices, size_t faces)
+{
+    constexpr size_t kWorthIt = 100000;
+    if (faces < kWorthIt) {
+        return nullptr;
+    }
+    return [mesh, vertices, faces] {
+        zrmesh::makeRoom(mesh->m_vertices, vertices);
+        zrmesh::makeRoom(mesh->m_indices, 3 * faces);
+        zrmesh::makeRoom(mesh->m_normals, faces);
+        // The flags the renderer sets up per face when it takes a mesh.
+        zrmesh::makeRoom(mesh->m_faceFlags, faces);
+    };
+}
+
 // The model's mesh minus the label, in the mesh's own coordinates; null
 // when the kit is missing or fails.
 std::shared_ptr<zrmesh::Mesh> engrave(const MeshModel& model, FontModel& label)
@@ -28,6 +51,10 @@ std::shared_ptr<zrmesh::Mesh> engrave(const MeshModel& model, FontModel& label)
     if (!body || !glyphs || glyphs->m_indices.empty() || !zrmesh::MeshBoolean::isValid()) {
         return nullptr;
     }
+    auto result = std::make_shared<zrmesh::Mesh>(body->m_name);
+    // The cut splits faces near the label into a few each.
+    zrmesh::OnTheSide room(meshRoom(result, body->m_vertices.size() + 8 * glyphs->m_vertices.size(),
+                                    body->faceCount() + 8 * glyphs->faceCount()));
     zrmesh::MeshBoolean kit;
     const zrmesh::Matrix4 toModel = model.fullTransformedMatrix().inverse() * label.fullMatrix();
     if (!kit.addMesh(zrmesh::PlacedMesh(body, zrmesh::Matrix4::identity), zrmesh::BooleanChannelModel) ||
@@ -35,7 +62,7 @@ std::shared_ptr<zrmesh::Mesh> engrave(const MeshModel& model, FontModel& label)
         !kit.doBoolean(zrmesh::BooleanDifference)) {
         return nullptr;
     }
-    auto result = std::make_shared<zrmesh::Mesh>(body->m_name);
+    room.wait();
     if (!kit.getMesh(result)) {
         return nullptr;
     }
@@ -79,6 +106,9 @@ int EditManagerImpl::addFontModel(int x, int y, const FontModelParam& param, boo
         if (!cut) {
             return 3;
         }
+        // The kit hands the faces away from the label back as they were:
+        // only the rest needs compiling for the view.
+        RenderMesh::shareDisplayLists(cut, *onModel->getModelMesh());
         record(new ModelMeshUpdateCommand({{onModel, cut}}));
     } else {
         record(new FontAddCommand(onModel, label));

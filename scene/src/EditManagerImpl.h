@@ -71,6 +71,13 @@ public:
     int mirrorPickedModel(AxisType axis) override;
 
     // Support generation, manual placement, picking and removal (EditManagerSupport.cpp).
+    int prepareForSupport(const ModelPtrs& sceneModels, const SupportParam& param, ProcessCB callback,
+                          void* user) override;
+    int generateSupport(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models,
+                        const ModelPtrs& sceneModels, const SupportParam& param, ProcessCB callback,
+                        void* user) override;
+    void supportPrepared(const ModelPtrs& sceneModels) override;
+    void supportGenerated(const ModelPtrs& models, const ModelPtrs& sceneModels, const SupportParam& param) override;
     int prepareForSupport(const SupportParam& param, ProcessCB callback, void* user) override;
     int generateSupport(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtr& model,
                         const SupportParam& param, ProcessCB callback, void* user) override;
@@ -104,6 +111,8 @@ public:
     bool orientModel(float x, float y, bool& hasSupports) override;
     bool orientModelByHole() override;
     bool layoutModels(float spacing, LayoutType type, float borderOffset) override;
+    int makeLayout(ModelMatrixPairs& out, const ModelPtrs& models, const zrmesh::Vector3& buildSize,
+                   LayoutType type, float spacing, float borderOffset, ProcessCB callback, void* user) override;
     int makeLayout(ModelMatrixPairs& out, LayoutType type, float spacing, float borderOffset, ProcessCB callback,
                    void* user) override;
     void layoutModels(const ModelMatrixPairs& pairs, LayoutType type) override;
@@ -211,6 +220,10 @@ public:
     // 0.001, lifted so that its lowest point is at raiseHeight; the models
     // themselves do not move. The list is rewritten to mesh models first,
     // then SLC models, so that position i is generator entry i.
+    // Clears the outputs, refuses an empty model list and turns exceptions
+    // into codes around a generation; a failed one leaves nothing.
+    static int generateGuarded(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models,
+                               const std::function<int()>& generate);
     static void convertModelToModelInfo(ModelPtrs& models, support::ModelInfo& info, const ModelPtrs& raised,
                                         float raiseHeight);
     using StructureLists = std::vector<std::vector<support::SupportStructurePtr>>;

@@ -143,9 +143,19 @@ int EditManagerImpl::makeLayout(ModelMatrixPairs& out, LayoutType type, float sp
     if (!platformSize(size)) {
         return -1;
     }
+    return makeLayout(out, models, size, type, spacing, borderOffset, callback, user);
+}
+
+int EditManagerImpl::makeLayout(ModelMatrixPairs& out, const ModelPtrs& models, const zrmesh::Vector3& buildSize,
+                                LayoutType type, float spacing, float borderOffset, ProcessCB callback, void* user)
+{
+    if (models.empty()) {
+        return 0;
+    }
     return runGuarded("Unknown Error: %s\n", [&] {
         std::vector<zrmesh::Matrix4> matrices;
-        ModelLayout(size.x, size.y, size.z).makeLayout(matrices, models, type, spacing, borderOffset, callback, user);
+        ModelLayout(buildSize.x, buildSize.y, buildSize.z)
+            .makeLayout(matrices, models, type, spacing, borderOffset, callback, user);
         if (matrices.size() != models.size()) {
             return -1;
         }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -78,15 +79,33 @@ void releaseJoins(const EditManagerImpl::StructureLists& lists)
     }
 }
 
-// Everything after the empty-list check of the list form; may throw.
-int generateFor(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models, const SupportParam& param,
-                ProcessCB callback, void* user)
+// The request a generation works with: without a lift there is no raft,
+// and a raft is never thicker than the gap under the raised model.
+SupportParam effectiveRequest(const SupportParam& param)
 {
     SupportParam request = param;
     support::SupportParam& generator = request.supportParam;
+    if (std::fabs(generator.raiseHeight) <= kRaiseEps) {
+        request.raftType = RAFT_NONE;
+        generator.raftHeight = 0.0f;
+    } else {
+        if (request.raftHeight > generator.raiseHeight) {
+            request.raftHeight = generator.raiseHeight;
+        }
+        generator.raftHeight = request.raftHeight;
+    }
+    return request;
+}
+
+// Everything after the empty-list check of the list forms, with the
+// effective request; touches nothing shared. The scene's models are put in
+// the order the generator numbers them. May throw.
+int generateFor(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models, ModelPtrs& sceneModels,
+                const SupportParam& request, ProcessCB callback, void* user)
+{
+    const support::SupportParam& generator = request.supportParam;
     const bool pillar = generator.type == support::SUPPORT_TYPE_PILLAR;
 
-    ModelPtrs sceneModels = cache()->sceneModels();
     support::ModelInfo info;
     EditManagerImpl::convertModelToModelInfo(sceneModels, info, models, pillar ? generator.raiseHeight : 0.0f);
 
@@ -108,26 +127,13 @@ int generateFor(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& 
         }
     }
 
-    // A raft is never thicker than the gap under the raised model.
-    if (std::fabs(generator.raiseHeight) <= kRaiseEps) {
-        request.raftType = RAFT_NONE;
-        generator.raftHeight = 0.0f;
-    } else {
-        if (request.raftHeight > generator.raiseHeight) {
-            request.raftHeight = generator.raiseHeight;
-        }
-        generator.raftHeight = request.raftHeight;
-    }
-
     EditManagerImpl::StructureLists lists;
     const int result =
         support::SupportGenerator().generateSupport(lists, indices, info, generator, existing, callback, user);
     if (result == 0) {
         EditManagerImpl::convertSupport(supports, lists, ordered, generator);
-        cache()->setModeSupportParam(request);
     }
     releaseJoins(lists);
-    cache()->setSceneModels(sceneModels);
 
     // Built even when the generator failed; callers drop the lists then.
     if (request.raftType != RAFT_NONE) {
@@ -141,6 +147,25 @@ int generateFor(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& 
     return result;
 }
 
+// The generator's order of the scene's models: the mesh models, then the
+// contour models that have contours.
+ModelPtrs supportOrder(const ModelPtrs& models)
+{
+    ModelPtrs meshes;
+    ModelPtrs contours;
+    for (const ModelPtr& model : models) {
+        if (PublicFunc::modelToMeshModel(model)) {
+            meshes.push_back(model);
+        } else if (SlcModelPtr slc = PublicFunc::modelToSlcModel(model)) {
+            if (slc->data()) {
+                contours.push_back(model);
+            }
+        }
+    }
+    meshes.insert(meshes.end(), contours.begin(), contours.end());
+    return meshes;
+}
+
 } // namespace
 
 void EditManagerImpl::convertModelToModelInfo(ModelPtrs& models, support::ModelInfo& info, const ModelPtrs& raised,
@@ -149,8 +174,6 @@ void EditManagerImpl::convertModelToModelInfo(ModelPtrs& models, support::ModelI
     info.aabb = zrmesh::AABB::invalid;
     const bool raise = raiseHeight > kRaiseEps;
     const ModelSet toRaise = raise ? setOf(raised) : ModelSet();
-    ModelPtrs meshModels;
-    ModelPtrs slcModels;
     for (const ModelPtr& model : models) {
         if (!model) {
             continue;
@@ -166,17 +189,14 @@ void EditManagerImpl::convertModelToModelInfo(ModelPtrs& models, support::ModelI
         info.aabb.merge(box);
         if (MeshModelPtr mesh = PublicFunc::modelToMeshModel(model)) {
             info.meshes.push_back({mesh->getModelMesh(), matrix, box});
-            meshModels.push_back(model);
         } else if (SlcModelPtr slc = PublicFunc::modelToSlcModel(model)) {
             // Contour models without data have nothing to support.
             if (slc->data()) {
                 info.slcModels.push_back({slc->data()->data(), matrix, box});
-                slcModels.push_back(model);
             }
         }
     }
-    models = std::move(meshModels);
-    models.insert(models.end(), slcModels.begin(), slcModels.end());
+    models = supportOrder(models);
 }
 
 SupportPtr EditManagerImpl::convertSupport(const support::SupportStructurePtr& structure, const ModelPtr& parent,
@@ -243,12 +263,25 @@ void EditManagerImpl::convertSupport(SupportPtrs& out, const std::vector<support
 
 int EditManagerImpl::prepareForSupport(const SupportParam& param, ProcessCB callback, void* user)
 {
-    ModelPtrs models = Singleton<Scene>::instance()->getModel();
+    const ModelPtrs models = Singleton<Scene>::instance()->getModel();
+    const int result = prepareForSupport(models, param, callback, user);
+    supportPrepared(models);
+    return result;
+}
+
+int EditManagerImpl::prepareForSupport(const ModelPtrs& sceneModels, const SupportParam& param, ProcessCB callback,
+                                       void* user)
+{
+    ModelPtrs models = sceneModels;
     support::ModelInfo info;
     convertModelToModelInfo(models, info, {}, 0.0f);
     support::SupportGenerator().prepareForSupport(info, param.supportParam, callback, user);
-    cache()->setSceneModels(models);
     return 0;
+}
+
+void EditManagerImpl::supportPrepared(const ModelPtrs& sceneModels)
+{
+    cache()->setSceneModels(supportOrder(sceneModels));
 }
 
 int EditManagerImpl::generateSupport(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtr& model,
@@ -260,6 +293,32 @@ int EditManagerImpl::generateSupport(SupportPtrs& supports, SupportRaftPtrs& raf
 int EditManagerImpl::generateSupport(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models,
                                      const SupportParam& param, ProcessCB callback, void* user)
 {
+    return generateGuarded(supports, rafts, models, [&]() {
+        ModelPtrs sceneModels = cache()->sceneModels();
+        const SupportParam request = effectiveRequest(param);
+        const int generated = generateFor(supports, rafts, models, sceneModels, request, callback, user);
+        if (generated == 0) {
+            cache()->setModeSupportParam(request);
+        }
+        cache()->setSceneModels(sceneModels);
+        supportModels = models;
+        return generated;
+    });
+}
+
+int EditManagerImpl::generateSupport(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models,
+                                     const ModelPtrs& sceneModels, const SupportParam& param, ProcessCB callback,
+                                     void* user)
+{
+    return generateGuarded(supports, rafts, models, [&]() {
+        ModelPtrs ordered = sceneModels;
+        return generateFor(supports, rafts, models, ordered, effectiveRequest(param), callback, user);
+    });
+}
+
+int EditManagerImpl::generateGuarded(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models,
+                                     const std::function<int()>& generate)
+{
     // Both outputs start empty, so a reused list never hands on rafts of an
     // earlier generation.
     supports.clear();
@@ -269,8 +328,7 @@ int EditManagerImpl::generateSupport(SupportPtrs& supports, SupportRaftPtrs& raf
     }
     bool failed = true;
     const int result = runGuarded("Unknown Error: %s\n", [&]() {
-        const int generated = generateFor(supports, rafts, models, param, callback, user);
-        supportModels = models;
+        const int generated = generate();
         failed = false;
         return generated;
     });
@@ -280,6 +338,14 @@ int EditManagerImpl::generateSupport(SupportPtrs& supports, SupportRaftPtrs& raf
         rafts.clear();
     }
     return result;
+}
+
+void EditManagerImpl::supportGenerated(const ModelPtrs& models, const ModelPtrs& sceneModels,
+                                       const SupportParam& param)
+{
+    cache()->setModeSupportParam(effectiveRequest(param));
+    cache()->setSceneModels(supportOrder(sceneModels));
+    supportModels = models;
 }
 
 float EditManagerImpl::supportModelRaiseUp()

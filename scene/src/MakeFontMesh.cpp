@@ -8,8 +8,54 @@
 #include <QTransform>
 
 #include <zrmesh/GluPoly2Tri.h>
+#include <zrmesh/ZeroAreaFaces.h>
 
 namespace graph {
+
+namespace {
+
+// The exact sign of a sum of doubles, through an expansion that loses
+// nothing to rounding.
+int exactSignOfSum(const double* terms, int count)
+{
+    double e[8];
+    int size = 0;
+    for (int i = 0; i < count; ++i) {
+        double q = terms[i];
+        int kept = 0;
+        for (int j = 0; j < size; ++j) {
+            const double sum = q + e[j];
+            const double back = sum - q;
+            const double error = (q - (sum - back)) + (e[j] - back);
+            q = sum;
+            if (error != 0.0) {
+                e[kept++] = error;
+            }
+        }
+        e[kept++] = q;
+        size = kept;
+    }
+    const double top = size > 0 ? e[size - 1] : 0.0;
+    return top > 0.0 ? 1 : (top < 0.0 ? -1 : 0);
+}
+
+// The exact turn of a, b, c in the plane. Products of two floats are exact
+// in double, so the determinant is a sum of six exact terms.
+int exactTurn(const zrmesh::Vector3& a, const zrmesh::Vector3& b, const zrmesh::Vector3& c)
+{
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y;
+    const double terms[6] = {bx * cy, -(bx * ay), -(ax * cy), -(by * cx), by * ax, ay * cx};
+    return exactSignOfSum(terms, 6);
+}
+
+// A top triangle as the boolean kit would see it; the top is flat, so the
+// turn in the plane decides.
+zrmesh::FaceShape topFaceShape(const zrmesh::Vector3& a, const zrmesh::Vector3& b, const zrmesh::Vector3& c)
+{
+    return exactTurn(a, b, c) != 0 ? zrmesh::FaceShape() : zrmesh::lineFaceShape(a, b, c);
+}
+
+} // namespace
 
 const char* const MakeFontMesh::kFamily = "DejaVu Sans";
 
@@ -141,12 +187,19 @@ void MakeFontMesh::triangulateTop(const QList<QPolygonF>& polys, bool reversed, 
     for (size_t i = 0; i + 2 < added.size(); i += 3) {
         vertices.emplace_back(static_cast<float>(added[i]), static_cast<float>(added[i + 1]), height);
     }
-    faces.reserve(faces.size() + tris.size());
+    std::vector<uint32_t> top;
+    top.reserve(tris.size());
     for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-        faces.push_back(static_cast<uint32_t>(tris[i]));
-        faces.push_back(static_cast<uint32_t>(tris[i + 2]));
-        faces.push_back(static_cast<uint32_t>(tris[i + 1]));
+        top.push_back(static_cast<uint32_t>(tris[i]));
+        top.push_back(static_cast<uint32_t>(tris[i + 2]));
+        top.push_back(static_cast<uint32_t>(tris[i + 1]));
     }
+    // The tessellator leaves zero-area triangles where outline points line
+    // up (along a letter's stem); the boolean kit would have to mend them.
+    zrmesh::mendZeroAreaFaces(top, [&](uint32_t a, uint32_t b, uint32_t c) {
+        return topFaceShape(vertices[a], vertices[b], vertices[c]);
+    });
+    faces.insert(faces.end(), top.begin(), top.end());
 }
 
 void MakeFontMesh::makeBottom(zrmesh::Mesh& mesh) const

@@ -147,7 +147,7 @@ int ModelManagerImpl::loadMesh(ModelPtrs& models, bool& error, const QString& pa
     Singleton<Scene>::instance()->setModelFileInfo(model, name, -1);
     model->setMeshCheckState(error ? 1 : 2);
     models.push_back(model);
-    m_lastModelFile = path;
+    setLastModelFile(path);
     return 0;
 }
 
@@ -168,7 +168,7 @@ int ModelManagerImpl::load3mf(ModelPtrs& models, bool& error, const QString& pat
             error = true;
         }
     }
-    m_lastModelFile = path;
+    setLastModelFile(path);
     return 0;
 }
 
@@ -184,9 +184,21 @@ int ModelManagerImpl::loadSlc(ModelPtrs& models, const QString& path, const std:
     model->setData(std::make_shared<RenderSlcData>(data));
     model->calcVolume();
     Singleton<Scene>::instance()->setModelFileInfo(model, name, -1);
-    m_lastModelFile = path;
+    setLastModelFile(path);
     models.push_back(model);
     return 0;
+}
+
+QString ModelManagerImpl::getLastModelFile()
+{
+    std::lock_guard<std::mutex> lock(m_lastModelFileLock);
+    return m_lastModelFile;
+}
+
+void ModelManagerImpl::setLastModelFile(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(m_lastModelFileLock);
+    m_lastModelFile = path;
 }
 
 // ---- writing -------------------------------------------------------------

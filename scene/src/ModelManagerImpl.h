@@ -59,7 +59,7 @@ public:
     QStringList getSupprotedDlpExt() override;
     QStringList getSupportedSlcExt() override;
     QStringList getSupprotedX3GExt() override;
-    QString getLastModelFile() override { return m_lastModelFile; }
+    QString getLastModelFile() override;
     bool isMeshError(const ModelPtr& model) override;
     int repairMesh(const ModelPtrs& models, ProcessCB callback, void* user) override;
     bool updateMesh(const ModelPtrs& models) override;
@@ -101,7 +101,11 @@ private:
     int loadSlc(ModelPtrs& models, const QString& path, const std::string& utf8, const std::string& name,
                 ProcessCB callback, void* user);
 
+    // Written by loads on the task thread, read for the scene's name on the
+    // GUI thread.
+    void setLastModelFile(const QString& path);
     QString m_lastModelFile;
+    std::mutex m_lastModelFileLock;
     // Used only while a repair runs, which sets it first.
     RepairProgress m_progress;
     // Made by repairMesh on the task thread, put in by updateMesh on the

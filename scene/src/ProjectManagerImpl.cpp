@@ -33,18 +33,31 @@ int ProjectManagerImpl::newProject()
 
 int ProjectManagerImpl::openProject(ProjectPtr& project, const QString& path, ProcessCB cb, void* user)
 {
+    const int result = read(project, path, m_fileName, m_fileVersion, cb, user);
+    if (result == 0) {
+        projectOpened(path);
+    }
+    return result;
+}
+
+int ProjectManagerImpl::readProject(ProjectPtr& project, const QString& path, ProcessCB cb, void* user)
+{
+    std::string fileName;
+    int32_t version = 0;
+    return read(project, path, fileName, version, cb, user);
+}
+
+int ProjectManagerImpl::read(ProjectPtr& project, const QString& path, std::string& fileName, int32_t& version,
+                             ProcessCB cb, void* user)
+{
     const std::string utf8 = path.toStdString();
     const std::string ext = PublicFunc::getFileExt(utf8);
-    m_fileName = PublicFunc::getFileName(utf8);
+    fileName = PublicFunc::getFileName(utf8);
     if (ext != "wtp" && ext != "qhp") {
         PublicFunc::printLog(__FILE__, __LINE__, "Unknown File Type(%s)!\n", ext.c_str());
         return -1;
     }
-    const int result = projectread::readProjectFile(project, utf8, m_fileName, m_fileVersion, cb, user);
-    if (result == 0) {
-        projectOpened(path, ext);
-    }
-    return result;
+    return projectread::readProjectFile(project, utf8, fileName, version, cb, user);
 }
 
 int ProjectManagerImpl::applyProject(const ProjectPtr& project)
@@ -77,6 +90,12 @@ int ProjectManagerImpl::saveProject(const QString& path, const QImage& preview1,
         projectSaved(path);
     }
     return result;
+}
+
+int ProjectManagerImpl::saveProject(const QString& path, const ModelPtrs& models, const QImage& preview1,
+                                    const QImage& preview2, ProcessCB cb, void* user)
+{
+    return ProjectWriter().write(path.toStdString(), models, preview1, preview2, cb, user);
 }
 
 int ProjectManagerImpl::clearProject()
@@ -117,6 +136,11 @@ QStringList ProjectManagerImpl::getSupportedProjectExtR() { return {QStringLiter
 
 void ProjectManagerImpl::setDirty(bool dirty) { scene()->setDirty(dirty); }
 
+void ProjectManagerImpl::projectOpened(const QString& path)
+{
+    projectOpened(path, PublicFunc::getFileExt(path.toStdString()));
+}
+
 void ProjectManagerImpl::projectOpened(const QString& path, const std::string& ext)
 {
     if (ext == "qhp") {
@@ -134,9 +158,19 @@ void ProjectManagerImpl::projectOpened(const QString& path, const std::string& e
 
 void ProjectManagerImpl::projectSaved(const QString& path)
 {
+    projectSaved(path, false);
+}
+
+void ProjectManagerImpl::projectSaved(const QString& path, bool editedSince)
+{
     m_projectName = path;
     m_neverSaved = false;
+    // A model's own flags are cleared with the scene's; an edit made while
+    // the save ran marks the scene changed again.
     scene()->setDirty(false);
+    if (editedSince) {
+        scene()->setDirty(true);
+    }
 }
 
 } // namespace graph

@@ -17,6 +17,11 @@ public:
     int saveProject(const QImage& preview1, const QImage& preview2, ProcessCB cb, void* user) override;
     int saveProject(const QString& path, const QImage& preview1, const QImage& preview2, ProcessCB cb,
                     void* user) override;
+    int readProject(ProjectPtr& project, const QString& path, ProcessCB cb, void* user) override;
+    int saveProject(const QString& path, const ModelPtrs& models, const QImage& preview1, const QImage& preview2,
+                    ProcessCB cb, void* user) override;
+    void projectOpened(const QString& path) override;
+    void projectSaved(const QString& path, bool editedSince) override;
     int clearProject() override;
     bool isNeverSaved() override { return m_neverSaved; }
     bool isDirty() override;
@@ -39,6 +44,11 @@ public:
     const std::string& fileName() const { return m_fileName; }
 
 private:
+    // Reads without changing the state; the name and version read go to the
+    // given fields.
+    static int read(ProjectPtr& project, const QString& path, std::string& fileName, int32_t& version, ProcessCB cb,
+                    void* user);
+
     bool m_neverSaved = true;
     int32_t m_fileVersion = 0;
     QString m_projectName = QStringLiteral("untitled.wtp");

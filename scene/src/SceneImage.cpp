@@ -296,6 +296,7 @@ void Scene::setModelFileInfo(const ModelPtr& model, const std::string& name, int
     } else if (auto slc = PublicFunc::modelToSlcModel(model)) {
         slc->setName(given);
     }
+    std::lock_guard<std::mutex> lock(m_nameLock);
     auto it = m_nameChecker.find(given);
     if (sequence == -1) {
         if (it != m_nameChecker.end()) {
@@ -310,6 +311,12 @@ void Scene::setModelFileInfo(const ModelPtr& model, const std::string& name, int
         m_nameChecker.emplace(given, sequence);
     }
     model->setSequence(sequence);
+}
+
+void Scene::clearFileNameChecker()
+{
+    std::lock_guard<std::mutex> lock(m_nameLock);
+    m_nameChecker.clear();
 }
 
 void Scene::initFileNameChecker()

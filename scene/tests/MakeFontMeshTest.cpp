@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <map>
 #include <utility>
 
@@ -46,6 +48,33 @@ testing::AssertionResult closedAndOriented(const zrmesh::Mesh& mesh)
     return testing::AssertionSuccess();
 }
 
+// Whether the three corners lie on one line, exactly: the floats, brought to
+// one scale, are whole numbers, and the cross product of whole numbers
+// fits 128 bits.
+bool onOneLine(const Vector3& a, const Vector3& b, const Vector3& c)
+{
+    const float all[9] = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+    int low = 0;
+    bool any = false;
+    for (float v : all) {
+        if (v != 0.0f) {
+            int e = 0;
+            std::frexp(v, &e);
+            low = any ? std::min(low, e - 24) : e - 24;
+            any = true;
+        }
+    }
+    __int128 w[9];
+    for (int i = 0; i < 9; ++i) {
+        const double scaled = std::ldexp(static_cast<double>(all[i]), -low);
+        EXPECT_LT(std::fabs(scaled), 0x1p60) << "corners too far apart in size to compare";
+        w[i] = static_cast<__int128>(static_cast<long long>(scaled));
+    }
+    const __int128 u[3] = {w[3] - w[0], w[4] - w[1], w[5] - w[2]};
+    const __int128 v[3] = {w[6] - w[0], w[7] - w[1], w[8] - w[2]};
+    return u[1] * v[2] == u[2] * v[1] && u[2] * v[0] == u[0] * v[2] && u[0] * v[1] == u[1] * v[0];
+}
+
 QPolygonF square(double x0, double y0, double side, bool closed)
 {
     QPolygonF p;
@@ -70,6 +99,28 @@ TEST_F(GlyphMesh, EveryPrintableAsciiGlyphIsAClosedOutwardSolid)
         ASSERT_FALSE(mesh->m_indices.empty());
         EXPECT_TRUE(closedAndOriented(*mesh));
         EXPECT_GT(mesh->calcVolume(), 0.0f);
+    }
+}
+
+// Where outline points line up (along the stems of B, E, H, ...) the
+// triangulation of the top must still give every triangle some area: the
+// boolean kit takes a face without one for a self-intersection.
+TEST_F(GlyphMesh, NoGlyphHasATriangleWithoutArea)
+{
+    for (const float size : {0.4f, 2.5f, 5.0f, 12.7f, 50.0f}) {
+        for (char c = 33; c < 127; ++c) {
+            SCOPED_TRACE(std::string("glyph '") + c + "' of size " + std::to_string(size));
+            float advance = 0.0f;
+            const auto mesh = maker.makeMesh(maker.makePolys(QString(QChar(c)), 0, size, advance), 1.0f);
+            const auto& v = mesh->m_vertices;
+            const auto& ix = mesh->m_indices;
+            int flat = 0;
+            for (size_t f = 0; f + 2 < ix.size(); f += 3) {
+                flat += onOneLine(v[ix[f]], v[ix[f + 1]], v[ix[f + 2]]) ? 1 : 0;
+            }
+            EXPECT_EQ(flat, 0);
+            EXPECT_TRUE(closedAndOriented(*mesh));
+        }
     }
 }
 

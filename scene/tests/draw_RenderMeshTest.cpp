@@ -1,5 +1,6 @@
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,4 +198,128 @@ TEST_F(RenderMeshGl, SceneSphereIsCompiledAtConstruction)
     EXPECT_NEAR(sphere->m_boundingBox.getSize().x, 0.8f, 1e-4f);
     const int faces = static_cast<int>(sphere->faceCount());
     EXPECT_EQ(drawnTriangles([&] { scene.sphereMesh().render(); }), faces);
+}
+
+namespace {
+
+// The faces of from, without those at the given places and with n new ones
+// after them: what the boolean kit gives back for a cut made near those
+// faces.
+std::shared_ptr<Mesh> cutFrom(const Mesh& from, const std::vector<size_t>& dropped, int added)
+{
+    auto mesh = std::make_shared<Mesh>("cut");
+    mesh->m_vertices = from.m_vertices;
+    for (size_t f = 0; f < from.faceCount(); ++f) {
+        if (std::find(dropped.begin(), dropped.end(), f) == dropped.end()) {
+            mesh->m_indices.insert(mesh->m_indices.end(), from.m_indices.begin() + 3 * f,
+                                   from.m_indices.begin() + 3 * f + 3);
+        }
+    }
+    const auto fresh = triangles(added);
+    const auto base = static_cast<uint32_t>(mesh->m_vertices.size());
+    for (const Vector3& v : fresh->m_vertices) {
+        mesh->m_vertices.emplace_back(v.x * 0.5f, v.y * 0.5f, 0.1f);
+    }
+    for (uint32_t i : fresh->m_indices) {
+        mesh->m_indices.push_back(base + i);
+    }
+    mesh->generateNormal();
+    mesh->updateBoundingBox();
+    return mesh;
+}
+
+std::vector<drawtest::Pixel> picture(const RenderMesh& renderer)
+{
+    drawtest::Target target(64, 64);
+    target.clear(graph::Color(0, 0, 0, 1));
+    glDisable(GL_LIGHTING);
+    glColor4f(1, 1, 1, 1);
+    renderer.render();
+    glFinish();
+    std::vector<drawtest::Pixel> pixels;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            pixels.push_back(target.pixel(x, y));
+        }
+    }
+    return pixels;
+}
+
+} // namespace
+
+// A mesh made by cutting another calls the other's lists for the runs of
+// faces they share and compiles only the rest, some of it on helper threads
+// with contexts of their own; it draws exactly what a fresh compile draws,
+// and each list goes with the last mesh that calls it.
+TEST_F(RenderMeshGl, ACutMeshSharesTheListsOfTheFacesItKept)
+{
+    auto drawn = triangles(90000); // lists of 10001, then 10000 faces
+    RenderMesh renderer(drawn);
+    const std::vector<uint32_t> before = drawn->m_displayLists;
+    ASSERT_EQ(before.size(), 9u);
+    // One face gone from six of the lists (the first, second, third, fifth,
+    // sixth and last), 2500 new faces at the end.
+    auto cut = cutFrom(*drawn, {5, 10001, 30000, 45000, 60000, 89999}, 2500);
+    ASSERT_EQ(RenderMesh::shareDisplayLists(cut, *drawn), 0);
+    std::vector<uint32_t> shared;
+    for (uint32_t name : cut->m_displayLists) {
+        if (std::find(before.begin(), before.end(), name) != before.end()) {
+            shared.push_back(name);
+        }
+    }
+    EXPECT_EQ(shared, (std::vector<uint32_t>{before[3], before[6], before[7]}));
+    // The rest in lists of at most 10000 faces: 29997, 19998 and 12498.
+    EXPECT_EQ(cut->m_displayLists.size(), 3u + 3u + 2u + 2u);
+    int faces = 0;
+    for (uint32_t name : cut->m_displayLists) {
+        const int n = listTriangles(name);
+        EXPECT_LE(n, RenderMesh::kFacesPerList);
+        faces += n;
+    }
+    EXPECT_EQ(faces, static_cast<int>(cut->faceCount()));
+
+    RenderMesh sharing(cut);
+    EXPECT_EQ(cut->m_displayLists.size(), 10u) << "a mesh with lists is not compiled again";
+    auto fresh = std::make_shared<Mesh>(*cut);
+    RenderMesh compiled(fresh);
+    EXPECT_EQ(picture(sharing), picture(compiled));
+
+    // The first mesh goes: the lists the cut calls stay, its own go.
+    renderer.setMesh(triangles(1));
+    drawn.reset();
+    for (uint32_t name : before) {
+        const bool calledByCut = std::find(shared.begin(), shared.end(), name) != shared.end();
+        EXPECT_EQ(glIsList(name) == GL_TRUE, calledByCut) << name;
+    }
+    EXPECT_EQ(picture(sharing), picture(compiled));
+    const std::vector<uint32_t> last = cut->m_displayLists;
+    sharing.setMesh(triangles(1));
+    cut.reset();
+    for (uint32_t name : last) {
+        EXPECT_FALSE(glIsList(name)) << name;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Nothing in common, no lists to call, or lists already: nothing is shared,
+// and the mesh is compiled whole when it is drawn, as any other.
+TEST_F(RenderMeshGl, SharingNeedsFacesInCommon)
+{
+    auto drawn = triangles(20000);
+    RenderMesh renderer(drawn);
+    auto other = triangles(15000);
+    for (Vector3& v : other->m_vertices) {
+        v.z = 0.25f;
+    }
+    EXPECT_EQ(RenderMesh::shareDisplayLists(other, *drawn), 0);
+    EXPECT_TRUE(other->m_displayLists.empty());
+    auto undrawn = triangles(300);
+    auto copy = std::make_shared<Mesh>(*undrawn);
+    EXPECT_EQ(RenderMesh::shareDisplayLists(copy, *undrawn), 0);
+    EXPECT_TRUE(copy->m_displayLists.empty());
+    const std::vector<uint32_t> own = drawn->m_displayLists;
+    EXPECT_EQ(RenderMesh::shareDisplayLists(drawn, *drawn), 0);
+    EXPECT_EQ(drawn->m_displayLists, own);
+    RenderMesh later(other);
+    EXPECT_EQ(drawnTriangles([&] { later.render(); }), 15000);
 }

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QImage>
@@ -609,6 +611,40 @@ TEST_F(SceneViewGl, NamesAreNumberedPerName)
     EXPECT_EQ(named("jaw", -1)->sequence(), 4);
     EXPECT_EQ(named("arch", -1)->sequence(), 6);
     EXPECT_EQ(c->sequence(), 2) << "models keep their numbers";
+}
+
+// The task thread names loaded and cut models while the GUI thread names
+// copies: every model of one name gets a number of its own.
+TEST_F(SceneViewGl, NamesGivenOnSeveralThreadsAreAllDistinct)
+{
+    const int threads = 4;
+    const int each = 500;
+    std::vector<std::vector<graph::ModelPtr>> named(threads);
+    for (auto& list : named) {
+        for (int i = 0; i < each; ++i) {
+            list.push_back(std::make_shared<testmodel::BoxModel>(Vector3(0, 0, 0), Vector3(1, 1, 1)));
+        }
+    }
+    std::vector<std::thread> workers;
+    for (auto& list : named) {
+        workers.emplace_back([&] {
+            for (const graph::ModelPtr& m : list) {
+                scene->setModelFileInfo(m, "jaw", -1);
+            }
+        });
+    }
+    for (std::thread& t : workers) {
+        t.join();
+    }
+    std::set<int> numbers;
+    for (const auto& list : named) {
+        for (const graph::ModelPtr& m : list) {
+            numbers.insert(m->sequence());
+        }
+    }
+    ASSERT_EQ(numbers.size(), static_cast<size_t>(threads * each));
+    EXPECT_EQ(*numbers.begin(), 0);
+    EXPECT_EQ(*numbers.rbegin(), threads * each - 1);
 }
 
 TEST_F(SceneViewGl, ModeObjects)

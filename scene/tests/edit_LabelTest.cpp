@@ -55,6 +55,82 @@ double meshVolume(const zrmesh::Mesh& m)
     return v;
 }
 
+// Closed cylinder about the z axis with outward faces, from z = 0 to height.
+std::shared_ptr<zrmesh::Mesh> cylinder(float radius, float height, int sides)
+{
+    auto m = std::make_shared<zrmesh::Mesh>("cylinder");
+    for (int k = 0; k < sides; ++k) {
+        const double a = 2.0 * M_PI * k / sides;
+        const float x = static_cast<float>(radius * std::cos(a)), y = static_cast<float>(radius * std::sin(a));
+        m->m_vertices.emplace_back(x, y, 0.0f);
+        m->m_vertices.emplace_back(x, y, height);
+    }
+    const auto n = static_cast<uint32_t>(sides);
+    m->m_vertices.emplace_back(0.0f, 0.0f, 0.0f);
+    m->m_vertices.emplace_back(0.0f, 0.0f, height);
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t b0 = 2 * k, t0 = b0 + 1, b1 = 2 * ((k + 1) % n), t1 = b1 + 1;
+        m->m_indices.insert(m->m_indices.end(), {b0, b1, t1, b0, t1, t0, 2 * n, b1, b0, 2 * n + 1, t0, t1});
+    }
+    testmesh::finish(*m);
+    return m;
+}
+
+// How much of the segment from b along d (t from 0 to 1) lies inside the
+// convex mesh, cut by the plane of each face.
+double lengthInside(const zrmesh::Mesh& convex, const Vector3& b, const Vector3& d)
+{
+    double lo = 0.0, hi = 1.0;
+    for (size_t f = 0; f < convex.faceCount(); ++f) {
+        const Vector3& n = convex.m_normals[f];
+        const Vector3& on = convex.m_vertices[convex.m_indices[3 * f]];
+        const double start = double(n.x) * (b.x - on.x) + double(n.y) * (b.y - on.y) + double(n.z) * (b.z - on.z);
+        const double rate = double(n.x) * d.x + double(n.y) * d.y + double(n.z) * d.z;
+        if (rate == 0.0) {
+            if (start > 0.0) {
+                return 0.0;
+            }
+        } else if (rate > 0.0) {
+            hi = std::min(hi, -start / rate);
+        } else {
+            lo = std::max(lo, -start / rate);
+        }
+    }
+    return std::max(0.0, hi - lo) * std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
+}
+
+// The volume of a placed one-glyph label inside a convex model: the glyph is
+// its bottom face swept along its height (the top vertices are the bottom
+// ones moved), so the bottom's area times the length inside, summed over
+// small pieces of each bottom triangle.
+double glyphShareInside(const zrmesh::Mesh& glyph, const zrmesh::Mesh& convex)
+{
+    const uint32_t half = static_cast<uint32_t>(glyph.m_vertices.size() / 2);
+    const Vector3 rise = glyph.m_vertices[0] - glyph.m_vertices[half];
+    constexpr int kSplit = 6;
+    double share = 0.0;
+    for (size_t f = 0; f < glyph.faceCount(); ++f) {
+        const uint32_t* ix = &glyph.m_indices[3 * f];
+        if (ix[0] < half || ix[1] < half || ix[2] < half) {
+            continue;
+        }
+        const Vector3 a = glyph.m_vertices[ix[0]], ab = glyph.m_vertices[ix[1]] - a, ac = glyph.m_vertices[ix[2]] - a;
+        const double area = 0.5 * ab.crossProduct(ac).length() / (kSplit * kSplit);
+        for (int i = 0; i < kSplit; ++i) {
+            for (int j = 0; i + j < kSplit; ++j) {
+                // The small triangle pointing up and, but at the far edge,
+                // the one pointing down beside it, at their centres.
+                for (int down = 0; down < (i + j + 1 < kSplit ? 2 : 1); ++down) {
+                    const float u = (i + (down ? 2.0f : 1.0f) / 3.0f) / kSplit;
+                    const float v = (j + (down ? 2.0f : 1.0f) / 3.0f) / kSplit;
+                    share += area * lengthInside(convex, a + ab * u + ac * v, rise);
+                }
+            }
+        }
+    }
+    return share;
+}
+
 class Labels : public PickScene {
 protected:
     void SetUp() override
@@ -254,5 +330,65 @@ TEST_F(Labels, AStayIsOneStepThatGivesEveryMeshBack)
         ASSERT_TRUE(commands()->redo());
         EXPECT_EQ(a->getModelMesh(), end[0]) << "seed " << seed;
         EXPECT_EQ(b->getModelMesh(), end[1]) << "seed " << seed;
+    }
+}
+
+// Every printable character engraves into a flat top and a curved wall, and
+// joins them raised: each result is closed and outward, and its volume
+// changes by the part of the glyph inside the model.
+TEST_F(Labels, EveryPrintableGlyphCutsIntoATopAndACylinderWall)
+{
+    ASSERT_TRUE(zrmesh::MeshBoolean::init(kKit)) << kKit;
+    struct Surface {
+        const char* name;
+        std::shared_ptr<zrmesh::Mesh> mesh;
+        Vector3 at;
+    } surfaces[] = {
+        {"flat top", testmesh::box(Vector3(-20, -10, 0), Vector3(20, 10, 10)), Vector3(0, 0, 10)},
+        {"cylinder wall", cylinder(10.0f, 20.0f, 96), Vector3(0, -10, 10)},
+    };
+    for (const Surface& surface : surfaces) {
+        resetHoleScene();
+        auto model = std::make_shared<graph::MeshModel>(surface.mesh);
+        scene()->addModel(model);
+        model->calcVolume();
+        const double full = model->volume();
+        enter();
+        for (char c = 33; c < 127; ++c) {
+            SCOPED_TRACE(std::string(surface.name) + ", glyph '" + c + "'");
+            for (const bool engraved : {true, false}) {
+                FontModelParam param = labelParam(engraved);
+                param.text = QString(QChar(c));
+                ASSERT_EQ(edit.addFontModel(wx(surface.at), wy(surface.at), param, true), 0);
+                const graph::FontModelPtr label = scene()->previewFontModel();
+                ASSERT_TRUE(label && label->validFontModel());
+                const auto glyph = label->mesh();
+                const double inside = glyphShareInside(*glyph, *surface.mesh);
+                ASSERT_GT(inside, 0.0);
+                std::shared_ptr<zrmesh::Mesh> result;
+                double change = 0.0;
+                if (engraved) {
+                    ASSERT_EQ(edit.addFontModel(wx(surface.at), wy(surface.at), param, false), 0);
+                    result = model->getModelMesh();
+                    ASSERT_NE(result, surface.mesh);
+                    change = full - model->volume();
+                    ASSERT_TRUE(commands()->undo());
+                    EXPECT_EQ(model->getModelMesh(), surface.mesh);
+                } else {
+                    // Raised labels are joined when the label mode ends.
+                    zrmesh::MeshBoolean kit;
+                    result = std::make_shared<zrmesh::Mesh>();
+                    ASSERT_TRUE(kit.addMesh(zrmesh::PlacedMesh(surface.mesh, zrmesh::Matrix4::identity),
+                                            zrmesh::BooleanChannelModel) &&
+                                kit.addMesh(zrmesh::PlacedMesh(glyph, label->fullMatrix()), zrmesh::BooleanChannelTool) &&
+                                kit.doBoolean(zrmesh::BooleanUnion) && kit.getMesh(result));
+                    change = meshVolume(*result) - full;
+                }
+                EXPECT_TRUE(zrmesh::HalfEdgeMesh(result->m_vertices, result->m_indices).isClosedAndOriented());
+                const double expected = engraved ? inside : std::fabs(meshVolume(*glyph)) - inside;
+                EXPECT_NEAR(change, expected, 0.01 * expected) << (engraved ? "engraved" : "raised");
+            }
+        }
+        ASSERT_TRUE(manager.setRenderMode(graph::RENDER_MODE_MODEL, true));
     }
 }

@@ -168,6 +168,38 @@ TEST_F(EditLayout, ComputedArrangementIsAppliedAndUndone)
     EXPECT_FALSE(edit.layoutModels(3.0f, graph::LAYOUT_DEFAULT, 0.0f));
 }
 
+// The task thread's form lays out the models it is given in the volume it
+// is given, whatever the scene holds, and records nothing.
+TEST_F(EditLayout, SnapshotFormTakesItsModelsAndVolume)
+{
+    auto a = addBox(Vector3(-5, -5, 0), Vector3(5, 5, 10));
+    auto b = addBox(Vector3(-2, -2, 4), Vector3(6, 6, 12));
+    ModelMatrixPairs fromScene;
+    ASSERT_EQ(edit.makeLayout(fromScene, graph::LAYOUT_DEFAULT, 3.0f, 0.0f, nullptr, nullptr), 0);
+
+    const graph::ModelPtrs snapshot = scene()->getModel();
+    resetScene(); // the scene changes on the GUI thread meanwhile
+    ModelMatrixPairs given;
+    ASSERT_EQ(edit.makeLayout(given, snapshot, Vector3(100, 60, 150), graph::LAYOUT_DEFAULT, 3.0f, 0.0f, nullptr,
+                              nullptr),
+              0);
+    ASSERT_EQ(given.size(), fromScene.size());
+    for (size_t i = 0; i < given.size(); ++i) {
+        EXPECT_EQ(given[i].first, fromScene[i].first);
+        EXPECT_LT(maxDifference(given[i].second, fromScene[i].second), 1e-5f);
+    }
+    EXPECT_EQ(recordedCount(), 0);
+
+    ModelMatrixPairs none = fromScene;
+    EXPECT_EQ(edit.makeLayout(none, {}, Vector3(100, 60, 150), graph::LAYOUT_DEFAULT, 3.0f, 0.0f, nullptr, nullptr),
+              0);
+    EXPECT_EQ(none, fromScene) << "nothing to lay out leaves the pairs";
+    EXPECT_EQ(edit.makeLayout(none, snapshot, Vector3(100, 60, 150), graph::LAYOUT_NONE, 3.0f, 0.0f, nullptr,
+                              nullptr),
+              -1);
+    EXPECT_EQ(none, fromScene);
+}
+
 TEST_F(EditLayout, FailingLayoutGivesCodesAndLeavesPairsAlone)
 {
     struct Case {

@@ -282,6 +282,44 @@ TEST_F(SupportGeneration, ModelsOutsideThePreparedListGetOnlyARaft)
     EXPECT_EQ(cache()->sceneModels(), ModelPtrs{prepared});
 }
 
+// The task thread's forms take the scene's models from a snapshot and leave
+// the edit-mode cache alone; its recording on the GUI thread sets the cache
+// as the landed forms do, and the add then lifts the generated-for model.
+TEST_F(SupportGeneration, SnapshotFormsLeaveTheCacheToTheirRecording)
+{
+    auto pyramid = addMesh(invertedPyramid());
+    const ModelPtrs snapshot = scene()->getModel();
+    cache()->setSceneModels({});
+    cache()->setModeSupportParam(request(7.0f));
+    const graph::SupportParam p = request(3.0f);
+
+    ASSERT_EQ(edit.prepareForSupport(snapshot, p, nullptr, nullptr), 0);
+    ASSERT_EQ(edit.generateSupport(supports, rafts, {pyramid}, snapshot, p, nullptr, nullptr), 0);
+    ASSERT_EQ(supports.size(), 1u);
+    EXPECT_EQ(supports[0]->parentModel(), pyramid);
+    ASSERT_EQ(rafts.size(), 1u);
+    EXPECT_TRUE(cache()->sceneModels().empty());
+    EXPECT_FLOAT_EQ(cache()->modeSupportParam().supportParam.raiseHeight, 7.0f);
+    EXPECT_FLOAT_EQ(pyramid->aabb().min.z, 5.0f);
+    EXPECT_EQ(edit.generateSupport(supports, rafts, {}, snapshot, p, nullptr, nullptr), 1);
+    EXPECT_TRUE(supports.empty());
+
+    // Recorded in the generator's order: contour models after meshes.
+    auto slc = slcSquare(-20, -20, -10, -10, 30);
+    edit.supportPrepared({slc, pyramid});
+    EXPECT_EQ(cache()->sceneModels(), (ModelPtrs{pyramid, slc}));
+    ASSERT_EQ(edit.generateSupport(supports, rafts, {pyramid}, snapshot, p, nullptr, nullptr), 0);
+    edit.supportGenerated({pyramid}, snapshot, p);
+    EXPECT_EQ(cache()->sceneModels(), snapshot);
+    EXPECT_FLOAT_EQ(cache()->modeSupportParam().supportParam.raiseHeight, 3.0f);
+    EXPECT_FLOAT_EQ(cache()->modeSupportParam().supportParam.raftHeight, 0.5f);
+    ASSERT_TRUE(edit.addSupport(supports, rafts));
+    EXPECT_FLOAT_EQ(pyramid->aabb().min.z, 3.0f);
+    EXPECT_EQ(pyramid->supports(), supports);
+    ASSERT_TRUE(edit.undo());
+    EXPECT_FLOAT_EQ(pyramid->aabb().min.z, 5.0f);
+}
+
 TEST_F(SupportGeneration, FailuresBecomeCodes)
 {
     struct Case {

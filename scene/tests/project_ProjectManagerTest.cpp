@@ -1,16 +1,20 @@
 #include <memory>
 #include <string>
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "GlContext.h"
 #include "ProjectManagerImpl.h"
 #include "TestCommands.h"
+#include "TestMeshes.h"
 #include "TestModels.h"
 #include "graph/CommandManager.h"
 #include "graph/Eraser.h"
+#include "graph/MeshModel.h"
 #include "graph/PickContainer.h"
 #include "graph/Scene.h"
 #include "graph/Singleton.h"
@@ -223,4 +227,64 @@ TEST_F(ProjectState, PreviewMode)
 
     EXPECT_EQ(m.getSupportedProjectExt(), QStringList({"wtp"}));
     EXPECT_EQ(m.getSupportedProjectExtR(), QStringList({"wtp", "qhp"}));
+}
+
+// The task thread's forms write and read without touching the state; the
+// GUI thread records the outcome afterwards.
+TEST_F(ProjectState, SnapshotFormsLeaveTheStateToTheirRecording)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("jaw.wtp");
+    ProjectManagerImpl m;
+    m.projectOpened("/data/old.wtp", "wtp");
+    auto inScene = std::make_shared<graph::MeshModel>(testmesh::box(Vector3(0, 0, 0), Vector3(2, 2, 2)));
+    scene->addModel(inScene);
+    inScene->setDirtyFlag();
+    scene->setDirty(true);
+    const State before = state(m);
+
+    // Two models that are not in the scene: the given list is written.
+    graph::ModelPtrs given = {
+        std::make_shared<graph::MeshModel>(testmesh::box(Vector3(0, 0, 0), Vector3(1, 1, 1))),
+        std::make_shared<graph::MeshModel>(testmesh::box(Vector3(5, 0, 0), Vector3(6, 1, 1)))};
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(m.saveProject(path, given, QImage(), QImage(), nullptr, nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    expectState(m, before, "a snapshot save");
+    EXPECT_TRUE(inScene->isDirty()) << "the scene's models keep their flags";
+
+    graph::ProjectPtr read;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(m.readProject(read, path, nullptr, nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->models.size(), 2u);
+    expectState(m, before, "a read");
+    EXPECT_EQ(m.readProject(read, dir.filePath("jaw.stl"), nullptr, nullptr), -1);
+
+    m.projectSaved(path, false);
+    expectState(m, {path.toStdString(), "", false, false}, "recorded save");
+    EXPECT_FALSE(inScene->isDirty());
+    scene->setDirty(true);
+    m.projectSaved(path, true);
+    expectState(m, {path.toStdString(), "", false, true}, "recorded save with an edit since the snapshot");
+
+    m.projectOpened("/data/old.qhp");
+    expectState(m, {"untitled.wtp", "/data/old.qhp", true, true}, "recorded open of a qhp file");
+    m.projectOpened(path);
+    expectState(m, {path.toStdString(), "", false, false}, "recorded open of a wtp file");
+
+    // A failed snapshot save leaves the earlier file as it was.
+    const QByteArray earlier = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const graph::ModelPtrs unsaveable = {std::make_shared<testmodel::BoxModel>(Vector3(0, 0, 0), Vector3(1, 1, 1))};
+    testing::internal::CaptureStdout();
+    EXPECT_NE(m.saveProject(path, unsaveable, QImage(), QImage(), nullptr, nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), earlier);
 }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "zrmesh/Parallel.h"
+
 namespace zrmesh {
 
 void* MeshBoolean::s_hModule = nullptr;
@@ -104,10 +106,13 @@ bool MeshBoolean::addMesh(const PlacedMesh& mesh, BooleanChannel channel)
         const Mesh& m = *mesh.first;
         const Matrix4& matrix = mesh.second;
         std::vector<ivbool3d::Point3f> points(m.m_vertices.size());
-        for (size_t i = 0; i < points.size(); ++i) {
-            Vector3 p = matrix * m.m_vertices[i];
-            points[i] = ivbool3d::Point3f{p.x, p.y, p.z};
-        }
+        // Large models are placed on several threads.
+        parallelRanges(points.size(), size_t(1) << 16, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                Vector3 p = matrix * m.m_vertices[i];
+                points[i] = ivbool3d::Point3f{p.x, p.y, p.z};
+            }
+        });
         source->SetPoints(points.data(), static_cast<unsigned>(points.size()));
         const size_t faces = m.m_indices.size() / 3;
         source->SetNumFaces(static_cast<unsigned>(faces));
@@ -146,6 +151,10 @@ bool MeshBoolean::getMesh(const std::shared_ptr<Mesh>& mesh)
     if (result == nullptr) {
         return false;
     }
+    // A face that is no triangle or names a missing point, or a failed
+    // allocation, changes nothing: what was added so far is taken back.
+    const auto base = static_cast<uint32_t>(mesh->m_vertices.size());
+    const size_t kept = mesh->m_indices.size();
     try {
         const ivbool3d::Point3f* points = nullptr;
         unsigned pointCount = 0;
@@ -154,34 +163,32 @@ bool MeshBoolean::getMesh(const std::shared_ptr<Mesh>& mesh)
             return false;
         }
         const unsigned faces = result->GetNumFaces();
-        // The kit's face list is read whole before the mesh is touched, so a
-        // face that is no triangle or names a missing point changes nothing.
-        const auto base = static_cast<uint32_t>(mesh->m_vertices.size());
-        std::vector<uint32_t> indices;
-        indices.reserve(static_cast<size_t>(faces) * 3);
+        mesh->m_indices.resize(kept + static_cast<size_t>(faces) * 3);
+        uint32_t* into = mesh->m_indices.data() + kept;
         for (unsigned i = 0; i < faces; ++i) {
             ivbool3d::Face face{nullptr, 0};
             result->GetFace(i, &face);
-            if (face.count != 3 || face.indices == nullptr) {
+            if (face.count != 3 || face.indices == nullptr || face.indices[0] >= pointCount ||
+                face.indices[1] >= pointCount || face.indices[2] >= pointCount) {
+                mesh->m_indices.resize(kept);
                 return false;
             }
-            for (int k = 0; k < 3; ++k) {
-                if (face.indices[k] >= pointCount) {
-                    return false;
-                }
-                indices.push_back(face.indices[k] + base);
-            }
+            into[0] = face.indices[0] + base;
+            into[1] = face.indices[1] + base;
+            into[2] = face.indices[2] + base;
+            into += 3;
         }
-        mesh->m_vertices.reserve(mesh->m_vertices.size() + pointCount);
-        mesh->m_indices.reserve(mesh->m_indices.size() + indices.size());
+        mesh->m_vertices.resize(base + static_cast<size_t>(pointCount));
+        Vector3* out = mesh->m_vertices.data() + base;
         for (unsigned i = 0; i < pointCount; ++i) {
-            mesh->m_vertices.emplace_back(points[i].x, points[i].y, points[i].z);
+            out[i] = Vector3(points[i].x, points[i].y, points[i].z);
         }
-        mesh->m_indices.insert(mesh->m_indices.end(), indices.begin(), indices.end());
         mesh->generateNormal();
         mesh->updateBoundingBox();
         return true;
     } catch (...) {
+        mesh->m_indices.resize(kept);
+        mesh->m_vertices.resize(base);
         return false;
     }
 }

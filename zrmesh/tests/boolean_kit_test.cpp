@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "boolean_meshes.h"
 #include "zrmesh/MeshBoolean.h"
@@ -202,6 +205,12 @@ TEST_F(BooleanKitTest, VolumesAddUpForCurvedShapes)
     // A drain hole from below into the ball, and one right through it.
     tools.emplace_back("blind drain hole", placed(makeCylinder(1.0f, -7.0f, -2.0f, 24, 1.5f, 0.5f)));
     tools.emplace_back("through hole", placed(makeCylinder(1.0f, -7.0f, 7.0f, 24, -0.3f, 0.2f)));
+    // Square to the axes: where the ball's edges cross the cube's walls the
+    // rounded crossings can land a hair outside the cube.
+    for (float z : {4.8f, 4.9f}) {
+        tools.emplace_back("axis-aligned cube at z " + testing::PrintToString(z),
+                           placed(makeCube(2.0f, Vector3(-2.041f, -1.0f, z))));
+    }
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.first);
         const double toolVolume = volumeOf(*tool.second.first, tool.second.second);
@@ -303,6 +312,118 @@ TEST_F(BooleanKitTest, RefusesOperandsThatBoundNoVolume)
             EXPECT_FALSE(runBoolean(m.second, tool, mode));
             EXPECT_FALSE(runBoolean(tool, m.second, mode));
         }
+    }
+}
+
+namespace {
+
+// A 10 mm cube whose top (z = 10) is made of the faces given over the corners
+// (0, 0), (10, 0), (10, 10), (0, 10), numbered 0 to 3, and the further top
+// points, numbered on from 4; the walls stand on the top's border edges.
+std::shared_ptr<Mesh> cubeWithTop(const std::vector<std::pair<float, float>>& more,
+                                  const std::vector<std::array<uint32_t, 3>>& top)
+{
+    auto mesh = std::make_shared<Mesh>("cube");
+    for (const auto& p : std::vector<std::pair<float, float>>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}) {
+        mesh->m_vertices.emplace_back(p.first, p.second, 10.0f);
+    }
+    for (const auto& p : more) {
+        mesh->m_vertices.emplace_back(p.first, p.second, 10.0f);
+    }
+    const auto low = static_cast<uint32_t>(mesh->m_vertices.size());
+    for (int i = 0; i < 4; ++i) {
+        const Vector3 c = mesh->m_vertices[i];
+        mesh->m_vertices.emplace_back(c.x, c.y, 0.0f);
+    }
+    std::set<std::pair<uint32_t, uint32_t>> edges;
+    for (const auto& f : top) {
+        mesh->m_indices.insert(mesh->m_indices.end(), {f[0], f[1], f[2]});
+        for (int k = 0; k < 3; ++k) {
+            edges.emplace(f[k], f[(k + 1) % 3]);
+        }
+    }
+    for (const auto& e : edges) {
+        if (e.first < 4 && e.second < 4 && e.first != e.second && edges.count({e.second, e.first}) == 0) {
+            const uint32_t u = e.first, v = e.second;
+            mesh->m_indices.insert(mesh->m_indices.end(), {low + u, low + v, v, low + u, v, u});
+        }
+    }
+    mesh->m_indices.insert(mesh->m_indices.end(), {low, low + 3, low + 2, low, low + 2, low + 1});
+    mesh->generateNormal();
+    mesh->updateBoundingBox();
+    return mesh;
+}
+
+} // namespace
+
+// Scans carry faces without area; where a drain hole cuts through them the
+// result is the same as on a cube without them.
+TEST_F(BooleanKitTest, ZeroAreaFacesWhereADrainHoleCuts)
+{
+    const auto clean = cubeWithTop({}, {{0, 1, 2}, {0, 2, 3}});
+    // (2, 5), (5, 5), (8, 5) on a line across the top.
+    const std::vector<std::pair<float, float>> line = {{2, 5}, {5, 5}, {8, 5}};
+    const std::vector<std::array<uint32_t, 3>> lineTop = {{4, 6, 2}, {4, 2, 3}, {3, 0, 4}, {6, 1, 2},
+                                                          {0, 5, 4}, {0, 1, 5}, {5, 1, 6}, {6, 4, 5}};
+    struct Case {
+        const char* name;
+        std::shared_ptr<Mesh> model;
+        float x, y; // where the hole goes in from above
+    } cases[] = {
+        {"sliver across the top", cubeWithTop(line, lineTop), 5.0f, 5.0f},
+        {"sliver away from the hole", cubeWithTop(line, lineTop), 2.0f, 8.5f},
+        // (5, 0) on the front edge: the sliver lies along the edge, against
+        // the front wall.
+        {"sliver along an edge", cubeWithTop({{5, 0}, {5, 5}}, {{0, 4, 5}, {4, 1, 5}, {1, 2, 5}, {2, 3, 5}, {3, 0, 5}, {0, 1, 4}}),
+         5.0f, 0.6f},
+        // Two vertices at (5, 5).
+        {"two corners at one place",
+         cubeWithTop({{5, 5}, {5, 5}}, {{0, 1, 4}, {1, 2, 4}, {2, 3, 5}, {3, 0, 5}, {0, 4, 5}, {2, 5, 4}}), 5.0f, 5.0f},
+        {"faces naming a vertex twice", nullptr, 5.0f, 5.0f},
+    };
+    cases[4].model = std::make_shared<Mesh>(*clean);
+    cases[4].model->m_indices.insert(cases[4].model->m_indices.end(), {0, 0, 2, 2, 3, 2, 1, 1, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hole = placed(makeCylinder(1.0f, 7.0f, 12.0f, 24, c.x, c.y));
+        auto expected = runBoolean(placed(clean), hole, zrmesh::BooleanDifference);
+        ASSERT_TRUE(expected);
+        auto drilled = runBoolean(placed(c.model), hole, zrmesh::BooleanDifference);
+        ASSERT_TRUE(drilled);
+        EXPECT_TRUE(isClosedAndOriented(*drilled));
+        EXPECT_NEAR(volumeOf(*drilled), volumeOf(*expected), 1e-3);
+        EXPECT_LT(volumeOf(*drilled), 1000.0 - 3.0);
+        auto joined = runBoolean(placed(c.model), hole, zrmesh::BooleanUnion);
+        ASSERT_TRUE(joined);
+        EXPECT_TRUE(isClosedAndOriented(*joined));
+        EXPECT_NEAR(volumeOf(*joined), 1000.0 + volumeOf(*hole.first) - (1000.0 - volumeOf(*expected)), 1e-3);
+    }
+}
+
+// Where a point of one surface lies a hair off the other (a drain hole's rim
+// vertex 4e-16 mm outside the wall it cuts, a ball's vertices about the
+// corner of a cube), several crossings round to one place. The two surfaces
+// are still joined point for point: every mode closes, and the volumes add
+// up.
+TEST_F(BooleanKitTest, CrossingsThatRoundToOnePlaceStillClose)
+{
+    const std::pair<const char*, std::pair<zrmesh::PlacedMesh, zrmesh::PlacedMesh>> cases[] = {
+        {"drain hole against the wall",
+         {placed(cubeWithTop({}, {{0, 1, 2}, {0, 2, 3}})), placed(makeCylinder(1.0f, 7.0f, 12.0f, 24, 5.0f, 0.5f))}},
+        {"ball about a corner",
+         {placed(makeGridCube(60, 10.0f, Vector3(0, 0, 0))), placed(makeSphere(6.0f, 40, 20, Vector3(0, 0, 0)))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const auto& model = c.second.first;
+        const auto& tool = c.second.second;
+        auto r = runModes(model, tool, {zrmesh::BooleanUnion, zrmesh::BooleanIntersection, zrmesh::BooleanDifference});
+        ASSERT_TRUE(r[0] && r[1] && r[2]);
+        for (const auto& m : r) {
+            EXPECT_TRUE(isClosedAndOriented(*m));
+        }
+        EXPECT_NEAR(volumeOf(*r[0]) + volumeOf(*r[1]), volumeOf(*model.first) + volumeOf(*tool.first), 1e-3);
+        EXPECT_NEAR(volumeOf(*r[2]), volumeOf(*model.first) - volumeOf(*r[1]), 1e-3);
     }
 }
 

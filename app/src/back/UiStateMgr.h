@@ -57,9 +57,10 @@ enum FontSize : int {
 // given the stored value does nothing; otherwise it stores, then emits. The
 // signals carry the object that asked for the change, so that a widget that
 // both sets and listens can skip its own changes. Used through
-// Singleton<UiStateMgr>; lives on the GUI thread, but the signals may be
-// emitted on the task thread too (after a slice file loads) and carry only
-// types that travel in queued connections.
+// Singleton<UiStateMgr>; lives on the GUI thread and emits there. The
+// printer model, rotate mode, UI mode and hole mode setters also push the
+// change into the scene (GraphMgr, made at their first use). The signals
+// carry only types that travel in queued connections.
 class UiStateMgr : public QObject {
     Q_OBJECT
 public:
@@ -84,18 +85,29 @@ public:
     void setCutKeepPartsPos(bool keepPos, QObject* source);
     // The caller writes the settings.
     void setFontSize(FontSize size, QObject* source);
-    // Throws "invalid machine id" for an id the printer table lacks, before
-    // anything changes.
+    // Also gives the scene the printer's frame and platform holes and writes
+    // the id to the settings at once. An id the printer table lacks changes
+    // nothing and emits nothing; a line says so.
     void setMachineId(DMachineId id, QObject* source);
     void setModelEditMode(ModelEditMode mode, QObject* source);
+    // Free rotation drags turn the models; "Select Base" picks a facet while
+    // the UI mode is 0.
     void setModelRotateMode(ModelRotateMode mode, QObject* source);
     void setModelCutDir(ModelCutDir dir, QObject* source);
     void setModelCutMode(ModelCutMode mode, QObject* source);
+    // Also switches the scene's render mode, facet picking and highlight and
+    // ends an active tool (modelEditModeChanged with the state as source,
+    // before uiModeChanged). Called off the GUI thread (the load task after a
+    // slice file) it queues itself to the GUI thread and returns.
     void setUiMode(UiMode mode, QObject* source);
+    // Leaving "Add" drops the scene's hole preview.
     void setMakeHoleMode(MakeHoleMode mode, QObject* source);
     void setPrintableType(graph::PrintableType type);
     // Stores nothing; emits every time.
     void emitSliceHeightChanged(float height);
+
+    // Takes the UI mode switches queued by other threads.
+    bool event(QEvent* e) override;
 
 signals:
     void cutKeepPartsPosChanged(bool keepPos, QObject* source);

@@ -1,7 +1,10 @@
 #include "sim/netns.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -13,6 +16,22 @@ namespace {
 bool run(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// True once the interface has its carrier: a veth comes up a little after
+// "link set up", and on a loaded machine the first datagrams would be lost.
+bool carrier(const std::string& ns, const std::string& dev)
+{
+    const std::string command = "ip -n " + ns + " -o link show " + dev + " 2>/dev/null";
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out)
+        return false;
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out))
+        text += buffer;
+    ::pclose(out);
+    return text.find("LOWER_UP") != std::string::npos && text.find("state UP") != std::string::npos;
 }
 
 } // namespace
@@ -46,6 +65,14 @@ NetnsPair::NetnsPair()
             error_text = "failed: " + step;
             return;
         }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(carrier(client, "svc0") && carrier(printer, "svp0"))) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            error_text = "the test link did not come up";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 NetnsPair::~NetnsPair()

@@ -99,6 +99,19 @@ public:
                                 const SupportParam& param, ProcessCB callback, void* user) = 0;
     virtual int generateSupport(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models,
                                 const SupportParam& param, ProcessCB callback, void* user) = 0;
+    // The task thread's forms: the scene's models come from the caller, a
+    // snapshot taken on the GUI thread, and neither the scene nor the
+    // edit-mode cache is read or written. The GUI thread records the outcome
+    // afterwards: supportPrepared after a preparation, supportGenerated
+    // before adding the supports of a generation with addSupport.
+    virtual int prepareForSupport(const ModelPtrs& sceneModels, const SupportParam& param, ProcessCB callback,
+                                  void* user) = 0;
+    virtual int generateSupport(SupportPtrs& supports, SupportRaftPtrs& rafts, const ModelPtrs& models,
+                                const ModelPtrs& sceneModels, const SupportParam& param, ProcessCB callback,
+                                void* user) = 0;
+    virtual void supportPrepared(const ModelPtrs& sceneModels) = 0;
+    virtual void supportGenerated(const ModelPtrs& models, const ModelPtrs& sceneModels,
+                                  const SupportParam& param) = 0;
     virtual float supportModelRaiseUp() = 0;
     virtual void enableSupportPreview() = 0;
     virtual void disableSupportPreview() = 0;
@@ -128,6 +141,11 @@ public:
     virtual bool layoutModels(float spacing, LayoutType type, float borderOffset) = 0;
     virtual int makeLayout(ModelMatrixPairs& out, LayoutType type, float spacing, float borderOffset,
                            ProcessCB callback, void* user) = 0;
+    // The task thread's form: the models and the build volume (x, y, z in
+    // mm, as the frame was given) come from the caller's snapshot; nothing
+    // of the scene is read.
+    virtual int makeLayout(ModelMatrixPairs& out, const ModelPtrs& models, const zrmesh::Vector3& buildSize,
+                           LayoutType type, float spacing, float borderOffset, ProcessCB callback, void* user) = 0;
     virtual void layoutModels(const ModelMatrixPairs& pairs, LayoutType type) = 0;
 
     // Empties the active history only.

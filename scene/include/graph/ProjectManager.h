@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "graph/Model.h"
 #include "graph/ProcessCB.h"
 #include "graph/Project.h"
 
@@ -26,6 +27,25 @@ public:
     virtual int saveProject(const QImage& preview1, const QImage& preview2, ProcessCB cb, void* user) = 0;
     virtual int saveProject(const QString& path, const QImage& preview1, const QImage& preview2, ProcessCB cb,
                             void* user) = 0;
+
+    // The forms a task calls on the task thread. They read nothing of the
+    // scene and change no state: the GUI thread hands over what they need
+    // and records their outcome afterwards with projectOpened or
+    // projectSaved, so nothing the GUI thread draws or edits is touched
+    // meanwhile.
+    // Reads a project file as openProject does.
+    virtual int readProject(ProjectPtr& project, const QString& path, ProcessCB cb, void* user) = 0;
+    // Writes the given models, in their order, as saveProject does; the
+    // caller refuses the save of a previewed sliced file itself.
+    virtual int saveProject(const QString& path, const ModelPtrs& models, const QImage& preview1,
+                            const QImage& preview2, ProcessCB cb, void* user) = 0;
+    // GUI thread, after readProject succeeded: the state openProject leaves.
+    virtual void projectOpened(const QString& path) = 0;
+    // GUI thread, after the snapshot form of saveProject succeeded: named
+    // after the path, saved, and unchanged unless the scene was edited
+    // since the snapshot was taken.
+    virtual void projectSaved(const QString& path, bool editedSince) = 0;
+
     // Empties the scene; names and flags stay.
     virtual int clearProject() = 0;
     virtual bool isNeverSaved() = 0;

@@ -11,8 +11,10 @@ namespace graph {
 // Draws a mesh through display lists compiled once. The list names live in
 // the mesh, so every renderer of one mesh shares them, and the mesh deletes
 // them when it dies (through its destroy callback): a mesh must die on a
-// thread whose current context shares the lists. Colours, transforms and
-// shaders are the caller's; the lists hold geometry only.
+// thread whose current context shares the lists. A mesh made from another
+// may call the other's lists for the faces they share; such a list goes
+// with the last mesh that calls it. Colours, transforms and shaders are the
+// caller's; the lists hold geometry only.
 class RenderMesh {
 public:
     RenderMesh() = default;
@@ -33,6 +35,16 @@ public:
     void render() const;
     // Set by a compile that ran out of OpenGL memory; a different mesh clears it.
     bool isOutOfMemory() const { return m_outOfMemory; }
+
+    // Compiles a mesh made from drawn, whose lists must hold drawn's present
+    // geometry: drawn's lists serve every run of faces the two share in
+    // order (as the boolean kit keeps the faces away from its tool), and
+    // only the rest is compiled, in lists of at most kFacesPerList faces, on
+    // a few threads with contexts sharing the current one when there are
+    // many. A mesh with lists is left as it is. 0, 1 when no list name could be
+    // made, or the OpenGL error code; a failed compile leaves the mesh
+    // without names, to be compiled whole when it is drawn.
+    static int shareDisplayLists(const std::shared_ptr<zrmesh::Mesh>& mesh, const zrmesh::Mesh& drawn);
 
     // The mesh's destroy callback.
     static void destoryDisplayList(zrmesh::Mesh* mesh);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -202,11 +203,14 @@ public:
 
     // Names the model (empty becomes "unnamed") and numbers it among the
     // models of that name: -1 takes the next number, any other keeps it and
-    // raises the highest number given out.
+    // raises the highest number given out. The name table has a lock of its
+    // own: loads, cuts, the eraser and hole splitting name their new models
+    // on the task thread while the GUI thread names copies and projects.
     void setModelFileInfo(const ModelPtr& model, const std::string& name, int sequence);
     // Every model of the scene again, without emptying the checker first.
+    // GUI thread (it reads the model list).
     void initFileNameChecker();
-    void clearFileNameChecker() { m_nameChecker.clear(); }
+    void clearFileNameChecker();
 
     void setRenderMode(RenderMode mode, bool flag);
     RenderMode getRenderMode() const { return m_renderMode; }
@@ -311,6 +315,7 @@ private:
     std::shared_ptr<FontModel> m_previewLabel;
     std::shared_ptr<Eraser> m_eraser;
     std::unordered_map<std::string, int> m_nameChecker;
+    std::mutex m_nameLock; // guards m_nameChecker
     bool m_mouseRotate = false;
     std::shared_ptr<DrawingPin> m_drawingPin;
     ViewBox m_viewBox;

@@ -16,6 +16,9 @@
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace ivkit {
 
 namespace {
@@ -44,6 +47,41 @@ bool toSurfaceMesh(const Patch& patch, SurfaceMesh& mesh)
     }
     return true;
 }
+
+// Which vertex of each mesh stands at each point where the surfaces meet:
+// the corefinement's own numbering of those points ties the two meshes
+// together where rounding puts two of them at one place. Copies of the
+// visitor share the tables.
+struct MeetingPoints : PMP::Corefinement::Default_visitor<SurfaceMesh> {
+    const SurfaceMesh* a = nullptr;
+    std::vector<uint32_t>* inA = nullptr;
+    std::vector<uint32_t>* inB = nullptr;
+
+    void note(const SurfaceMesh& tm, std::size_t node, VertexIndex v) const
+    {
+        std::vector<uint32_t>& table = &tm == a ? *inA : *inB;
+        if (table.size() <= node) {
+            table.resize(node + 1, kNone);
+        }
+        table[node] = static_cast<uint32_t>(v.idx());
+    }
+    void new_vertex_added(std::size_t node, VertexIndex v, const SurfaceMesh& tm) { note(tm, node, v); }
+    void intersection_point_detected(std::size_t node, int type, SurfaceMesh::Halfedge_index h1,
+                                     SurfaceMesh::Halfedge_index h2, const SurfaceMesh& tm1, const SurfaceMesh& tm2,
+                                     bool targetOnOther, bool sourceOnOther)
+    {
+        // The point is a vertex of the edge's mesh when an end lies on the
+        // other surface, and a vertex of the other mesh when it lies there.
+        if (targetOnOther) {
+            note(tm1, node, tm1.target(h1));
+        } else if (sourceOnOther) {
+            note(tm1, node, tm1.source(h1));
+        }
+        if (type == PMP::Corefinement::ON_VERTEX) {
+            note(tm2, node, tm2.target(h2));
+        }
+    }
+};
 
 // Copies the corefined mesh back. Corefinement only adds vertices, so the
 // patch's own vertices keep their numbers.
@@ -88,6 +126,11 @@ bool fromSurfaceMesh(const SurfaceMesh& mesh, const SurfaceMesh::Property_map<Ed
             onCurve[number[mesh.vertex(e, 1).idx()]] = 1;
         }
     }
+    for (uint32_t& v : patch.meetPoint) {
+        if (v != kNone) {
+            v = v < number.size() ? number[v] : kNone;
+        }
+    }
     patch.points = std::move(points);
     patch.tris = std::move(tris);
     patch.faceComponent = std::move(faceComponent);
@@ -113,9 +156,18 @@ CorefineStatus corefine(Patch& a, Patch& b, bool& touching)
         // The cheap test first: most calls where the boxes meet have
         // surfaces that do not.
         touching = !a.tris.empty() && !b.tris.empty() && PMP::do_intersect(ma, mb);
+        a.meetPoint.clear();
+        b.meetPoint.clear();
         if (touching) {
-            PMP::corefine(ma, mb, CGAL::parameters::edge_is_constrained_map(ca),
+            MeetingPoints meeting;
+            meeting.a = &ma;
+            meeting.inA = &a.meetPoint;
+            meeting.inB = &b.meetPoint;
+            PMP::corefine(ma, mb, CGAL::parameters::edge_is_constrained_map(ca).visitor(meeting),
                           CGAL::parameters::edge_is_constrained_map(cb));
+            const size_t nodes = std::max(a.meetPoint.size(), b.meetPoint.size());
+            a.meetPoint.resize(nodes, kNone);
+            b.meetPoint.resize(nodes, kNone);
         }
         auto fa = ma.add_property_map<FaceIndex, std::size_t>("f:component", 0).first;
         auto fb = mb.add_property_map<FaceIndex, std::size_t>("f:component", 0).first;

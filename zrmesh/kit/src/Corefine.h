@@ -23,6 +23,9 @@ struct Patch {
     uint32_t componentCount = 0;
     // Per point: it lies on a curve where the two surfaces meet.
     std::vector<uint8_t> onCurve;
+    // Per point where the surfaces meet, numbered alike in both patches:
+    // this patch's point there, or kNone.
+    std::vector<uint32_t> meetPoint;
 };
 
 enum class CorefineStatus {

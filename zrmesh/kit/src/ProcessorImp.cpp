@@ -85,6 +85,7 @@ bool ProcessorImp::Process(ivbool3d::boolean_mode mode, unsigned flags)
         }
         std::vector<ivbool3d::Point3f> points;
         std::vector<uint32_t> tris;
+        m_arrangement->takeRoom(points, tris);
         if (!m_arrangement->result(mode, points, tris)) {
             return false;
         }

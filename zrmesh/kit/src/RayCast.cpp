@@ -116,6 +116,9 @@ void castRays(const TriangleSet* sets, size_t setCount, RayQuery* queries, size_
                 q.crossings = 0;
             }
             for (size_t t = begin; t < end; ++t) {
+                if (set.skip != nullptr && set.skip[t]) {
+                    continue;
+                }
                 const Vec3& a = set.points[set.tris[3 * t]];
                 const Vec3& b = set.points[set.tris[3 * t + 1]];
                 const Vec3& c = set.points[set.tris[3 * t + 2]];

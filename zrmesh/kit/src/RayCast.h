@@ -8,12 +8,15 @@
 namespace ivkit {
 
 // Triangles to cast rays against: three indices per triangle into points,
-// with an optional tag per triangle (the shell it belongs to).
+// with an optional tag per triangle (the shell it belongs to) and an optional
+// mark of triangles to leave out.
 struct TriangleSet {
     const Vec3* points = nullptr;
     const uint32_t* tris = nullptr;
     size_t count = 0;
     const uint32_t* tags = nullptr;
+    // Triangles marked here are left out.
+    const uint8_t* skip = nullptr;
 };
 
 // A ray from origin along +axis. Counting the surface crossings tells

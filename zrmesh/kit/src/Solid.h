@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "KitTypes.h"
@@ -9,6 +10,35 @@
 namespace ivkit {
 
 class ObjectImp;
+
+// Three vertex numbers per face: an operand's own list where it serves as it
+// is, so a large model is not copied once more, or a list of its own.
+class FaceList {
+public:
+    void view(const std::vector<uint32_t>& list)
+    {
+        m_own.clear();
+        m_data = list.data();
+        m_size = list.size();
+    }
+    void own(std::vector<uint32_t> list)
+    {
+        m_own = std::move(list);
+        m_data = m_own.data();
+        m_size = m_own.size();
+    }
+    const uint32_t* data() const { return m_data; }
+    const uint32_t* begin() const { return m_data; }
+    const uint32_t* end() const { return m_data + m_size; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    uint32_t operator[](size_t i) const { return m_data[i]; }
+
+private:
+    std::vector<uint32_t> m_own;
+    const uint32_t* m_data = nullptr;
+    size_t m_size = 0;
+};
 
 // One operand, checked to bound a volume: the triangles of all its objects
 // taken together, closed, every edge shared by exactly two faces running
@@ -24,6 +54,7 @@ public:
         ShellsTouch, // one shell touches another
     };
 
+    // The objects must outlive the solid, which may use their face lists.
     Status build(const std::vector<const ObjectImp*>& objects);
 
     size_t faceCount() const { return tris.size() / 3; }
@@ -31,7 +62,7 @@ public:
     uint32_t neighbourFace(uint32_t corner) const { return across[corner] / 3; }
 
     std::vector<Vec3> points;
-    std::vector<uint32_t> tris;
+    FaceList tris;
     // Per corner: the corner of the neighbouring face that runs the edge the
     // other way.
     std::vector<uint32_t> across;

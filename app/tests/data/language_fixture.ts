@@ -25,6 +25,22 @@
         <source>Position</source>
         <translation>Emplacement</translation>
     </message>
+    <message>
+        <source>About Sorrelvaunt</source>
+        <translation>À propos de Sorrelvaunt</translation>
+    </message>
+    <message>
+        <source>Bits</source>
+        <translation>bits</translation>
+    </message>
+    <message>
+        <source>Change Logs</source>
+        <translation>Journal des modifications</translation>
+    </message>
+    <message>
+        <source>File List</source>
+        <translation>Liste des modèles</translation>
+    </message>
 </context>
 <context>
     <name>view</name>

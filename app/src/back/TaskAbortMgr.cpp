@@ -1,0 +1,85 @@
+#include "back/TaskAbortMgr.h"
+
+#include "back/TaskMgr.h"
+#include "back/TaskSaveFile.h"
+#include "back/TaskSlice.h"
+#include "back/TaskStartPrint.h"
+#include "back/TextMgr.h"
+
+#include <climits>
+#include <typeinfo>
+
+namespace {
+
+TaskAbortMgr::Question& question()
+{
+    static TaskAbortMgr::Question q;
+    return q;
+}
+
+template <class T>
+bool isExactly(const TaskBase* task)
+{
+    return task && typeid(*task) == typeid(T);
+}
+
+} // namespace
+
+TaskAbortMgr::Question TaskAbortMgr::setQuestion(Question q)
+{
+    Question previous = std::move(question());
+    question() = std::move(q);
+    return previous;
+}
+
+TaskAbortMgr::TaskAbortMgr()
+{
+    TaskMgr* mgr = Singleton<TaskMgr>::instance();
+    connect(mgr, &TaskMgr::taskStarted, this, &TaskAbortMgr::onTaskStarted);
+    connect(mgr, &TaskMgr::taskStoped, this, &TaskAbortMgr::onTaskStoped);
+    m_task = mgr->currentTask();
+}
+
+void TaskAbortMgr::onTaskStarted(TaskBase* task) { m_task = task; }
+
+void TaskAbortMgr::onTaskStoped()
+{
+    m_task = nullptr;
+    ++m_stops;
+}
+
+bool TaskAbortMgr::abortAll()
+{
+    if (!m_task)
+        return true;
+    if (isExactly<TaskSaveFile>(m_task))
+        return questionAbort(ts(304));
+    if (isExactly<TaskSlice>(m_task))
+        return questionAbort(ts(305));
+    return abortCom();
+}
+
+bool TaskAbortMgr::abortCom()
+{
+    if (!isExactly<TaskStartPrint>(m_task))
+        return true;
+    return questionAbort(ts(306));
+}
+
+bool TaskAbortMgr::questionAbort(const QString& text)
+{
+    TaskBase* asked = m_task;
+    const unsigned stops = m_stops;
+    const Question& ask = question();
+    // The box runs its own event loop: the task may stop meanwhile.
+    const int answer = ask ? ask(ts(17), text) : 2;
+    if (answer != 0)
+        return false;
+    if (asked && m_task == asked && m_stops == stops) {
+        TaskMgr* mgr = Singleton<TaskMgr>::instance();
+        if (asked->canAbort())
+            mgr->abortTask();
+        mgr->waitTask(ULONG_MAX);
+    }
+    return true;
+}

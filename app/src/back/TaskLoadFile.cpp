@@ -1,0 +1,58 @@
+#include "back/TaskLoadFile.h"
+
+#include "back/GraphMgr.h"
+#include "back/Singleton.h"
+#include "back/TaskEdit.h"
+#include "back/TextMgr.h"
+#include "back/UiStateMgr.h"
+
+#include <QFileInfo>
+
+void TaskLoadFile::setArgs(const QStringList& files, const QString& name, bool temp)
+{
+    m_files = files;
+    m_name = name;
+    m_temp = temp;
+    m_current = nullptr;
+}
+
+QString TaskLoadFile::description() const { return ts(130); }
+
+void TaskLoadFile::updateCall(int progress, void* user)
+{
+    auto* task = static_cast<TaskLoadFile*>(user);
+    QString text = task->description() + QLatin1Char(' ');
+    if (task->m_current)
+        text += *task->m_current;
+    emit task->updated(TaskStatus{progress, text});
+}
+
+bool TaskLoadFile::checkRet(int result)
+{
+    if (result == 0)
+        return true;
+    const QString file = m_current ? *m_current : QString();
+    emit errored(TaskError{5, taskErrorText(ts(323) + QLatin1Char(' ') + file, result)});
+    return false;
+}
+
+void TaskLoadFile::run()
+{
+    GraphMgr* graph = Singleton<GraphMgr>::instance();
+    const QStringList projects = graph->getProjExtListR();
+    const QStringList models = graph->getModelExtList() + graph->getSlcExtList();
+    const QStringList prints = graph->getXSvgExtList();
+    for (const QString& file : qAsConst(m_files)) {
+        m_current = &file;
+        updateCall(-1, this);
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        if (projects.contains(suffix)) {
+            checkRet(graph->loadProj(file, &TaskLoadFile::updateCall, this));
+        } else if (models.contains(suffix)) {
+            checkRet(graph->loadModel(file, &TaskLoadFile::updateCall, this));
+        } else if (prints.contains(suffix)) {
+            if (checkRet(graph->loadGcode(file, m_name, &TaskLoadFile::updateCall, this)))
+                Singleton<UiStateMgr>::instance()->setUiMode(UiMode(1), this);
+        }
+    }
+}

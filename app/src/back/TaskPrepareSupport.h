@@ -1,0 +1,19 @@
+#pragma once
+
+#include "back/SupportPref.h"
+#include "back/TaskEdit.h"
+
+// Prepares the scene's models for supports when the supports mode opens.
+class TaskPrepareSupport : public TaskEdit {
+    Q_OBJECT
+public:
+    TaskPrepareSupport();
+    // Also takes the scene as it is now, which the preparation reads.
+    void setConfig(const SupportPref& pref);
+
+protected:
+    int edit() override;
+
+private:
+    SupportPref m_pref;
+};

@@ -1,0 +1,56 @@
+#include "back/TaskSlice.h"
+
+#include "back/Singleton.h"
+#include "back/TaskModels.h"
+#include "back/TextMgr.h"
+
+#include "engine/SliceMgr.h"
+
+void TaskSlice::setArgs(const graph::ModelPtrs& models, const engine::SliceProfile& profile,
+                        const QString& outputPath, QImage& smallThumb, QImage& normalThumb)
+{
+    m_models = models;
+    m_profile = profile;
+    m_outputPath = outputPath;
+    m_smallThumb.swap(smallThumb);
+    m_normalThumb.swap(normalThumb);
+    m_abortAsked = false;
+}
+
+void TaskSlice::abort()
+{
+    // Kept, so that a slice whose engine is not made yet still stops.
+    m_abortAsked = true;
+    Singleton<SliceMgr>::instance()->abortSlice();
+}
+
+bool TaskSlice::canAbort() const { return true; }
+
+QString TaskSlice::description() const { return ts(136); }
+
+void TaskSlice::updateCall(int progress, void* user)
+{
+    auto* task = static_cast<TaskSlice*>(user);
+    // The engine that reports is the current one: the stop reaches it.
+    if (task->m_abortAsked)
+        Singleton<SliceMgr>::instance()->abortSlice();
+    TaskBase::updateCall(progress, user);
+}
+
+void TaskSlice::run()
+{
+    const TaskModelsRelease release(m_models);
+    updateCall(0, this);
+    if (m_abortAsked) {
+        emit aborted();
+        return;
+    }
+    const int result = Singleton<SliceMgr>::instance()->slice(m_models, m_profile, m_smallThumb, m_normalThumb,
+                                                              m_outputPath, &TaskSlice::updateCall, this);
+    // A slice stopped on request may end by another road (an engine killed
+    // before it reported): the user asked for it, so it is no failure.
+    if (result == 1 || (result != 0 && m_abortAsked))
+        emit aborted();
+    else if (result != 0)
+        emit errored(TaskError{8, ts(352)});
+}

@@ -230,7 +230,8 @@ GRAPH_TEST(GraphWorker, PiecesKnowTheirVerdictOnArrival)
         },
         Qt::DirectConnection);
     int result = -1;
-    FnTask cut([&](FnTask& self) { result = g.cutModel(picked, false, TaskBase::updateCall, &self); });
+    const SceneSnapshot scene = g.snapshot();
+    FnTask cut([&](FnTask& self) { result = g.cutModel(picked, false, scene, TaskBase::updateCall, &self); });
     SignalLog log(&g);
     ASSERT_TRUE(runTask(cut));
     ASSERT_TRUE(waitFor([&] { return log.count("projEdited") > 0; }));

@@ -1,46 +1,35 @@
-#include "back/TaskPrintComLink.h"
 #include "back/TaskStartPrint.h"
 
-#include "ComTestKit.h"
+#include "SendTestKit.h"
 #include "TaskTestKit.h"
 
 #include <QRegularExpression>
 
-#include <memory>
-
 namespace {
 
 using comtest::PrinterBench;
-using comtest::Recorder;
 
-// The printer of the bench, connected and set as the task's printer.
+// The printer of the bench, connected through the single connection, which
+// the task uses; disconnected again with the scope.
 struct Connected {
     explicit Connected(PrinterBench& bench)
-        : conn(std::make_shared<ComConnection>("127.0.0.1", bench.port))
     {
-        rec.watch(conn.get());
-        conn->connect();
+        rec.watch(mgr);
+        asked = mgr->connect("127.0.0.1", bench.port);
     }
     ~Connected()
     {
         held.release();
-        TaskPrintComLink::instance()->setConnection(nullptr);
-        if (conn) {
-            conn->disconnect();
-            conn->wait();
+        if (mgr->disconnect()) {
+            EXPECT_TRUE(rec.waitFor("connectChanged(0)"));
         }
     }
-    bool up()
-    {
-        if (!rec.waitFor("connectStateChanged(1)"))
-            return false;
-        TaskPrintComLink::instance()->setConnection(conn);
-        return true;
-    }
+    bool up() { return asked && rec.waitFor("connectChanged(1)"); }
 
-    Recorder rec;
+    ComMgr* mgr = Singleton<ComMgr>::instance();
+    sendtest::SendRecorder rec;
     comtest::Hold held;
-    std::shared_ptr<ComConnection> conn;
+    bool asked = false;
 };
 
 } // namespace
@@ -84,8 +73,9 @@ TASK_CHILD_TEST(TaskStartPrint, UploadsAndStartsThePrint)
         const QRegularExpression report("^updated \\d+ Sending print file\\.\\.\\. (\\(\\d+\\.\\dKB/S\\))?$");
         for (const QString& u : watch.updates())
             EXPECT_TRUE(report.match(u).hasMatch()) << u.toStdString();
-        if (start)
+        if (start) {
             EXPECT_TRUE(watch.updates().last().startsWith("updated 100 Sending print file... "));
+        }
         const std::vector<sim::Upload> ups = bench.printer.uploads();
         ASSERT_EQ(ups.size(), 1u);
         EXPECT_EQ(ups[0].path, "0:/user/job.svgx");
@@ -94,8 +84,8 @@ TASK_CHILD_TEST(TaskStartPrint, UploadsAndStartsThePrint)
     }
 }
 
-// Without a printer nothing is sent and nothing is wrong: also with a
-// connection that has no printer behind it.
+// Without a printer nothing is sent and nothing is wrong: also after a
+// connection has ended.
 TASK_CHILD_TEST(TaskStartPrint, NoPrinterFinishesWithoutError)
 {
     TaskStartPrint task;
@@ -105,12 +95,14 @@ TASK_CHILD_TEST(TaskStartPrint, NoPrinterFinishesWithoutError)
     EXPECT_EQ(watch.lines, (QStringList{"started", "updated 0 Sending print file... ", "finished", "stoped"}));
 
     PrinterBench bench;
-    TaskPrintComLink::instance()->setConnection(std::make_shared<ComConnection>("127.0.0.1", bench.port));
+    {
+        Connected printer(bench);
+        ASSERT_TRUE(printer.up());
+    }
     watch.clear();
     ASSERT_TRUE(watch.run(task));
     EXPECT_EQ(watch.outcome(), "finished");
     EXPECT_TRUE(bench.sent("M28").empty());
-    TaskPrintComLink::instance()->setConnection(nullptr);
 
     // What was dropped with the refused command does not reach a later run.
     QTest::qWait(50);
@@ -157,17 +149,17 @@ TASK_CHILD_TEST(TaskStartPrint, CommandDroppedUnrunEndsTheTask)
     {
         Connected printer(bench);
         ASSERT_TRUE(printer.up());
-        ASSERT_TRUE(printer.conn->putCmd(printer.held.cmd(), 3, false));
+        ASSERT_TRUE(printer.mgr->putCmd(printer.held.cmd(), 3, false));
         ASSERT_TRUE(printer.held.running());
+        // Polls queued before stay; the held loop queues no more.
+        const int waiting = printer.mgr->queuedCmds();
         task.setArgs(bench.makeFile(5000), "job.svgx", true);
         ASSERT_TRUE(Singleton<TaskMgr>::instance()->doTask(&task));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.updates().isEmpty(); }, tasktest::kLimitMs));
-        printer.conn->disconnect();
+        // The print command waits behind the held one.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return printer.mgr->queuedCmds() > waiting; }, tasktest::kLimitMs));
+        ASSERT_TRUE(printer.mgr->disconnect());
         printer.held.release();
-        ASSERT_TRUE(printer.rec.waitFor("connectStateChanged(0)"));
-        printer.conn->wait();
-        TaskPrintComLink::instance()->setConnection(nullptr);
-        printer.conn.reset(); // the owner lets it go, and its queue with it
+        ASSERT_TRUE(printer.rec.waitFor("connectChanged(0)"));
     }
     ASSERT_TRUE(watch.awaitStops(1));
     EXPECT_EQ(watch.outcome(), "errored 8 Failed to send print file, check connection and try again.");

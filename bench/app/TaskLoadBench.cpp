@@ -3,10 +3,14 @@
 // scene front's slot adds the model on the GUI thread. Prints the mesh
 // core's read, the model manager's load alone and the time from the
 // hand-over to modelLoaded; goal: the task and its slot add under 10 % to
-// the manager's load. Needs an X display (scripts/with-xvfb.sh).
+// the manager's load. Then the whole open workflow with automatic layout:
+// the file handed to the load manager until the model is levelled and laid
+// out; goal: within 1.2 times the manager's load (levelling reuses the
+// plane the load found). Needs an X display (scripts/with-xvfb.sh).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -15,18 +19,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QOpenGLContext>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <zrmesh/MeshLoader.h>
 
 #include "CutMeshes.h"
 #include "GlContext.h"
 #include "ModelManagerImpl.h"
+#include "back/ConfigMgr.h"
 #include "back/GraphMgr.h"
 #include "back/Singleton.h"
 #include "back/TaskLoadFile.h"
 #include "back/TaskMgr.h"
+#include "flows/LoadDlgMgr.h"
 
 namespace {
 
@@ -78,41 +84,64 @@ void BM_ManagerLoad(benchmark::State& state)
     }
 }
 
-void BM_TaskToModelLoaded(benchmark::State& state)
+// Starts the load and times it to the end of modelLoaded's slots made
+// before this one; then empties the scene, untimed.
+double msToModelLoaded(benchmark::State& state, const std::function<void()>& startLoad)
 {
     GraphMgr* graph = Singleton<GraphMgr>::instance();
+    bool loaded = false;
+    Clock::time_point start;
+    double ms = 0.0;
+    const QMetaObject::Connection c = QObject::connect(graph, &GraphMgr::modelLoaded, [&](graph::ModelPtrs) {
+        ms = msSince(start);
+        loaded = true;
+    });
+    start = Clock::now();
+    startLoad();
+    QElapsedTimer limit;
+    limit.start();
+    while (!loaded && limit.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(c);
+    state.PauseTiming();
+    Singleton<TaskMgr>::instance()->waitTask(ULONG_MAX);
+    graph->newProj();
+    graph->clearUndoStack();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    return ms;
+}
+
+void BM_TaskToModelLoaded(benchmark::State& state)
+{
     TaskLoadFile task;
     for (auto _ : state) {
-        bool loaded = false;
-        Clock::time_point start;
-        double ms = 0.0;
-        const QMetaObject::Connection c = QObject::connect(graph, &GraphMgr::modelLoaded, [&](graph::ModelPtrs) {
-            ms = msSince(start);
-            loaded = true;
+        const double ms = msToModelLoaded(state, [&] {
+            task.setArgs({QString::fromStdString(stlPath())}, QString(), false);
+            Singleton<TaskMgr>::instance()->doTask(&task);
         });
-        task.setArgs({QString::fromStdString(stlPath())}, QString(), false);
-        start = Clock::now();
-        Singleton<TaskMgr>::instance()->doTask(&task);
-        QElapsedTimer limit;
-        limit.start();
-        while (!loaded && limit.elapsed() < 600000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QObject::disconnect(c);
         state.counters["to_modelLoaded_ms"] = ms;
         std::printf("load task to modelLoaded: %.1f ms (%+.1f %% over the manager's fastest load)\n", ms,
                     g_managerMs > 0 ? 100.0 * (ms - g_managerMs) / g_managerMs : 0.0);
-        state.PauseTiming();
-        Singleton<TaskMgr>::instance()->waitTask(ULONG_MAX);
-        graph->newProj();
-        graph->clearUndoStack();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+    }
+}
+
+void BM_LoadFileLaidOut(benchmark::State& state)
+{
+    LoadDlgMgr* files = Singleton<LoadDlgMgr>::instance(); // its layout slot runs first
+    Singleton<ConfigMgr>::instance()->autoLayout = true;
+    for (auto _ : state) {
+        const double ms = msToModelLoaded(state, [&] { files->loadFile(QString::fromStdString(stlPath())); });
+        state.counters["to_laid_out_ms"] = ms;
+        std::printf("open with automatic layout to the laid-out model: %.1f ms (%.2f times the manager's fastest load)\n",
+                    ms, g_managerMs > 0 ? ms / g_managerMs : 0.0);
     }
 }
 
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ManagerLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TaskToModelLoaded)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LoadFileLaidOut)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

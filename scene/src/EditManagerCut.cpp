@@ -186,6 +186,19 @@ bool EditManagerImpl::endDragCutPlane()
 int EditManagerImpl::cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const ModelPtrs& models, bool keepPosition,
                               ProcessCB callback, void* user)
 {
+    return cutModel(newModels, oldModels, models, m_cutPlane.plane(), m_cutPlaneType, keepPosition, callback, user);
+}
+
+void EditManagerImpl::getCutPlane(zrmesh::Plane& plane, int& type)
+{
+    plane = m_cutPlane.plane();
+    type = m_cutPlaneType;
+}
+
+int EditManagerImpl::cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const ModelPtrs& models,
+                              const zrmesh::Plane& plane, int planeType, bool keepPosition, ProcessCB callback,
+                              void* user)
+{
     if (models.empty()) {
         return 0;
     }
@@ -193,11 +206,10 @@ int EditManagerImpl::cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const 
         ModelPtrs made;
         ModelPtrs replaced;
         const float gap = 0.1f * PublicFunc::getModelAABB(models, true).getSize().length();
-        const zrmesh::Plane plane = m_cutPlane.plane();
         const Vector3& n = plane.normal;
         // The halves move apart in the horizontal plane only.
         const Vector3 apart(gap * (n.x + n.z), gap * (n.y + n.z), 0.0f);
-        const bool trimBottom = m_cutPlaneType == CPT_AXIS_Z;
+        const bool trimBottom = planeType == CPT_AXIS_Z;
         const int share = 100 / static_cast<int>(models.size());
         for (size_t i = 0; i < models.size(); ++i) {
             const std::shared_ptr<MeshModel> model = PublicFunc::modelToMeshModel(models[i]);

@@ -133,6 +133,9 @@ public:
     bool setCutPlaneDistance(float distance) override;
     int cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const ModelPtrs& models, bool keepPosition,
                  ProcessCB callback, void* user) override;
+    void getCutPlane(zrmesh::Plane& plane, int& type) override;
+    int cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const ModelPtrs& models, const zrmesh::Plane& plane,
+                 int planeType, bool keepPosition, ProcessCB callback, void* user) override;
     bool beginDragCutPlane(float x, float y) override;
     bool dragCutPlane(float x, float y) override;
     bool endDragCutPlane() override;

@@ -174,6 +174,7 @@ SceneSnapshot GraphMgr::snapshot()
     s.projectDirty = m_projectMgr->isDirty();
     s.previewing = m_sceneMgr->getRenderMode() == graph::RENDER_MODE_PREVIEW;
     s.editStamp = m_editStamp;
+    m_editMgr->getCutPlane(s.cutPlane, s.cutPlaneType);
     return s;
 }
 

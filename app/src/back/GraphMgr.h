@@ -28,6 +28,7 @@
 #include <support/SupportStructure.h>
 #include <zrmesh/Matrix4.h>
 #include <zrmesh/Mesh.h>
+#include <zrmesh/Plane.h>
 #include <zrmesh/Vector3.h>
 
 #include <QColor>
@@ -78,6 +79,8 @@ struct SceneSnapshot {
     bool projectDirty = false;  // changed since it was last saved or opened
     bool previewing = false;    // a sliced file is shown: no project save
     quint64 editStamp = 0;      // projEdited count; a save compares it
+    zrmesh::Plane cutPlane;     // the cut plane and its type (0 drawn, else
+    int cutPlaneType = 0;       // a graph::CutPlaneType) as they stand
 };
 
 // The application's one entry to the scene library: makes and owns the five
@@ -145,6 +148,10 @@ public:
                         graph::ProcessCB callback, void* user);
     int generateBase(const graph::ModelPtrs& models, const graph::DentalBaseParam& param, graph::ProcessCB callback,
                      void* user);
+    // With the snapshot's cut plane: the GUI thread may place another while
+    // the cut runs.
+    int cutModel(const graph::ModelPtrs& models, bool keepPos, const SceneSnapshot& scene,
+                 graph::ProcessCB callback, void* user);
     int cutModel(const graph::ModelPtrs& models, bool keepPos, graph::ProcessCB callback, void* user);
     int extractShellModel(const graph::ModelPtrs& models, const support::SimpleHollowParam& param,
                           graph::ProcessCB callback, void* user);
@@ -292,7 +299,8 @@ public:
     // Cut plane.
     void addCutPlane(graph::CutPlaneType type);
     void addCutPlane(float a, float b, float c, float d);
-    void beginDragCutPlane(float x, float y);
+    // True when the point grabs the plane (a drag follows).
+    bool beginDragCutPlane(float x, float y);
     void dragCutPlane(float x, float y);
     void endDragCutPlane();
     float getCutPlaneDist();

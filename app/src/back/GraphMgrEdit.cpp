@@ -448,7 +448,7 @@ void GraphMgr::addCutPlane(float a, float b, float c, float d)
     emitEach({&G::cutPosChanged, &G::sceneUpdated});
 }
 
-void GraphMgr::beginDragCutPlane(float x, float y) { m_editMgr->beginDragCutPlane(x, y); }
+bool GraphMgr::beginDragCutPlane(float x, float y) { return m_editMgr->beginDragCutPlane(x, y); }
 
 void GraphMgr::dragCutPlane(float x, float y)
 {

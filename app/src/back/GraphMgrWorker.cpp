@@ -170,16 +170,24 @@ void checkMeshes(graph::ModelManager* models, const graph::ModelPtrs& list)
 
 } // namespace
 
-int GraphMgr::cutModel(const graph::ModelPtrs& models, bool keepPos, graph::ProcessCB callback, void* user)
+int GraphMgr::cutModel(const graph::ModelPtrs& models, bool keepPos, const SceneSnapshot& scene,
+                       graph::ProcessCB callback, void* user)
 {
     graph::ModelPtrs pieces;
     graph::ModelPtrs cut;
-    const int result = m_editMgr->cutModel(pieces, cut, models, keepPos, callback, user);
+    const int result =
+        m_editMgr->cutModel(pieces, cut, models, scene.cutPlane, scene.cutPlaneType, keepPos, callback, user);
     if (result != 0)
         return result;
     checkMeshes(m_modelMgr, pieces);
     emit _modelCuted(cut, pieces);
     return result;
+}
+
+int GraphMgr::cutModel(const graph::ModelPtrs& models, bool keepPos, graph::ProcessCB callback, void* user)
+{
+    assertGuiThread();
+    return cutModel(models, keepPos, snapshot(), callback, user);
 }
 
 int GraphMgr::extractShellModel(const graph::ModelPtrs& models, const support::SimpleHollowParam& param,

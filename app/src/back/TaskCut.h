@@ -2,8 +2,8 @@
 
 #include "back/TaskEdit.h"
 
-// Cuts the models with the scene's cut plane; the flag keeps the parts
-// where they are.
+// Cuts the models with the scene's cut plane as it was at setArgs (GUI
+// thread); the flag keeps the parts where they are.
 class TaskCut : public TaskEdit {
     Q_OBJECT
 public:

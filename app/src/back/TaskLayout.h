@@ -9,6 +9,9 @@ public:
     TaskLayout();
     // Also takes the scene as it is now, which the layout reads.
     void setArgs(graph::LayoutType type, float space, float offset);
+    graph::LayoutType type() const { return m_type; }
+    float space() const { return m_space; }
+    float offset() const { return m_offset; }
 
 protected:
     int edit() override;

@@ -1,14 +1,15 @@
 #include "back/TaskStartPrint.h"
 
+#include "back/ComMgr.h"
 #include "back/ComStartPrint.h"
-#include "back/TaskPrintComLink.h"
+#include "back/Singleton.h"
 #include "back/TextMgr.h"
 
 #include <QEventLoop>
 
 namespace {
 
-TaskPrintComLink* printer() { return TaskPrintComLink::instance(); }
+ComMgr* printer() { return Singleton<ComMgr>::instance(); }
 
 } // namespace
 

@@ -2,13 +2,13 @@
 
 #include "back/AppVersion.h"
 #include "back/ComDataProvider.h"
-#include "back/FileDialogs.h"
 #include "back/MainWndPtr.h"
 #include "back/PathMgr.h"
 #include "back/Singleton.h"
 #include "back/TextMgr.h"
 #include "back/UiStateMgr.h"
 #include "back/Utils.h"
+#include "kit/FileDlg.h"
 #include "kit/MsgDlg.h"
 
 #include <QDateTime>
@@ -150,7 +150,7 @@ void FeedbackDlg::onAddFile()
         MsgDlg::warning(this, ts(17), withArg(ts(383), kMaxFiles));
         return;
     }
-    const QString path = FileDialogs::getOpenFileName(this, ts(258), QString(), QString());
+    const QString path = FileDlg::getOpenFileName(this, ts(258), QString(), QString());
     if (path.isEmpty())
         return;
     const QFileInfo info(path);

@@ -19,6 +19,7 @@
 #include "back/Singleton.h"
 
 #include "graph/MeshModel.h"
+#include "graph/SlcModel.h"
 
 #include <zrmesh/Mesh.h>
 
@@ -113,6 +114,20 @@ inline graph::ModelPtr box(float edge, float x, float y, const std::string& name
     auto model = std::make_shared<graph::MeshModel>(mesh);
     model->setName(name);
     return model;
+}
+
+// An SLC model of ten square layers 0.1 mm apart, 5 mm wide at (20, 20).
+inline graph::ModelPtr slcSquare(const std::string& name = "slc")
+{
+    auto data = std::make_shared<zrmesh::slc_data_t>();
+    data->firstZ = 0.1f;
+    data->layerThickness = 0.1f;
+    const zrmesh::slc_contour_t square = {{20, 20}, {25, 20}, {25, 25}, {20, 25}, {20, 20}};
+    data->layers.assign(10, zrmesh::slc_layer_t{square});
+    auto slc = std::make_shared<graph::SlcModel>();
+    slc->setData(std::make_shared<graph::RenderSlcData>(data));
+    slc->setName(name);
+    return slc;
 }
 
 // Puts the models into the scene as a finished load does: the load's result

@@ -1,12 +1,12 @@
 #include "AiosmtpdPeer.h"
 #include "DialogDriver.h"
+#include "FileAnswers.h"
 #include "MsgAnswers.h"
 #include "OnlineTest.h"
 #include "SmtpPeer.h"
 
 #include "back/ComDataProvider.h"
 #include "back/ConfigMgr.h"
-#include "back/FileDialogs.h"
 #include "back/PathMgr.h"
 #include "back/Singleton.h"
 #include "dialogs/EmailValidator.h"
@@ -54,21 +54,6 @@ QString makeFile(const QString& path, qint64 size, char fill = 'f')
 }
 
 // The open-file dialog answers with the given paths, one per question.
-struct OpenAnswers {
-    explicit OpenAnswers(QStringList paths) : m_paths(std::move(paths))
-    {
-        m_previous = FileDialogs::setOpenHook([this](QWidget*, const QString& caption, const QString&, const QString&) {
-            captions << caption;
-            return m_paths.isEmpty() ? QString() : m_paths.takeFirst();
-        });
-    }
-    ~OpenAnswers() { FileDialogs::setOpenHook(m_previous); }
-    QStringList captions;
-
-private:
-    QStringList m_paths;
-    FileDialogs::OpenHook m_previous;
-};
 
 QString tempDir()
 {
@@ -165,12 +150,16 @@ ONLINE_CHILD_TEST(FeedbackDlg, Attachments)
     const QString over = makeFile(dir.filePath("over.bin"), 10485761);
     const QString small = makeFile(dir.filePath("small.txt"), 3);
     FeedbackDlg dlg(nullptr);
-    OpenAnswers files({exact, over, small, exact, QString()});
+    FileAnswers files;
+    for (const QString& answer : {exact, over, small, exact, QString()})
+        files.open({answer});
     MsgAnswers answers;
     for (int i = 0; i < 4; ++i)
         dlg.addButton()->click();
     const QString caption = "Choose attached files";
-    EXPECT_EQ(files.captions, QStringList({caption, caption, caption, caption}));
+    ASSERT_EQ(files.openRequests().size(), 4);
+    for (const FileDlg::Request& request : files.openRequests())
+        EXPECT_EQ(request.caption, caption);
     ASSERT_EQ(answers.boxes().size(), 1);
     EXPECT_EQ(answers.boxes()[0].text, "Size of attached file can not exceed 10M.");
     ComboBox* list = dlg.attachmentList();
@@ -181,7 +170,7 @@ ONLINE_CHILD_TEST(FeedbackDlg, Attachments)
     EXPECT_EQ(list->itemData(2).toString(), exact); // the same file twice
     EXPECT_EQ(list->currentIndex(), 2);
     dlg.addButton()->click();
-    EXPECT_EQ(files.captions.size(), 4); // no dialog for a fourth
+    EXPECT_EQ(files.openRequests().size(), 4); // no dialog for a fourth
     ASSERT_EQ(answers.boxes().size(), 2);
     EXPECT_EQ(answers.boxes()[1].text, "Cannot attach additional files.");
     list->setCurrentIndex(1);
@@ -344,7 +333,9 @@ ONLINE_CHILD_TEST(FeedbackDlg, SubmitThroughAiosmtpd)
     dlg.contentEdit()->setHtml("<p>They <b>break</b> at the base. " + words + "</p><p>.</p>");
     dlg.emailEdit()->setText("tech@lab.com");
     {
-        OpenAnswers files({a, b});
+        FileAnswers files;
+        files.open({a});
+        files.open({b});
         dlg.addButton()->click();
         dlg.addButton()->click();
     }

@@ -2,20 +2,17 @@
 #include "back/TaskAbortMgr.h"
 #include "back/TaskLayout.h"
 #include "back/TaskLoadFile.h"
-#include "back/TaskPrintComLink.h"
 #include "back/TaskRepairModel.h"
 #include "back/TaskSaveFile.h"
 #include "back/TaskSlice.h"
 #include "back/TaskStartPrint.h"
 #include "kit/MsgDlg.h"
+#include "print/ConnectMgr.h"
 
-#include "ComTestKit.h"
+#include "GlContext.h"
 #include "MsgAnswers.h"
+#include "SendTestKit.h"
 #include "TaskTestKit.h"
-
-// The scene tests' helper that makes an OpenGL context current (the scene
-// front needs one), compiled in here: the window tests have no copy.
-#include "../../../scene/tests/GlContext.cpp"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -263,42 +260,50 @@ ABORT_CHILD_TEST(SaveIsAwaitedNotCut)
 }
 
 // A running upload: disconnecting asks, and Yes breaks the upload off; the
-// close asks the same.
-ABORT_CHILD_TEST(UploadIsAskedAboutByBoth)
+// close asks the same. The connect dialog's disconnect asks this way too,
+// and after Yes the printer is let go.
+ABORT_CHILD_TEST(UploadIsAskedAboutByAll)
 {
     comtest::PrinterBench bench;
-    auto conn = std::make_shared<ComConnection>("127.0.0.1", bench.port);
-    comtest::Recorder rec;
-    rec.watch(conn.get());
-    conn->connect();
-    ASSERT_TRUE(rec.waitFor("connectStateChanged(1)"));
-    TaskPrintComLink::instance()->setConnection(conn);
+    ComMgr* printer = Singleton<ComMgr>::instance();
+    sendtest::SendRecorder rec;
+    rec.watch(printer);
+    ASSERT_TRUE(printer->connect("127.0.0.1", bench.port));
+    ASSERT_TRUE(rec.waitFor("connectChanged(1)"));
     bench.slowUploads(20);
     TaskWatch watch;
     TaskStartPrint upload;
-    for (bool fromTheClose : {false, true}) {
-        SCOPED_TRACE(fromTheClose ? "abortAll" : "abortCom");
+    const struct {
+        const char* what;
+        std::function<bool()> ask;
+    } askers[] = {
+        {"abortCom", [] { return aborts()->abortCom(); }},
+        {"abortAll", [] { return aborts()->abortAll(); }},
+        {"disconnect", [] { return Singleton<ConnectMgr>::instance()->doDisconnect(); }}, // the last
+    };
+    for (const auto& asker : askers) {
+        SCOPED_TRACE(asker.what);
         upload.setArgs(bench.makeFile(3000000), "job.svgx", true);
         const int stops = watch.stops;
         ASSERT_TRUE(tasks()->doTask(&upload));
         ASSERT_TRUE(QTest::qWaitFor([&] { return watch.lines.count("started") > stops; }, tasktest::kLimitMs));
         {
             MsgAnswers no({1});
-            EXPECT_FALSE(fromTheClose ? aborts()->abortAll() : aborts()->abortCom());
+            EXPECT_FALSE(asker.ask());
             ASSERT_EQ(no.boxes().size(), 1);
             EXPECT_EQ(no.boxes()[0].text, "Print in progress, are you sure you want to cancel?");
         }
         EXPECT_TRUE(tasks()->isBusy());
+        EXPECT_TRUE(printer->isConnect());
         MsgAnswers yes({0});
-        EXPECT_TRUE(fromTheClose ? aborts()->abortAll() : aborts()->abortCom());
+        EXPECT_TRUE(asker.ask());
         EXPECT_FALSE(tasks()->isBusy());
         ASSERT_TRUE(watch.awaitStops(stops + 1));
         EXPECT_EQ(watch.outcome(), "aborted");
     }
     EXPECT_TRUE(bench.printer.selected().empty());
-    TaskPrintComLink::instance()->setConnection(nullptr);
-    conn->disconnect();
-    conn->wait();
+    EXPECT_FALSE(printer->isConnect()) << "the disconnect waited for the end";
+    EXPECT_EQ(rec.log.mid(rec.log.size() - 2), (QStringList{"disconnectDone", "connectChanged(0)"}));
 }
 
 // The manager made while a slice already runs (the first press of the abort

@@ -10,6 +10,7 @@
 #include <support/SupportParam.h>
 #include <zrmesh/Matrix4.h>
 #include <zrmesh/Mesh.h>
+#include <zrmesh/Plane.h>
 #include <zrmesh/Vector3.h>
 
 #include "graph/CutPlaneType.h"
@@ -159,6 +160,14 @@ public:
     virtual bool setCutPlaneDistance(float distance) = 0;
     virtual int cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const ModelPtrs& models, bool keepPosition,
                          ProcessCB callback, void* user) = 0;
+    // The cut plane as it stands (shown or not) and its type (0 drawn, else
+    // a CutPlaneType), for a task to cut with a copy taken on the GUI thread.
+    virtual void getCutPlane(zrmesh::Plane& plane, int& type) = 0;
+    // The cut with a given plane and type; reads nothing of the cut plane,
+    // so the GUI thread may place another meanwhile.
+    virtual int cutModel(ModelPtrs& newModels, ModelPtrs& oldModels, const ModelPtrs& models,
+                         const zrmesh::Plane& plane, int planeType, bool keepPosition, ProcessCB callback,
+                         void* user) = 0;
     virtual bool beginDragCutPlane(float x, float y) = 0;
     virtual bool dragCutPlane(float x, float y) = 0;
     virtual bool endDragCutPlane() = 0;

@@ -1,0 +1,228 @@
+#include "flows/LoadDlgMgr.h"
+
+#include "flows/FlowUtils.h"
+#include "kit/FileDlg.h"
+#include "kit/FileSaveDlg.h"
+#include "kit/MsgDlg.h"
+
+#include "back/ConfigMgr.h"
+#include "back/GraphMgr.h"
+#include "back/TaskLoadFile.h"
+#include "back/TaskMgr.h"
+#include "back/TaskSaveFile.h"
+#include "back/TextMgr.h"
+#include "back/UiStateMgr.h"
+#include "back/Utils.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+
+namespace {
+
+GraphMgr* gm() { return Singleton<GraphMgr>::instance(); }
+TaskMgr* tasks() { return Singleton<TaskMgr>::instance(); }
+ConfigMgr* config() { return Singleton<ConfigMgr>::instance(); }
+
+QString suffixOf(const QString& path) { return QFileInfo(path).suffix(); }
+
+// The project's picture in its file.
+QImage projectThumb()
+{
+    QImage thumb;
+    gm()->getModelThumb(thumb, 256, 256, true, true, 0.0f);
+    return thumb;
+}
+
+} // namespace
+
+LoadDlgMgr::LoadDlgMgr()
+{
+    connect(gm(), &GraphMgr::modelLoaded, this, &LoadDlgMgr::onModelLoaded);
+    connect(tasks(), &TaskMgr::taskErrored, this, &LoadDlgMgr::onSaveProjErrored);
+}
+
+TaskLoadFile& LoadDlgMgr::loadTask()
+{
+    // Never destroyed, like the task thread it belongs to.
+    static TaskLoadFile* task = new TaskLoadFile;
+    return *task;
+}
+
+TaskSaveFile& LoadDlgMgr::saveTask()
+{
+    static TaskSaveFile* task = new TaskSaveFile;
+    return *task;
+}
+
+QStringList LoadDlgMgr::getAcceptedFileList(const QStringList& files)
+{
+    QStringList free;
+    QStringList alone;
+    switch (Singleton<UiStateMgr>::instance()->uiMode()) {
+    case UiModeModels:
+        free = gm()->getModelExtList() + gm()->getSlcExtList();
+        alone = gm()->getProjExtListR() + gm()->getXSvgExtList();
+        break;
+    case UiModeSlicePreview:
+        alone = gm()->getXSvgExtList();
+        break;
+    default:
+        return QStringList();
+    }
+    QStringList accepted;
+    for (const QString& file : files) {
+        const QString suffix = suffixOf(file).toLower();
+        if (alone.contains(suffix)) {
+            if (files.size() != 1)
+                return QStringList();
+            accepted << file;
+        } else if (free.contains(suffix)) {
+            accepted << file;
+        }
+    }
+    return accepted;
+}
+
+bool LoadDlgMgr::loadFile()
+{
+    if (flows::refusedWhileBusy())
+        return false;
+    const QStringList projects = gm()->getProjExtListR();
+    const QStringList meshes = gm()->getModelExtList() + gm()->getSlcExtList();
+    const QStringList prints = gm()->getXSvgExtList();
+    QString filter;
+    if (Singleton<UiStateMgr>::instance()->uiMode() == UiModeSlicePreview) {
+        filter = Utils::toQtFilter(prints);
+    } else {
+        const QStringList all = projects + meshes + prints;
+        filter = Utils::toQtFilter(&all, &projects, &meshes, &prints, nullptr);
+    }
+    QStringList files = FileDlg::getOpenFileNames(flows::mainWnd(), ts(20), config()->loadFileDir, filter);
+    if (files.isEmpty())
+        return false;
+    files = getAcceptedFileList(files);
+    if (files.isEmpty()) {
+        MsgDlg::warning(flows::mainWnd(), ts(17), ts(324));
+        return false;
+    }
+    if (!loadFile(files))
+        return false;
+    config()->loadFileDir = QFileInfo(files.first()).absolutePath();
+    return true;
+}
+
+bool LoadDlgMgr::loadFile(QString fileName) { return loadFile(QStringList{fileName}); }
+
+bool LoadDlgMgr::loadFile(QStringList fileList)
+{
+    if (flows::refusedWhileBusy())
+        return false;
+    const QStringList projects = gm()->getProjExtListR();
+    for (const QString& file : qAsConst(fileList)) {
+        if (projects.contains(suffixOf(file), Qt::CaseInsensitive) && !questionSaveAndWait(QString()))
+            return false;
+    }
+    loadTask().setArgs(fileList, QString(), false);
+    tasks()->doTask(&loadTask());
+    for (const QString& file : qAsConst(fileList))
+        emit fileLoaded(file);
+    return true;
+}
+
+bool LoadDlgMgr::questionSaveAndWait(const QString& text)
+{
+    if (!gm()->isDirty())
+        return true;
+    const int answer = MsgDlg::question3(flows::mainWnd(), ts(17), text.isEmpty() ? ts(339) : text);
+    if (answer == 1)
+        return true;
+    if (answer != 0)
+        return false;
+    QEventLoop loop;
+    // Queued from the task thread, so it reaches the loop once it runs.
+    connect(tasks(), &TaskMgr::taskStoped, &loop, &QEventLoop::quit);
+    saveSucceeded = true;
+    if (!saveProj())
+        return false;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return saveSucceeded;
+}
+
+bool LoadDlgMgr::saveProj()
+{
+    if (flows::refusedWhileBusy())
+        return false;
+    QImage thumb;
+    if (gm()->isProjNew()) {
+        const QString name = getSaveFileName(Utils::toQtFilter(gm()->getProjExtList()), flows::mainWnd(), QString());
+        if (name.isEmpty())
+            return false;
+        thumb = projectThumb();
+        saveTask().setFileName(thumb, name, true);
+    } else {
+        thumb = projectThumb();
+        saveTask().setFileName(thumb, QString(), false);
+    }
+    // A refusal here (the thread has ended) must not leave a caller waiting
+    // for a save that never runs.
+    return tasks()->doTask(&saveTask());
+}
+
+void LoadDlgMgr::saveFileAs()
+{
+    if (flows::refusedWhileBusy())
+        return;
+    const QStringList projects = gm()->getProjExtList();
+    const QStringList meshes = gm()->getModelExtList();
+    QString filter;
+    if (gm()->getModelCnt() != 0 && !gm()->hasSlc()) {
+        const QStringList both = projects + meshes;
+        filter = Utils::toQtFilter(&both, &projects, &meshes, nullptr);
+    } else {
+        filter = Utils::toQtFilter(projects);
+    }
+    const QString name = getSaveFileName(filter, flows::mainWnd(), QString());
+    if (name.isEmpty())
+        return;
+    // The save task tells the kinds apart ignoring case: so does this.
+    const QString suffix = suffixOf(name);
+    const bool project = projects.contains(suffix, Qt::CaseInsensitive);
+    if (!project) {
+        if (gm()->getHoleCnt() != 0 && MsgDlg::question(flows::mainWnd(), ts(17), ts(310).arg(suffix)) != 0)
+            return;
+        if (gm()->getModelSupportCnt() != 0 && MsgDlg::question(flows::mainWnd(), ts(17), ts(311)) != 0)
+            return;
+    }
+    QImage image = project ? projectThumb() : QImage();
+    saveTask().setFileName(image, name, true);
+    tasks()->doTask(&saveTask());
+}
+
+QString LoadDlgMgr::getSaveFileName(const QString& filter, QWidget* parent, const QString& name)
+{
+    const QString proposed = name.isEmpty() ? QFileInfo(gm()->getSceneName()).completeBaseName() : name;
+    FileSaveDlg dlg(parent, ts(22), Utils::joinPath(config()->loadFileDir, proposed), filter);
+    if (dlg.exec() != QDialog::Accepted)
+        return QString();
+    const QString file = dlg.getSelectedFile();
+    config()->loadFileDir = QFileInfo(file).absolutePath();
+    ConfigMgr::syncHistory();
+    return file;
+}
+
+void LoadDlgMgr::onModelLoaded(graph::ModelPtrs idList)
+{
+    if (config()->autoLayout) {
+        if (idList.size() == 1)
+            gm()->levelModel(idList.front());
+        gm()->layoutModelList(idList);
+        return;
+    }
+    if (gm()->isModelListInPlatformOrCenter(idList))
+        return;
+    if (MsgDlg::question(flows::mainWnd(), ts(17), ts(330)) == 0)
+        gm()->centerAndPlatformModelList(idList);
+}
+
+void LoadDlgMgr::onSaveProjErrored() { saveSucceeded = false; }

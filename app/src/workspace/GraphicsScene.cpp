@@ -1,0 +1,149 @@
+// The scene's construction, drawing and requests; its input is in
+// GraphicsSceneInput (presses, releases, wheel, keys, focus) and
+// GraphicsSceneDrag (moves: drags and hovering).
+#include "workspace/GraphicsScene.h"
+
+#include "workspace/ModelSubMenu.h"
+#include "workspace/SupportEditDlg.h"
+
+#include "kit/MsgDlg.h"
+
+#include "back/ConfigMgr.h"
+#include "back/GraphMgr.h"
+#include "back/MainWndPtr.h"
+#include "back/Singleton.h"
+#include "back/SupportSlnAid.h"
+#include "back/TaskRequests.h"
+#include "back/TextMgr.h"
+
+#include <QMetaObject>
+#include <QPainter>
+
+#include <GL/gl.h>
+
+#include <new>
+
+namespace {
+
+GraphMgr* gm() { return Singleton<GraphMgr>::instance(); }
+
+// The attribute and matrix stacks as a frame found them. A frame that
+// throws leaves its pushes behind; popping back keeps every later frame
+// starting from the same state.
+class GlStacks {
+public:
+    GlStacks()
+    {
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &m_attribs);
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &m_modelView);
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &m_projection);
+    }
+    void restore() const
+    {
+        popTo(GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH, m_modelView);
+        popTo(GL_PROJECTION, GL_PROJECTION_STACK_DEPTH, m_projection);
+        glMatrixMode(GL_MODELVIEW);
+        GLint depth = 0;
+        for (glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth); depth > m_attribs; --depth)
+            glPopAttrib();
+    }
+
+private:
+    static void popTo(GLenum mode, GLenum query, GLint depth)
+    {
+        glMatrixMode(mode);
+        GLint now = 0;
+        for (glGetIntegerv(query, &now); now > depth; --now)
+            glPopMatrix();
+    }
+
+    GLint m_attribs = 0;
+    GLint m_modelView = 0;
+    GLint m_projection = 0;
+};
+
+// Hands the context from the painter's engine to raw OpenGL and back,
+// however the frame ends.
+class NativePainting {
+public:
+    explicit NativePainting(QPainter* painter) : m_painter(painter) { m_painter->beginNativePainting(); }
+    ~NativePainting() { m_painter->endNativePainting(); }
+    NativePainting(const NativePainting&) = delete;
+    NativePainting& operator=(const NativePainting&) = delete;
+
+private:
+    QPainter* m_painter;
+};
+
+} // namespace
+
+GraphicsScene::GraphicsScene() : QGraphicsScene(nullptr)
+{
+    modelSubMenu = new ModelSubMenu(MainWndPtr::s_ptr);
+    supportEditDlg = new SupportEditDlg(MainWndPtr::s_ptr);
+    // The first use of the scene front: it builds the scene library in the
+    // view's current context.
+    connect(gm(), &GraphMgr::sceneUpdated, this, [this] { update(); });
+}
+
+QPointF GraphicsScene::getGLPos(const QPointF& scenePos) const
+{
+    return QPointF(scenePos.x(), sceneRect().height() - scenePos.y());
+}
+
+graph::SupportParam GraphicsScene::getSupportParam()
+{
+    return prepareSupportRequest(SupportSlnAid::currentSupportSln());
+}
+
+graph::HoleParam GraphicsScene::getMakeHoleParam()
+{
+    const CfgMakeHole& cfg = Singleton<ConfigMgr>::instance()->makeHole;
+    graph::HoleParam param;
+    param.shape = cfg.holeShape;
+    param.size = static_cast<float>(cfg.holeSize);
+    param.bottomSize = static_cast<float>(cfg.holeBottomSize);
+    param.depth = static_cast<float>(cfg.holeDepth);
+    param.direction = cfg.holeDirection;
+    return param;
+}
+
+graph::FontModelParam GraphicsScene::getFontModelParam()
+{
+    const CfgFontModel& cfg = Singleton<ConfigMgr>::instance()->fontModel;
+    const float r = cfg.reliefHeight;
+    graph::FontModelParam param;
+    param.text = cfg.content;
+    param.size = cfg.fontHeight;
+    param.engraved = r < -0.001f;
+    param.height = param.engraved ? 0.5f - r : r + 0.5f;
+    param.depth = param.engraved ? -r : 0.5f;
+    return param;
+}
+
+void GraphicsScene::drawBackground(QPainter* painter, const QRectF&)
+{
+    const NativePainting native(painter);
+    // The engine may leave another matrix mode current; the scene's frame
+    // pushes and pops the model-view matrix.
+    glMatrixMode(GL_MODELVIEW);
+    const GlStacks stacks;
+    try {
+        gm()->render();
+    } catch (const std::bad_alloc&) {
+        stacks.restore();
+        gm()->removeUnrenderableModel();
+        if (!outOfMemoryQueued) {
+            outOfMemoryQueued = true;
+            QMetaObject::invokeMethod(this, [this] { showOutOfMemory(); }, Qt::QueuedConnection);
+        }
+    }
+}
+
+void GraphicsScene::showOutOfMemory()
+{
+    outOfMemoryQueued = false;
+    MsgDlg::critical(MainWndPtr::s_ptr, ts(11), ts(336));
+}
+
+void GraphicsScene::drawForeground(QPainter* painter, const QRectF& rect) { scenePainter.draw(painter, rect); }

@@ -1,0 +1,3 @@
+#include "workspace/ToolWgt.h"
+
+ToolWgt::ToolWgt(QWidget* parent) : EditWgt(parent) { setFixedSize(200, 260); }

@@ -48,6 +48,8 @@ void startScene()
     CHILD_TEST(TaskAbortMgrChild, name)                                                                          \
     {                                                                                                            \
         ASSERT_NO_FATAL_FAILURE(startScene());                                                                   \
+        /* made before any watcher, so it hears of a task start first */                                        \
+        TaskAbortMgr::instance();                                                                                \
         TaskAbortMgr_##name##_body();                                                                            \
     }                                                                                                            \
     TEST(TaskAbortMgr, name) { EXPECT_TRUE(::tasktest::runChild("TaskAbortMgrChild." #name, true)); }            \
@@ -303,7 +305,14 @@ ABORT_CHILD_TEST(UploadIsAskedAboutByAll)
     }
     EXPECT_TRUE(bench.printer.selected().empty());
     EXPECT_FALSE(printer->isConnect()) << "the disconnect waited for the end";
-    EXPECT_EQ(rec.log.mid(rec.log.size() - 2), (QStringList{"disconnectDone", "connectChanged(0)"}));
+    // The last status and the end's signals come queued from the manager's
+    // thread: wait for the last one, then look at the end's order alone.
+    ASSERT_TRUE(rec.waitFor("connectChanged(0)"));
+    QStringList ends;
+    for (const QString& line : rec.log)
+        if (line == "disconnectDone" || line.startsWith("connectChanged"))
+            ends << line;
+    EXPECT_EQ(ends.mid(ends.size() - 2), (QStringList{"disconnectDone", "connectChanged(0)"}));
 }
 
 // The manager made while a slice already runs (the first press of the abort

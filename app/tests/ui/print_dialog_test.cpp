@@ -177,8 +177,9 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, Rename)
     d.renameCurrentDevice();
     ASSERT_EQ(answer.count(), 2);
     EXPECT_EQ(first->deviceName(), typed);
-    ASSERT_TRUE(spinUntil([&] { return count(f.sim(0), "~M610") == 1; }));
-    EXPECT_EQ(f.sim(0).printer_name(), typed.toStdString());
+    // The simulator logs the command before it takes the name.
+    ASSERT_TRUE(spinUntil([&] { return f.sim(0).printer_name() == typed.toStdString(); }));
+    EXPECT_EQ(count(f.sim(0), "~M610"), 1);
     EXPECT_EQ(count(f.sim(1), "~M610"), 0);
 }
 

@@ -1,4 +1,5 @@
 #include "print/MStatusDlg.h"
+#include "print/PrinterStatusText.h"
 
 #include "back/ComCmd.h"
 #include "back/ComDatMgr.h"
@@ -42,22 +43,13 @@ MStatusDlg::MStatusDlg()
 
 QString MStatusDlg::statusText(int type)
 {
-    switch (type) {
-    case StatusReady:
+    // The overlay says "Ready" where the rows say "Idle", and has no
+    // sending state of its own.
+    if (type == StatusReady)
         return ts(114);
-    case StatusError:
-        return ts(116);
-    case StatusHoming:
-        return ts(120);
-    case StatusPaused:
-        return ts(119);
-    case StatusWaiting:
-        return ts(117);
-    case StatusPrinting:
-        return ts(118);
-    default:
+    if (type == StatusSending)
         return ts(115);
-    }
+    return printerStatusText(type, UnknownStatus::Busy);
 }
 
 void MStatusDlg::setupLayout()

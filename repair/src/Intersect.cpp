@@ -379,14 +379,7 @@ bool Intersect::isFaceFaceIntersection(const Face& a, const Face& b, const Coord
     overlap = false;
     // Called for every candidate pair: the shared ids stay on the stack.
     int32_t ids[9];
-    int shared = 0;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            if (a.vertexIds[i] == b.vertexIds[j]) {
-                ids[shared++] = a.vertexIds[i];
-            }
-        }
-    }
+    const int shared = sharedCorners(a, b, ids);
     if (shared == 3) {
         ZR_LOG("no point-------------overlay\n");
         overlap = true;
@@ -405,6 +398,27 @@ bool Intersect::isFaceFaceIntersection(const Face& a, const Face& b, const Coord
     Vector3 segStart;
     Vector3 segEnd;
     return triTriIntersectWithLine(v, a.normal, u, b.normal, overlap, segStart, segEnd);
+}
+
+int Intersect::sharedCorners(const Face& a, const Face& b, int32_t ids[9])
+{
+    int shared = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (a.vertexIds[i] == b.vertexIds[j]) {
+                ids[shared++] = a.vertexIds[i];
+            }
+        }
+    }
+    return shared;
+}
+
+void Intersect::logAsTested(const Face& a, const Face& b) const
+{
+    int32_t ids[9];
+    if (sharedCorners(a, b, ids) == 3) {
+        ZR_LOG("no point-------------overlay\n");
+    }
 }
 
 bool Intersect::sharedEdgeTest(const Face& f1, const Face& f2, const Coords& coords, const int32_t* ids,

@@ -37,6 +37,14 @@ constexpr float kStitchTolerance = 1e-3f;
 void ModelRepairImpl::checkHoles()
 {
     ZR_LOG("checkHoles-----begin ---- %d \n", static_cast<int>(shells.size()));
+    if (reuseChecks && m_memo.valid && m_memo.holesFromCheck && lastCheckHolds(m_memo)) {
+        // Nothing changed since the check found these.
+        if (!errEdges.empty()) {
+            ZR_LOG("setHoleType-----begin =%d\n", static_cast<int>(holes.size()));
+        }
+        return;
+    }
+    m_memo.holesFromCheck = false;
     holes.clear();
     stitchEdges.clear();
     if (errEdges.empty()) {

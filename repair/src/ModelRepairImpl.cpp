@@ -1,10 +1,12 @@
 #include "ModelRepairImpl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 
 #include "BuildRows.h"
+#include "Intersect.h"
 #include "RepairLog.h"
 #include "core/CollectInOrder.h"
 #include "zrmesh/Parallel.h"
@@ -33,6 +35,7 @@ void ModelRepairImpl::setMeshPtr(const std::shared_ptr<zrmesh::Mesh>& mesh, bool
 
 void ModelRepairImpl::clear()
 {
+    m_memo = CheckMemo();
     repairMesh.clear();
     std::vector<int32_t>().swap(errEdges);
     std::vector<int32_t>().swap(overlapFaces);
@@ -46,11 +49,35 @@ void ModelRepairImpl::clear()
 bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, ProgressCallback cb, void* user)
 {
     const int* progress = (checkType >= 0 && checkType <= 2) ? kCheckProgress[checkType] : nullptr;
-    auto report = [&](int step) {
+    const std::function<void(int)> report = [&](int step) {
         if (cb && progress) {
             cb(progress[step], user);
         }
     };
+    // Until this check is complete there is no last check to lean on.
+    CheckMemo last = std::move(m_memo);
+    m_memo = CheckMemo();
+    m_reused = Reused::Nothing;
+    const bool reuse = reuseChecks && last.valid;
+    if (reuse && last.holesFromCheck && lastCheckHolds(last)) {
+        repeatCheck(check, last, report);
+        m_memo = std::move(last);
+        m_reused = Reused::Everything;
+        return true;
+    }
+    // The shells of the faces the last check tested, read before this check
+    // numbers the shells again.
+    std::vector<int32_t> oldShells;
+    const bool lend = reuse && last.pairsValid;
+    if (lend) {
+        const std::vector<Face>& faces = repairMesh.faces;
+        oldShells.resize(std::min(last.faces, faces.size()));
+        zrmesh::parallelRanges(oldShells.size(), kRowSlice, [&](size_t first, size_t end) {
+            for (size_t i = first; i < end; ++i) {
+                oldShells[i] = (faces[i].flags & kFaceTested) ? faces[i].shellId : -1;
+            }
+        });
+    }
 
     createTopology();
     report(0);
@@ -62,14 +89,25 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     report(3);
     checkNormal();
     report(4);
+    // Only the floods read the rows across edges.
+    RawVector<uint32_t>().swap(m_cross);
     checkHoles();
     report(5);
     checkNoiseShells();
     report(6);
-    checkIntersectFaces();
+    intersectStep(lend ? &last : nullptr, oldShells);
     report(7);
-    RawVector<uint32_t>().swap(m_cross);
+    std::vector<int32_t>().swap(oldShells);
+    last = CheckMemo();
 
+    assembleRecord(check, errEdgeCount);
+    report(8);
+    rememberCheck(m_memo);
+    return true;
+}
+
+void ModelRepairImpl::assembleRecord(zrmesh::meshCheck_t& check, int32_t errEdgeCount)
+{
     check.errLevel = 0;
     check.errEdgeCount = errEdgeCount;
     check.faceCount = static_cast<int32_t>(repairMesh.faces.size());
@@ -80,13 +118,117 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     setIntersectFaces(check.intersectFaces);
     updateMeshDataAfterCheck();
     ZR_LOG("--------updateMeshDataAfterCheck-----------\n");
+}
+
+void ModelRepairImpl::rememberCheck(CheckMemo& memo) const
+{
+    const std::vector<Face>& faces = repairMesh.faces;
+    memo.faces = faces.size();
+    memo.vertices = repairMesh.vertices.size();
+    memo.coords = repairMesh.coords.size();
+    memo.edits = repairMesh.edits();
+    memo.holesFromCheck = true;
+    rememberCornerTable(memo);
+    memo.faceState = rawVector<int32_t>(faces.size());
+    int32_t* state = memo.faceState.data();
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            state[i] = faceStateOf(faces[i]);
+        }
+    });
+    memo.valid = true;
+}
+
+void ModelRepairImpl::rememberCornerTable(CheckMemo& memo) const
+{
+    const zrmesh::Mesh* mesh = repairMesh.mesh.get();
+    memo.cornerStamp = mesh && mesh->m_hasVertexAdj ? mesh->m_vertexAdjVertexs.stamp() : 0;
+    memo.meshTriangles = mesh ? mesh->m_indices.size() / 3 : 0;
+}
+
+bool ModelRepairImpl::lastCheckHolds(const CheckMemo& last) const
+{
+    const std::vector<Face>& faces = repairMesh.faces;
+    if (last.faces != faces.size() || last.vertices != repairMesh.vertices.size() ||
+        last.coords != repairMesh.coords.size() || last.edits != repairMesh.edits()) {
+        return false;
+    }
+    std::atomic<bool> same{true};
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t end) {
+        if (!same.load(std::memory_order_relaxed)) {
+            return;
+        }
+        for (size_t i = first; i < end; ++i) {
+            if (faceStateOf(faces[i]) != last.faceState[i]) {
+                same.store(false, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    return same.load();
+}
+
+void ModelRepairImpl::repeatCheck(zrmesh::meshCheck_t& check, CheckMemo& last, const std::function<void(int)>& report)
+{
+    // The topology, shells, regions, holes and noise marks of the last
+    // check are all still in place: only what a repair step may have used
+    // up is given back, and what a check writes into the mesh written again.
+    repairMesh.logTopologyKept();
+    // The corner table is written again unless the mesh holds the very one
+    // this engine wrote, for as many triangles.
+    const zrmesh::Mesh* mesh = repairMesh.mesh.get();
+    if (!mesh || last.cornerStamp == 0 || !mesh->m_hasVertexAdj || mesh->m_vertexAdjVertexs.stamp() != last.cornerStamp ||
+        mesh->m_indices.size() / 3 != last.meshTriangles) {
+        writeCornerTable();
+        rememberCornerTable(last);
+    }
+    report(0);
+    checkIsolateAndDelFace(check.isolateFaces, check.delFaces);
+    report(1);
+    const int32_t errEdgeCount = static_cast<int32_t>(errEdges.size());
+    report(2);
+    setFaceShellId();
+    logShells();
+    report(3);
+    report(4);
+    ZR_LOG("checkHoles-----begin ---- %d \n", static_cast<int>(shells.size()));
+    if (!errEdges.empty()) {
+        ZR_LOG("setHoleType-----begin =%d\n", static_cast<int>(holes.size()));
+    }
+    report(5);
+    report(6);
+    ZR_LOG("checkIntersectFaces-----start\n");
+    std::vector<Face>& faces = repairMesh.faces;
+    if (last.pairsValid) {
+        zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t end) {
+            for (size_t i = first; i < end; ++i) {
+                faces[i].flags &= ~static_cast<uint32_t>(kFaceVisited | kFaceTested);
+                if (isTested(i)) {
+                    faces[i].flags |= kFaceTested;
+                }
+            }
+        });
+    }
+    const Intersect said;
+    for (const CutPair& p : last.pairs) {
+        said.logAsTested(faces[p.first], faces[p.second]);
+    }
+    takePairs(last.pairs);
+    ZR_LOG("checkIntersectFaces-----intersect=%d, overlap=%d\n", static_cast<int>(intersectFaceList.size()),
+           static_cast<int>(overlapFaces.size()));
+    report(7);
+    assembleRecord(check, errEdgeCount);
     report(8);
-    return true;
 }
 
 void ModelRepairImpl::createTopology()
 {
     repairMesh.createTopology();
+    writeCornerTable();
+}
+
+void ModelRepairImpl::writeCornerTable()
+{
     zrmesh::Mesh* mesh = repairMesh.mesh.get();
     if (!mesh) {
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,14 @@ struct stitchEdge_t {
 // check, which the repair steps consume.
 class ModelRepairImpl {
 public:
+    // Two faces that cut each other (first < second), and whether they lie
+    // on each other with the same facing.
+    struct CutPair {
+        uint32_t first;
+        uint32_t second;
+        bool overlap;
+    };
+
     RepairMesh repairMesh;
     // Border edges of the last edge check.
     std::vector<int32_t> errEdges;
@@ -35,6 +44,13 @@ public:
     std::vector<int32_t> intersectFaceList;
     std::vector<zrmesh::hole_t> holes;
     std::vector<stitchEdge_t> stitchEdges;
+    // A check reuses what the last one found wherever the repair since then
+    // left it as it was; false makes every check start from nothing (the
+    // tests compare the two).
+    bool reuseChecks = true;
+    // What the last check took over from the one before it.
+    enum class Reused { Nothing, CutPairs, Everything };
+    Reused lastCheckReused() const { return m_reused; }
 
     ModelRepairImpl() = default;
     ~ModelRepairImpl() { clear(); }
@@ -91,6 +107,9 @@ public:
     void setIntersectFaces(std::vector<std::vector<zrmesh::intersectface_t>>& out) const;
     void updateMeshDataAfterCheck();
 
+    // One pass of automatic repair: the steps below in order, with the
+    // progress of RepairModel::repairAuto.
+    bool repairAuto(zrmesh::HOLEFIX_MOD mode, float tolerance, int progressBase, ProgressCallback cb, void* user);
     // Repair steps on the lists of the last check.
     bool fixShell(float unused, ProgressCallback cb, void* user);
     bool fixStitch(ProgressCallback cb, void* user);
@@ -108,6 +127,60 @@ public:
     bool updateRepairMeshData();
 
 private:
+    // What the last complete check saw, for the next one to reuse.
+    struct CheckMemo {
+        bool valid = false;
+        size_t faces = 0;
+        size_t vertices = 0;
+        size_t coords = 0;
+        uint64_t edits = 0;
+        // The corner table the check left in the mesh, and the mesh's
+        // triangle count then.
+        uint64_t cornerStamp = 0;
+        size_t meshTriangles = 0;
+        // Per face: kGone when deleted, else its corner 1. Between checks an
+        // old face changes only by being deleted or flipped, and a flip
+        // moves corner 1 (the corners of a live face differ).
+        RawVector<int32_t> faceState;
+        // The holes are still the check's: no hole search since found others.
+        bool holesFromCheck = false;
+        // The cutting pairs in the order the check met them; only when
+        // pairsValid (the check filed the faces).
+        bool pairsValid = false;
+        std::vector<CutPair> pairs;
+    };
+    static constexpr int32_t kGone = -1;
+    static int32_t faceStateOf(const Face& f) { return f.isDeleted() ? kGone : f.vertexIds[1]; }
+
+    // The last check still describes the mesh: nothing was deleted, added or
+    // flipped and the topology is the one it built.
+    bool lastCheckHolds(const CheckMemo& last) const;
+    // A check whose results all stand: the mesh writes, lists and messages
+    // of a whole check, from what the last one found.
+    void repeatCheck(zrmesh::meshCheck_t& check, CheckMemo& last, const std::function<void(int)>& report);
+    // Takes in the memo what this check saw; its pairs are in already.
+    void rememberCheck(CheckMemo& memo) const;
+    void rememberCornerTable(CheckMemo& memo) const;
+    void assembleRecord(zrmesh::meshCheck_t& check, int32_t errEdgeCount);
+    // The mesh's corner adjacency from the topology.
+    void writeCornerTable();
+    void logShells() const;
+    bool isTested(size_t face) const;
+    // Every cutting pair, in order; false when no face could be filed.
+    bool findAllPairs(std::vector<CutPair>& pairs);
+    // The same pairs from the last check's: only pairs with a face that
+    // changed, joined a shell it was not in or was not tested are tested.
+    // False (pairs untouched) when too much changed to gain from it.
+    bool findPairsAgain(const CheckMemo& last, const std::vector<int32_t>& oldShells, std::vector<CutPair>& pairs);
+    // The intersection step on these pairs: the faces' rows and the lists.
+    void takePairs(const std::vector<CutPair>& pairs);
+    // checkIntersectFaces, lent the last check's pairs when there is one;
+    // the pairs found go into m_memo.
+    void intersectStep(const CheckMemo* last, const std::vector<int32_t>& oldShells);
+
+    CheckMemo m_memo;
+    Reused m_reused = Reused::Nothing;
+
     // Per face slot: the face across the edge when the edge has two faces,
     // with what the shell flood does there (bits 29-30) and whether the
     // region flood may step over (bit 31); kNoFace on a border, kManyFaces

@@ -113,13 +113,11 @@ void ModelRepairImpl::checkShells()
         return a.volume > b.volume;
     });
 
-    size_t inShells = 0;
     std::vector<int32_t> sortedId(shells.size());
     for (size_t s = 0; s < shells.size(); ++s) {
         sortedId[static_cast<size_t>(faces[static_cast<size_t>(shells[s].faces.front())].shellId)] =
             static_cast<int32_t>(s);
         shells[s].id = static_cast<int32_t>(s);
-        inShells += shells[s].faces.size();
     }
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
@@ -137,8 +135,17 @@ void ModelRepairImpl::checkShells()
             faces[i].flags = flags | ((faces[i].flags & kFaceInShell) ? kFaceVisited : 0u);
         }
     });
+    logShells();
+}
+
+void ModelRepairImpl::logShells() const
+{
+    size_t inShells = 0;
+    for (const shell_t& shell : shells) {
+        inShells += shell.faces.size();
+    }
     ZR_LOG(" get %d shell---- count=%d --- %d  \n", static_cast<int>(shells.size()), static_cast<int>(inShells),
-           static_cast<int>(faces.size()));
+           static_cast<int>(repairMesh.faces.size()));
 }
 
 void ModelRepairImpl::searchShell(uint32_t start, shell_t& shell, std::vector<uint8_t>& state)

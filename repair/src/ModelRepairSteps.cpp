@@ -1,10 +1,44 @@
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "FillHole.h"
 #include "ModelRepairImpl.h"
 #include "RepairLog.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
+
+bool ModelRepairImpl::repairAuto(zrmesh::HOLEFIX_MOD mode, float tolerance, int progressBase, ProgressCallback cb,
+                                 void* user)
+{
+    const int base = progressBase == 1 ? 0 : 20;
+    auto report = [&](int value) {
+        if (cb) {
+            cb(base + value, user);
+        }
+    };
+    bool shellsDeleted = fixShell(tolerance, nullptr, nullptr);
+    report(5);
+    bool stitched = fixStitch(nullptr, nullptr);
+    report(10);
+    if (shellsDeleted && stitched) {
+        zrmesh::meshCheck_t scratch;
+        checkModel(scratch, 0, nullptr, nullptr);
+    }
+    report(30);
+    fixIntersectFace(false, nullptr, nullptr);
+    report(40);
+    checkHoles();
+    report(50);
+    fixAllHole(mode, nullptr, nullptr);
+    report(60);
+    fixAllAntiNormals(nullptr, nullptr);
+    report(70);
+    bool written = updateMeshData(nullptr, nullptr);
+    report(80);
+    return written;
+}
 
 bool ModelRepairImpl::fixShell(float /*unused*/, ProgressCallback cb, void* user)
 {
@@ -230,6 +264,9 @@ bool ModelRepairImpl::fixIntersectFace(bool deleteAll, ProgressCallback cb, void
 
 bool ModelRepairImpl::spareWholeShells(std::vector<uint32_t>& doomed)
 {
+    if (doomed.empty()) {
+        return false;
+    }
     std::vector<Face>& faces = repairMesh.faces;
     std::sort(doomed.begin(), doomed.end());
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
@@ -393,31 +430,117 @@ bool ModelRepairImpl::updateRepairMeshData()
     if (!mesh || faces.empty() || repairMesh.vertices.empty()) {
         return false;
     }
-    std::vector<int32_t> renumbered(repairMesh.vertices.size(), -1);
-    std::vector<zrmesh::Vector3> positions;
-    std::vector<uint32_t> indices;
-    std::vector<int32_t> shellIds;
-    for (const zrmesh::shell_t& shell : shells) {
-        for (int32_t fi : shell.faces) {
-            const Face& f = faces.at(static_cast<size_t>(fi));
-            if (f.isDeleted()) {
-                continue;
-            }
-            for (int32_t v : f.vertexIds) {
-                int32_t& id = renumbered.at(static_cast<size_t>(v));
-                if (id < 0) {
-                    id = static_cast<int32_t>(positions.size());
-                    positions.push_back(repairMesh.coords.at(static_cast<size_t>(v)));
-                }
-                indices.push_back(static_cast<uint32_t>(id));
-            }
-            shellIds.push_back(shell.id);
-        }
+    // The shells' lists joined end to end: slot p is entry p - start[s] of
+    // shell s. Live faces are written in slot order, their corners numbered
+    // in order of first use; both are worked out slice by slice on every
+    // thread, as counts first and then as offsets.
+    const size_t shellCount = shells.size();
+    std::vector<size_t> start(shellCount + 1, 0);
+    for (size_t s = 0; s < shellCount; ++s) {
+        start[s + 1] = start[s] + shells[s].faces.size();
     }
-    if (indices.empty()) {
+    const size_t slots = start[shellCount];
+    constexpr size_t kSlice = 1 << 14;
+    const size_t slices = (slots + kSlice - 1) / kSlice;
+    // Calls visit(slot, face) for the live faces of slice k, in order.
+    auto forSlice = [&](size_t k, auto&& visit) {
+        const size_t first = k * kSlice;
+        const size_t last = std::min(slots, first + kSlice);
+        size_t s = static_cast<size_t>(std::upper_bound(start.begin(), start.end(), first) - start.begin()) - 1;
+        for (size_t p = first; p < last; ++p) {
+            while (p >= start[s + 1]) {
+                ++s;
+            }
+            const size_t f = static_cast<size_t>(shells[s].faces[p - start[s]]);
+            if (!faces.at(f).isDeleted()) {
+                visit(p, f, s);
+            }
+        }
+    };
+    const size_t vertexCount = repairMesh.vertices.size();
+    // Per vertex, the first corner (3 x written face + k) that uses it.
+    constexpr uint64_t kUnused = ~uint64_t(0);
+    std::vector<size_t> written(slices + 1, 0);
+    zrmesh::parallelRanges(slices, 1, [&](size_t k0, size_t k1) {
+        for (size_t k = k0; k < k1; ++k) {
+            size_t n = 0;
+            forSlice(k, [&](size_t, size_t f, size_t) {
+                for (int32_t v : faces[f].vertexIds) {
+                    if (v < 0 || static_cast<size_t>(v) >= vertexCount) {
+                        throw std::out_of_range("face " + std::to_string(f) + " names vertex " + std::to_string(v));
+                    }
+                }
+                ++n;
+            });
+            written[k + 1] = n;
+        }
+    });
+    for (size_t k = 0; k < slices; ++k) {
+        written[k + 1] += written[k];
+    }
+    const size_t faceCount = written[slices];
+    if (faceCount == 0) {
         // Nothing would be left of the model: keep what the mesh holds.
         return false;
     }
+    std::vector<uint64_t> firstUse(vertexCount, kUnused);
+    std::vector<uint32_t> indices(3 * faceCount);
+    std::vector<int32_t> shellIds(faceCount);
+    zrmesh::parallelRanges(slices, 1, [&](size_t k0, size_t k1) {
+        for (size_t k = k0; k < k1; ++k) {
+            size_t m = written[k];
+            forSlice(k, [&](size_t, size_t f, size_t s) {
+                for (int c = 0; c < 3; ++c) {
+                    const uint32_t v = static_cast<uint32_t>(faces[f].vertexIds[c]);
+                    const uint64_t corner = 3 * m + static_cast<uint64_t>(c);
+                    indices[corner] = v;
+                    uint64_t seen = __atomic_load_n(&firstUse[v], __ATOMIC_RELAXED);
+                    while (corner < seen &&
+                           !__atomic_compare_exchange_n(&firstUse[v], &seen, corner, true, __ATOMIC_RELAXED,
+                                                        __ATOMIC_RELAXED)) {
+                    }
+                }
+                shellIds[m] = shells[s].id;
+                ++m;
+            });
+        }
+    });
+    // A vertex's new number counts the first uses before its own.
+    const size_t corners = 3 * faceCount;
+    const size_t cornerSlices = (corners + kSlice - 1) / kSlice;
+    std::vector<uint32_t> firsts(cornerSlices + 1, 0);
+    auto isFirst = [&](size_t corner) { return firstUse[indices[corner]] == corner; };
+    zrmesh::parallelRanges(cornerSlices, 1, [&](size_t k0, size_t k1) {
+        for (size_t k = k0; k < k1; ++k) {
+            uint32_t n = 0;
+            for (size_t c = k * kSlice, end = std::min(corners, (k + 1) * kSlice); c < end; ++c) {
+                n += isFirst(c) ? 1 : 0;
+            }
+            firsts[k + 1] = n;
+        }
+    });
+    for (size_t k = 0; k < cornerSlices; ++k) {
+        firsts[k + 1] += firsts[k];
+    }
+    std::vector<uint32_t> number(vertexCount);
+    std::vector<zrmesh::Vector3> positions(firsts[cornerSlices]);
+    zrmesh::parallelRanges(cornerSlices, 1, [&](size_t k0, size_t k1) {
+        for (size_t k = k0; k < k1; ++k) {
+            uint32_t n = firsts[k];
+            for (size_t c = k * kSlice, end = std::min(corners, (k + 1) * kSlice); c < end; ++c) {
+                if (isFirst(c)) {
+                    number[indices[c]] = n;
+                    positions[n] = repairMesh.coords.at(indices[c]);
+                    ++n;
+                }
+            }
+        }
+    });
+    zrmesh::parallelRanges(corners, kSlice, [&](size_t first, size_t last) {
+        for (size_t c = first; c < last; ++c) {
+            indices[c] = number[indices[c]];
+        }
+    });
     mesh->m_vertices.swap(positions);
     mesh->m_indices.swap(indices);
     mesh->m_faceFlags.assign(shellIds.size(), zrmesh::FaceFlags());

@@ -79,8 +79,16 @@ public:
     // Both ends of every edge of the vertex, ascending and once each.
     void getVertexNeighbours(uint32_t vertex, std::vector<uint32_t>& out) const;
 
+    // Counts the changes made to the lists through the calls above, so a
+    // check can tell whether the topology it built is still the one there.
+    uint64_t edits() const { return m_edits; }
+    // Prints what createTopology prints, for a check that keeps the topology.
+    void logTopologyKept() const;
+
 private:
     void checkVertexId(int32_t v) const;
+
+    uint64_t m_edits = 0;
 };
 
 } // namespace zrrepair

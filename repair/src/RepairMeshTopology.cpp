@@ -24,6 +24,7 @@ void throwFaceCorner(size_t face, int32_t v, size_t count)
 
 void RepairMesh::clear()
 {
+    ++m_edits;
     mesh.reset();
     std::vector<Vertex>().swap(vertices);
     std::vector<Face>().swap(faces);
@@ -39,6 +40,7 @@ void RepairMesh::clear()
 
 void RepairMesh::clearTopology()
 {
+    ++m_edits;
     std::vector<Edge>().swap(edges);
     edgeFaceIds.clear();
     vertexEdgeIds.reset(vertices.size());
@@ -59,6 +61,12 @@ void RepairMesh::createTopology()
         ZR_LOG("ModelRepairData::createTopology --- failed\n");
         throw;
     }
+    ZR_LOG("ModelRepairData::createTopology --- end\n");
+}
+
+void RepairMesh::logTopologyKept() const
+{
+    ZR_LOG("ModelRepairData::createTopology --- start\n");
     ZR_LOG("ModelRepairData::createTopology --- end\n");
 }
 
@@ -338,6 +346,7 @@ void RepairMesh::clearEdgeVisitFlag()
 void RepairMesh::deleteFace(uint32_t index)
 {
     Face& face = faces.at(index);
+    ++m_edits;
     face.flags |= kFaceDeleted;
     for (int k = 0; k < 3; ++k) {
         int32_t b = face.vertexIds[k];
@@ -375,6 +384,7 @@ void RepairMesh::addNewFace(Face& face, int32_t id)
         checkVertexId(face.vertexIds[(k + 1) % 3]);
     }
     const uint32_t newId = static_cast<uint32_t>(id);
+    ++m_edits;
     for (int k = 0; k < 3; ++k) {
         int32_t b = face.vertexIds[k];
         int32_t c = face.vertexIds[(k + 1) % 3];
@@ -404,6 +414,7 @@ void RepairMesh::addNewFace(Face& face, int32_t id)
 int32_t RepairMesh::addVertex(const zrmesh::Vector3& position)
 {
     int32_t id = static_cast<int32_t>(coords.size());
+    ++m_edits;
     coords.push_back(position);
     vertices.emplace_back(static_cast<uint32_t>(id), id);
     return id;

@@ -54,33 +54,7 @@ void RepairModel::setErrLevel(zrmesh::meshCheck_t& check)
 bool RepairModel::repairAuto(zrmesh::HOLEFIX_MOD mode, float tolerance, int progressBase, ProgressCallback cb,
                              void* user)
 {
-    const int base = progressBase == 1 ? 0 : 20;
-    auto report = [&](int value) {
-        if (cb) {
-            cb(base + value, user);
-        }
-    };
-    ModelRepairImpl& impl = *m_impl;
-    bool shellsDeleted = impl.fixShell(tolerance, nullptr, nullptr);
-    report(5);
-    bool stitched = impl.fixStitch(nullptr, nullptr);
-    report(10);
-    if (shellsDeleted && stitched) {
-        zrmesh::meshCheck_t scratch;
-        impl.checkModel(scratch, 0, nullptr, nullptr);
-    }
-    report(30);
-    impl.fixIntersectFace(false, nullptr, nullptr);
-    report(40);
-    impl.checkHoles();
-    report(50);
-    impl.fixAllHole(mode, nullptr, nullptr);
-    report(60);
-    impl.fixAllAntiNormals(nullptr, nullptr);
-    report(70);
-    bool written = impl.updateMeshData(nullptr, nullptr);
-    report(80);
-    return written;
+    return m_impl->repairAuto(mode, tolerance, progressBase, cb, user);
 }
 
 bool RepairModel::updateRepairMeshData() { return m_impl->updateRepairMeshData(); }

@@ -52,6 +52,34 @@ Soup randomSoup(uint32_t seed, size_t count, bool flat)
     return s;
 }
 
+// The six sides of a box of squares split in two, each side in its plane.
+Soup boxWalls(float edge)
+{
+    Soup s;
+    s.what = "box walls " + std::to_string(edge);
+    const int n = 6;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float side : {0.0f, edge}) {
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < n; ++j) {
+                    auto at = [&](int a, int b) {
+                        float p[3];
+                        p[axis] = side;
+                        p[(axis + 1) % 3] = edge * static_cast<float>(a) / n;
+                        p[(axis + 2) % 3] = edge * static_cast<float>(b) / n;
+                        s.coords.emplace_back(p[0], p[1], p[2]);
+                        return static_cast<int32_t>(s.coords.size() - 1);
+                    };
+                    const int32_t a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+                    s.faces.emplace_back(a, b, c);
+                    s.faces.emplace_back(a, c, d);
+                }
+            }
+        }
+    }
+    return s;
+}
+
 // The two grids answer alike for every face's box and every `after`.
 // Returns the grid's entry count.
 size_t expectSameAnswers(Soup& s, size_t stride = 1)
@@ -126,6 +154,61 @@ TEST(FaceGrid, AnswersAsTheHashedGridDoes)
         // No face at all: nothing to grid.
         FaceGrid grid;
         EXPECT_FALSE(grid.Set({}, {}, deleted.box));
+    }
+    zrmesh::setThreadLimit(0);
+}
+
+// A grid over some of the faces finds, from any box, exactly the filed
+// faces whose boxes overlap it, and orders faces as the grid over all does.
+TEST(FaceGrid, SubsetFindsItsFacesFromAnyBox)
+{
+    for (unsigned threads : {1u, 0u}) {
+        zrmesh::setThreadLimit(threads);
+        for (uint32_t seed = 21; seed <= 44; ++seed) {
+            // Walls square to the axes at the far ends of what is filed:
+            // their faces lie on the subset's own box, whatever its
+            // rounding.
+            Soup s = seed >= 25 ? boxWalls(5.0f + 0.37f * static_cast<float>(seed - 25))
+                                : randomSoup(seed, 4000, seed == 24);
+            SCOPED_TRACE(s.what);
+            std::mt19937 gen(seed);
+            std::vector<uint32_t> filed;
+            for (size_t i = 0; i < s.faces.size(); ++i) {
+                // Clustered in one corner for some seeds, spread for others.
+                const float x = s.coords[static_cast<size_t>(s.faces[i].vertexIds[0])].x;
+                const bool pick = seed % 2 ? gen() % 10 == 0 : x < 20.0f && gen() % 3 == 0;
+                if (pick && !s.faces[i].isDeleted()) {
+                    filed.push_back(static_cast<uint32_t>(i));
+                }
+            }
+            FaceGrid all;
+            FaceGrid some;
+            ASSERT_TRUE(all.Set(s.faces, s.coords, s.box));
+            ASSERT_TRUE(some.SetSubset(s.faces, s.coords, filed));
+            std::vector<uint32_t> found;
+            for (size_t i = 0; i < s.faces.size(); ++i) {
+                const FaceBox& box = all.faceBox(i);
+                some.getFacesOverlapping(box, found);
+                std::sort(found.begin(), found.end());
+                std::vector<uint32_t> expected;
+                for (uint32_t f : filed) {
+                    if (box.overlaps(all.faceBox(f))) {
+                        expected.push_back(f);
+                    }
+                }
+                ASSERT_EQ(found, expected) << "face " << i;
+                for (uint32_t f : expected) {
+                    ASSERT_EQ(some.scanKey(i, f), all.scanKey(i, f));
+                }
+            }
+        }
+        // Nothing filed: nothing found.
+        Soup s = randomSoup(45, 100, false);
+        FaceGrid none;
+        ASSERT_TRUE(none.SetSubset(s.faces, s.coords, {}));
+        std::vector<uint32_t> found{1};
+        EXPECT_EQ(none.getFacesOverlapping(none.faceBox(0), found), 0u);
+        EXPECT_TRUE(found.empty());
     }
     zrmesh::setThreadLimit(0);
 }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "load/vertex_welder.h"
 #include "load_error.h"
 #include "load_files.h"
 #include "test_dir.h"
+#include "zrmesh/Parallel.h"
 #include "zrslicer/disk_file.h"
 
 using namespace zrslicer;
@@ -34,7 +37,63 @@ void expect_cube(const TriMesh& mesh) {
   EXPECT_EQ(mesh.aabb.maxZ, 10000);
 }
 
+// A soup of many triangles over few corner values, so corners weld within
+// and across the loader's blocks; not a multiple of any block size.
+std::vector<triangle_t> large_soup(size_t count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<triangle_t> tris(count);
+  for (triangle_t& t : tris)
+    for (corner_t& c : t) {
+      const uint32_t k = rng() % 30000;
+      c = {float(k % 31) * 0.5f - 7.f, float(k / 31 % 37) * 0.25f, float(k / 1147) * 0.125f};
+    }
+  return tris;
+}
+
 }  // namespace
+
+TEST(LoadStl, LargeBinaryFilesLoadAsTheirPointsWeldedOneByOne) {
+  for (uint32_t seed : {3u, 4u}) {
+    const std::string bytes = stl_binary(large_soup(seed == 3 ? 120011 : 70001, seed));
+    // The reference: the file's points, then the plain welder point by point.
+    std::vector<Point3i32> points = StlLoader::loadPoints(memory_file(bytes));
+    std::vector<Point3i32> vertices;
+    std::vector<tri_face_t> faces(points.size() / 3);
+    VertexWelder welder(points.size());
+    for (size_t i = 0; i < points.size(); ++i) faces[i / 3].vertex[i % 3] = welder.index(points[i], vertices);
+    const TriMesh expected(std::move(vertices), std::move(faces));
+    for (unsigned threads : {1u, 3u, 0u}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", threads " << threads);
+      zrmesh::setThreadLimit(threads);
+      const TriMesh mesh = load_bytes(bytes);
+      ASSERT_EQ(mesh.vertices, expected.vertices);
+      ASSERT_EQ(mesh.faces.size(), expected.faces.size());
+      for (size_t f = 0; f < mesh.faces.size(); ++f)
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_EQ(mesh.faces[f].vertex[k], expected.faces[f].vertex[k]) << f;
+          ASSERT_EQ(mesh.faces[f].adjacent[k], expected.faces[f].adjacent[k]) << f;
+        }
+      EXPECT_EQ(mesh.aabb.minX, expected.aabb.minX);
+      EXPECT_EQ(mesh.aabb.maxZ, expected.aabb.maxZ);
+    }
+  }
+  zrmesh::setThreadLimit(0);
+}
+
+TEST(LoadStl, ACoordinateBeyondTheRangeLateInALargeBinaryFileFails) {
+  std::vector<triangle_t> tris = large_soup(90001, 5);
+  tris[tris.size() - 2][1][2] = 3e6f;
+  const std::string bytes = stl_binary(tris);
+  for (unsigned threads : {1u, 0u}) {
+    SCOPED_TRACE(threads);
+    zrmesh::setThreadLimit(threads);
+    auto file = memory_file(bytes);
+    EXPECT_EQ(error_of([&] { StlLoader::load(file); }), "read stl failed!");
+    EXPECT_EQ(file->opens, 1);
+    EXPECT_EQ(file->closes, 1);
+  }
+  zrmesh::setThreadLimit(0);
+}
 
 TEST(LoadStl, ReadsWhatTheMeshWriterWritesInBothKinds) {
   const TriMesh bin = load_bytes(stl_binary(k_cube));

@@ -227,6 +227,44 @@ TEST(Mesh, VertexAdjacency)
     // Other faces at the same vertex keep the shared list.
     ASSERT_TRUE(cube->getVertexAdjVertexs(1, 0, id, adj));
     EXPECT_EQ(id, corners[3]);
+
+    // Faces and corners the table does not hold, as after the mesh grew.
+    id = -7;
+    adj = {1};
+    for (auto fc : {std::pair<int, int>{12, 0}, {40, 1}, {-1, 0}, {0, 3}, {0, -1}}) {
+        EXPECT_FALSE(cube->getVertexAdjVertexs(fc.first, fc.second, id, adj)) << fc.first << " " << fc.second;
+    }
+    EXPECT_EQ(id, -7);
+    EXPECT_EQ(adj, (std::vector<uint32_t>{1}));
+}
+
+TEST(Mesh, CornerTableStampsTellContentsApart)
+{
+    zrmesh::FaceVertexAdjTable table;
+    EXPECT_EQ(table.stamp(), 0u);
+    table.assign({0, 1, 2}, 1, {0, 1, 2, 3}, {5, 6, 7});
+    const uint64_t written = table.stamp();
+    EXPECT_NE(written, 0u);
+    zrmesh::FaceVertexAdjTable copy = table;
+    EXPECT_EQ(copy.stamp(), written);
+    std::vector<uint32_t> a{1}, b, c;
+    std::vector<uint32_t>* lists[3] = {&a, &b, &c};
+    const int32_t ids[3] = {0, 1, 2};
+    copy.setFace(0, ids, lists);
+    EXPECT_NE(copy.stamp(), written);
+    // Taken away, a table is empty and no longer what was written.
+    zrmesh::FaceVertexAdjTable taken = std::move(table);
+    EXPECT_EQ(taken.stamp(), written);
+    EXPECT_TRUE(table.empty());
+    EXPECT_NE(table.stamp(), written);
+    zrmesh::FaceVertexAdjTable other;
+    other.reset(2);
+    other = std::move(taken);
+    EXPECT_EQ(other.stamp(), written);
+    EXPECT_NE(taken.stamp(), written);
+    for (uint64_t s : {copy.stamp(), table.stamp(), taken.stamp()}) {
+        EXPECT_NE(s, 0u);
+    }
 }
 
 TEST(Mesh, ShellsAndRecordedCounts)

@@ -8,7 +8,13 @@
 #include "graph/ProjectManager.h"
 #include "graph/SceneManager.h"
 
+#include "back/Singleton.h"
+#include "back/TaskGenSupport.h"
+#include "back/TaskMgr.h"
+#include "back/TaskPrepareSupport.h"
 #include "back/UiStateMgr.h"
+
+#include <climits>
 
 namespace {
 
@@ -107,6 +113,16 @@ graph::RenderMode GraphMgr::getRenderMode() { return m_sceneMgr->getRenderMode()
 void GraphMgr::setRenderMode(graph::RenderMode mode)
 {
     const graph::RenderMode old = m_sceneMgr->getRenderMode();
+    if (old == graph::RENDER_MODE_SUPPORT && mode != old) {
+        // Leaving support editing empties the support slice store, which a
+        // running preparation or generation writes and reads: stop it first.
+        TaskMgr* tasks = Singleton<TaskMgr>::instance();
+        TaskBase* task = tasks->currentTask();
+        if (dynamic_cast<TaskPrepareSupport*>(task) || dynamic_cast<TaskGenSupport*>(task)) {
+            tasks->abortTask();
+            tasks->waitTask(ULONG_MAX);
+        }
+    }
     m_sceneMgr->setRenderMode(mode, true);
     if (old == mode)
         return;

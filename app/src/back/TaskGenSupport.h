@@ -13,6 +13,10 @@ public:
     // without one runs reads it.
     void setArgs(const graph::ModelPtrs& models, const SupportPref& pref, bool prepared);
 
+    // What the last setArgs handed over.
+    const SupportPref& pref() const { return m_pref; }
+    bool prepared() const { return m_prepared; }
+
 protected:
     int edit() override;
 

@@ -11,6 +11,9 @@ public:
     // Also takes the scene as it is now, which the preparation reads.
     void setConfig(const SupportPref& pref);
 
+    // What the last setConfig handed over.
+    const SupportPref& pref() const { return m_pref; }
+
 protected:
     int edit() override;
 

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QAction>
 #include <QMenu>
 
 #include <functional>
 
-// Placeholder for the context menu of the picked models: the view builds
-// it and runs it on a right click on a picked model, but it has no actions
-// yet and shows nothing. Each run is handed to the run hook, so tests see
-// when the view opens it. The real menu replaces this pair of files.
+// The right-click menu of the picked models: duplicate, delete, dental
+// base. Built once by the scene with the main window as parent.
+//
+// Test hook: a process-wide function, set with setRunHook, runs in place of
+// the modal run (the view's tests count the runs without a menu showing).
 class ModelSubMenu : public QMenu {
     Q_OBJECT
 public:
@@ -15,9 +17,24 @@ public:
 
     explicit ModelSubMenu(QWidget* parent);
 
-    // Process-wide, GUI thread; returns the previous hook.
+    // GUI thread; returns the previous hook.
     static RunHook setRunHook(RunHook hook);
 
-    // Calls the hook; no action is chosen.
+    // At the cursor; a chosen action has run when this returns.
     QAction* exec();
+
+    QAction* duplicateAction() { return &m_duplicate; }
+    QAction* deleteAction() { return &m_delete; }
+    QAction* generateBaseAction() { return &m_generateBase; }
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+private:
+    void connectEvent();
+    void translate();
+
+    QAction m_duplicate;
+    QAction m_delete;
+    QAction m_generateBase;
 };

@@ -50,7 +50,7 @@ OverlayMenu::OverlayMenu()
       m_backBtn(40, 40, SV_MENU_IMAGES("back"), QString()),
       m_optionBtn(40, 40, SV_MENU_IMAGES("option"), QString()),
       m_clearBtn(40, 40, SV_MENU_IMAGES("clear"), QString()),
-      m_splitHoleBtn(40, 40, SV_MENU_IMAGES("splitHole"), QString()),
+      m_splitHoleBtn(40, 40, SV_MENU_IMAGES("splitHole"), QString()), m_makeHoleOptDlg(MainWndPtr::s_ptr),
       m_addBtn(40, 40, SV_MENU_IMAGES("add"), QString()),
       m_delBtn(40, 40, ":/menu-del", ":/menu-delPress", ":/menu-delHover", QString(), QString())
 {

@@ -1,6 +1,7 @@
 #include "workspace/OverlayMenu.h"
 
 #include "FixtureLanguage.h"
+#include "MenuTest.h"
 #include "FlowTest.h"
 #include "ViewTest.h"
 
@@ -25,48 +26,14 @@
 using scenetest::gm;
 using tasktest::TaskWatch;
 using viewtest::ViewChildCase;
+using menutest::addMenu;
+using menutest::fittedBox;
+using menutest::rotationHandles;
 
 namespace {
 
 using viewtest::scene;
 using viewtest::ui;
-// The gizmo's rotation rings; the view's drag mode puts the gizmo in.
-bool rotationHandles()
-{
-    if (!scene()->modelManipulation())
-        gm().setDraggingMode(graph::DRAGGING_TRANSLATE);
-    return scene()->modelManipulation()->isCircleEnabled();
-}
-
-// The menu in the view's scene at the view's size, as the main window
-// keeps it; the proxy owns it.
-OverlayMenu& addMenu(ViewChildCase& c)
-{
-    auto* menu = new OverlayMenu;
-    c.gscene()->addWidget(menu);
-    menu->resize(c.viewport()->size());
-    c.frame();
-    return *menu;
-}
-
-// A box, with a drain hole and a support when asked.
-graph::ModelPtr fittedBox(const std::string& name, float x, bool hole, bool support)
-{
-    graph::ModelPtr model = scenetest::box(10, x, 0, name);
-    if (hole)
-        model->addHole(std::make_shared<graph::HoleStructure>(zrmesh::Vector3(x + 5, 5, 10), zrmesh::Vector3(0, 0, 1),
-                                                              graph::HoleParam()));
-    if (support) {
-        auto post = std::make_shared<graph::Support>();
-        support::MeshTypeInfo piece;
-        piece.type = support::MESH_POST;
-        piece.mesh =
-            std::static_pointer_cast<graph::MeshModel>(scenetest::box(1, x + 2, 2, "post"))->getModelMesh();
-        post->convertMeshInfo({piece});
-        model->addSupport(post);
-    }
-    return model;
-}
 
 // Which of the left column's buttons are enabled: load, position, tool,
 // layout, support.
@@ -221,13 +188,16 @@ VIEW_TEST(OverlayMenu, ReportsFinishedSupports)
     ASSERT_TRUE(watch.outcome().startsWith("errored"));
     ASSERT_TRUE(watch.run(layout));
     QCoreApplication::processEvents();
-    EXPECT_EQ(boxes.boxes().size(), 0) << "a failed generation and another task say nothing";
+    // Only the status bar's report of the task error; the menu says nothing
+    // of a failed generation or of another task.
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Error");
     ASSERT_TRUE(watch.run(supports));
     ASSERT_EQ(watch.outcome(), "finished");
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].title, "Information");
-    EXPECT_EQ(boxes.boxes()[0].text, "Supports added.");
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[1].title, "Information");
+    EXPECT_EQ(boxes.boxes()[1].text, "Supports added.");
 }
 
 // The left column by scene, selection and task; the rotation handles with it.
@@ -357,8 +327,14 @@ VIEW_TEST(OverlayMenu, ModesArrangeTheMenu)
     EXPECT_TRUE(menu.toolBtn()->button()->isEnabled());
     EXPECT_FALSE(menu.loadBtn()->button()->isEnabled());
 
-    // Support editing: no print button, its room kept.
+    // Support editing: no print button, its room kept. Entering it starts
+    // the models' preparation; its end gives the buttons back.
+    bool prepared = false;
+    QObject probe;
+    QObject::connect(&viewtest::tasks(), &TaskMgr::taskStoped, &probe, [&] { prepared = true; });
     ui().setUiMode(UiModeSupports, nullptr);
+    ASSERT_TRUE(viewtest::waitFor([&] { return prepared; }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(shows(menu.printBtn()));
     EXPECT_NE(menu.printSpacer(), nullptr);
     EXPECT_FALSE(menu.toolWgt()->isVisible());

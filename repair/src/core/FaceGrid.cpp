@@ -11,17 +11,28 @@ namespace zrrepair {
 namespace {
 
 constexpr size_t kSlice = 4096;
+constexpr uint32_t kNoFace = ~0u;
 
 } // namespace
 
 int32_t FaceGrid::cellOf(float value, int axis) const
 {
     // The hash table's cell rule, so both grids file a face alike.
-    return SpatialHashTable::cellIndex(value, m_box.min[static_cast<size_t>(axis)],
+    return SpatialHashTable::cellIndex(value, m_fileBox.min[static_cast<size_t>(axis)],
                                        m_cellSize[static_cast<size_t>(axis)]);
 }
 
-bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box)
+Point3i FaceGrid::firstCell(const FaceBox& box) const
+{
+    Point3i lo(std::max(0, cellOf(box.boxMin.x, 0)), std::max(0, cellOf(box.boxMin.y, 1)),
+               std::max(0, cellOf(box.boxMin.z, 2)));
+    if (m_subset) {
+        lo = Point3i(std::min(lo.x, m_size.x - 1), std::min(lo.y, m_size.y - 1), std::min(lo.z, m_size.z - 1));
+    }
+    return lo;
+}
+
+bool FaceGrid::setBoxes(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box)
 {
     m_faces.assign(faces.size(), FaceCell());
     std::vector<uint32_t>().swap(m_cellStart);
@@ -46,16 +57,73 @@ bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const z
     m_scanCellSize = zrmesh::Vector3(boxSize.x / static_cast<float>(m_scanSize.x),
                                      boxSize.y / static_cast<float>(m_scanSize.y),
                                      boxSize.z / static_cast<float>(m_scanSize.z));
+    return true;
+}
+
+bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box)
+{
+    if (!setBoxes(faces, coords, box)) {
+        return false;
+    }
+    m_fileBox = m_box;
+    m_subset = false;
     m_size = m_scanSize;
     const bool ownBox = box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
+    file(
+        faces.size(), [&](size_t i) { return faces[i].isDeleted() ? kNoFace : static_cast<uint32_t>(i); },
+        faces.size(), ownBox);
+    return true;
+}
+
+bool FaceGrid::SetSubset(const std::vector<Face>& faces, const Coords& coords, const std::vector<uint32_t>& filed)
+{
+    const zrmesh::AABB fromFaces(zrmesh::Vector3(1.0f, 1.0f, 1.0f), zrmesh::Vector3(-1.0f, -1.0f, -1.0f));
+    if (!setBoxes(faces, coords, fromFaces)) {
+        return false;
+    }
+    m_fileBox = zrmesh::AABB::invalid;
+    m_subset = true;
+    for (uint32_t i : filed) {
+        const FaceBox& b = m_faces.at(i).box;
+        if (!b.isEmpty()) {
+            m_fileBox.merge(b.boxMin);
+            m_fileBox.merge(b.boxMax);
+        }
+    }
+    if (m_fileBox.min.x > m_fileBox.max.x) {
+        // Nothing to file: one empty cell answers every query.
+        m_fileBox = m_box;
+        m_size = Point3i(1, 1, 1);
+        m_cellSize = m_fileBox.max - m_fileBox.min;
+        m_cellStart.assign(2, 0);
+        return true;
+    }
+    m_size = Point3i(1, 1, 1);
+    const zrmesh::Vector3 size = m_fileBox.max - m_fileBox.min;
+    if (std::isfinite(size.x) && std::isfinite(size.y) && std::isfinite(size.z)) {
+        SpatialHashTable::BestDim(static_cast<int64_t>(filed.size()), size, m_size);
+    }
+    file(
+        filed.size(), [&](size_t k) { return filed[k]; }, filed.size(), true);
+    return true;
+}
+
+template <class Filed>
+void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
+{
+    const zrmesh::Vector3 boxSize = m_fileBox.max - m_fileBox.min;
     const bool finite = std::isfinite(boxSize.x) && std::isfinite(boxSize.y) && std::isfinite(boxSize.z);
-    if (ownBox && finite) {
+    if (fit && finite) {
         // Cells about as large as a face's box, at most two per face.
         double extent = 0.0;
         size_t live = 0;
-        for (size_t i = 0; i < faces.size(); ++i) {
+        for (size_t k = 0; k < slots; ++k) {
+            const uint32_t i = faceAt(k);
+            if (i == kNoFace) {
+                continue;
+            }
             const FaceBox& b = m_faces[i].box;
-            if (!faces[i].isDeleted() && !b.isEmpty()) {
+            if (!b.isEmpty()) {
                 const zrmesh::Vector3 d = b.boxMax - b.boxMin;
                 extent += std::max(d.x, std::max(d.y, d.z));
                 ++live;
@@ -67,12 +135,12 @@ bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const z
                 return std::max(1.0, std::ceil(boxSize.x / edge)) * std::max(1.0, std::ceil(boxSize.y / edge)) *
                        std::max(1.0, std::ceil(boxSize.z / edge));
             };
-            const double limit = 2.0 * static_cast<double>(faces.size());
+            const double limit = 2.0 * static_cast<double>(filedCount);
             if (cellsFor(cell) > limit) {
                 cell *= std::cbrt(cellsFor(cell) / limit) * 1.01;
             }
-            const double scanCells = static_cast<double>(m_scanSize.x) * m_scanSize.y * m_scanSize.z;
-            if (cellsFor(cell) > scanCells && cellsFor(cell) <= 2.0 * limit) {
+            const double cells = static_cast<double>(m_size.x) * m_size.y * m_size.z;
+            if (cellsFor(cell) > cells && cellsFor(cell) <= 2.0 * limit) {
                 m_size = Point3i(static_cast<int32_t>(std::max(1.0, std::ceil(boxSize.x / cell))),
                                  static_cast<int32_t>(std::max(1.0, std::ceil(boxSize.y / cell))),
                                  static_cast<int32_t>(std::max(1.0, std::ceil(boxSize.z / cell))));
@@ -101,8 +169,7 @@ bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const z
     auto blockOf = [&](size_t i) {
         const FaceBox& b = m_faces[i].box;
         Block k;
-        k.lo = Point3i(std::max(0, cellOf(b.boxMin.x, 0)), std::max(0, cellOf(b.boxMin.y, 1)),
-                       std::max(0, cellOf(b.boxMin.z, 2)));
+        k.lo = firstCell(b);
         k.hi = Point3i(std::min(m_size.x - 1, cellOf(b.boxMax.x, 0)), std::min(m_size.y - 1, cellOf(b.boxMax.y, 1)),
                        std::min(m_size.z - 1, cellOf(b.boxMax.z, 2)));
         return k;
@@ -115,17 +182,18 @@ bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const z
 
     // Entries per slice of faces, then (cell, face) keys filled slice by
     // slice and sorted: cell-major, faces ascending within a cell.
-    const size_t slices = (faces.size() + kSlice - 1) / kSlice;
+    const size_t slices = (slots + kSlice - 1) / kSlice;
     std::vector<uint64_t> sliceStart(slices + 1, 0);
     zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
         for (size_t s = s0; s < s1; ++s) {
             uint64_t n = 0;
-            for (size_t i = s * kSlice, end = std::min(faces.size(), (s + 1) * kSlice); i < end; ++i) {
-                if (!faces[i].isDeleted()) {
-                    const Block k = blockOf(i);
-                    n += k.count();
+            for (size_t k = s * kSlice, end = std::min(slots, (s + 1) * kSlice); k < end; ++k) {
+                const uint32_t i = faceAt(k);
+                if (i != kNoFace) {
+                    const Block b = blockOf(i);
+                    n += b.count();
                     // The first cell the queries compare against.
-                    m_faces[i].first = k.lo;
+                    m_faces[i].first = b.lo;
                 }
             }
             sliceStart[s + 1] = n;
@@ -137,16 +205,17 @@ bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const z
     if (sliceStart[slices] >= UINT32_MAX) {
         throw std::length_error("FaceGrid: too many entries");
     }
-    // Every (cell, face) entry of the faces in order; visit(cell, face).
+    // Every (cell, face) entry of the filed faces in order; visit(cell, face).
     auto forEachEntry = [&](size_t first, size_t last, auto&& visit) {
-        for (size_t i = first; i < last; ++i) {
-            if (faces[i].isDeleted()) {
+        for (size_t k = first; k < last; ++k) {
+            const uint32_t i = faceAt(k);
+            if (i == kNoFace) {
                 continue;
             }
-            const Block k = blockOf(i);
-            for (int32_t x = k.lo.x; x <= k.hi.x; ++x) {
-                for (int32_t y = k.lo.y; y <= k.hi.y; ++y) {
-                    for (int32_t z = k.lo.z; z <= k.hi.z; ++z) {
+            const Block b = blockOf(i);
+            for (int32_t x = b.lo.x; x <= b.hi.x; ++x) {
+                for (int32_t y = b.lo.y; y <= b.hi.y; ++y) {
+                    for (int32_t z = b.lo.z; z <= b.hi.z; ++z) {
                         visit(cellIndex(x, y, z), i);
                     }
                 }
@@ -157,21 +226,20 @@ bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const z
         // Few entries: counted into their cells on this thread, faces in
         // order, which is the sorted order without a sort.
         m_cellStart.assign(cells + 1, 0);
-        forEachEntry(0, faces.size(), [&](uint64_t cell, size_t) { ++m_cellStart[cell + 1]; });
+        forEachEntry(0, slots, [&](uint64_t cell, size_t) { ++m_cellStart[cell + 1]; });
         for (uint64_t c = 0; c < cells; ++c) {
             m_cellStart[c + 1] += m_cellStart[c];
         }
         m_cellFaces.resize(m_cellStart[cells]);
         std::vector<uint32_t> at(m_cellStart.begin(), m_cellStart.end() - 1);
-        forEachEntry(0, faces.size(),
-                     [&](uint64_t cell, size_t i) { m_cellFaces[at[cell]++] = static_cast<uint32_t>(i); });
-        return true;
+        forEachEntry(0, slots, [&](uint64_t cell, size_t i) { m_cellFaces[at[cell]++] = static_cast<uint32_t>(i); });
+        return;
     }
     std::vector<uint64_t> keys(sliceStart[slices]);
     zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
         for (size_t s = s0; s < s1; ++s) {
             uint64_t at = sliceStart[s];
-            forEachEntry(s * kSlice, std::min(faces.size(), (s + 1) * kSlice),
+            forEachEntry(s * kSlice, std::min(slots, (s + 1) * kSlice),
                          [&](uint64_t cell, size_t i) { keys[at++] = cell << 32 | i; });
         }
     });
@@ -194,7 +262,6 @@ bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const z
             m_cellStart[c] = static_cast<uint32_t>(k);
         }
     });
-    return true;
 }
 
 Point3i FaceGrid::scanCell(const FaceBox& box) const
@@ -225,15 +292,23 @@ uint64_t FaceGrid::scanKey(size_t query, uint32_t face) const
 
 size_t FaceGrid::getFacesInBox(const FaceBox& box, int64_t after, std::vector<uint32_t>& out) const
 {
-    const Point3i lo(std::max(0, cellOf(box.boxMin.x, 0)), std::max(0, cellOf(box.boxMin.y, 1)),
-                     std::max(0, cellOf(box.boxMin.z, 2)));
-    collect(box, lo, after, out);
+    collect(box, firstCell(box), after, out);
     if (m_size != m_scanSize) {
         const Point3i from = scanCell(box);
         std::sort(out.begin(), out.end(),
                   [&](uint32_t a, uint32_t b) { return scanKey(from, a) < scanKey(from, b); });
     }
     return out.size();
+}
+
+size_t FaceGrid::getFacesOverlapping(const FaceBox& box, std::vector<uint32_t>& out) const
+{
+    const FaceBox all{m_fileBox.min, m_fileBox.max};
+    if (!box.overlaps(all)) {
+        out.clear();
+        return 0;
+    }
+    return collect(box, firstCell(box), -1, out);
 }
 
 size_t FaceGrid::getFacesNear(size_t face, int64_t after, std::vector<uint32_t>& out) const
@@ -286,3 +361,4 @@ size_t FaceGrid::collect(const FaceBox& box, const Point3i& lo, int64_t after, s
 }
 
 } // namespace zrrepair
+

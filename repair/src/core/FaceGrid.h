@@ -26,6 +26,10 @@ public:
     // and nothing built, when there is no face to grid. The faces must not
     // change while the grid is in use.
     bool Set(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box);
+    // Files only the given faces (ascending ids), over their own box; every
+    // face's box and the scan order (scanKey) are those of Set with an empty
+    // box. False when there is no face to grid.
+    bool SetSubset(const std::vector<Face>& faces, const Coords& coords, const std::vector<uint32_t>& filed);
     // The ids above `after` of the faces whose boxes overlap the box
     // (touching counts), each once, in the order a scan of the box's cells
     // (x outermost, z innermost) first meets them; out is emptied first.
@@ -33,6 +37,9 @@ public:
     size_t getFacesInBox(const FaceBox& box, int64_t after, std::vector<uint32_t>& out) const;
     // The same faces for the box of a gridded face, in no set order.
     size_t getFacesNear(size_t face, int64_t after, std::vector<uint32_t>& out) const;
+    // The filed faces whose boxes overlap the box (touching counts), each
+    // once, in no set order; out is emptied first. For any box.
+    size_t getFacesOverlapping(const FaceBox& box, std::vector<uint32_t>& out) const;
     // Sorting by this key puts faces met from the query face's box in the
     // order getFacesInBox gives them.
     uint64_t scanKey(size_t query, uint32_t face) const;
@@ -41,13 +48,28 @@ public:
     size_t size() const { return m_cellFaces.size(); }
 
 private:
+    // Every face's box and the hash table's grid over them; false when the
+    // faces have no box.
+    bool setBoxes(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box);
+    // Cells over m_fileBox for the faces faceAt(k) names, k below slots
+    // (kNoFace: none), ascending: m_size as set, or with `fit` sized to the
+    // faces when that gives more cells.
+    template <class FaceAt>
+    void file(size_t slots, FaceAt faceAt, size_t filedCount, bool fit);
+    // The first cell of a box's block, inside the grid for a subset (whose
+    // box its faces touch).
+    Point3i firstCell(const FaceBox& box) const;
     int32_t cellOf(float value, int axis) const;
     size_t collect(const FaceBox& box, const Point3i& lo, int64_t after, std::vector<uint32_t>& out) const;
     // The first cell of a box in the hash table's grid.
     Point3i scanCell(const FaceBox& box) const;
     uint64_t scanKey(const Point3i& queryCell, uint32_t face) const;
 
+    // The hash table's grid box, and the box the cells below cover (the same
+    // but for a subset).
     zrmesh::AABB m_box;
+    zrmesh::AABB m_fileBox;
+    bool m_subset = false;
     Point3i m_size{1, 1, 1};
     zrmesh::Vector3 m_cellSize;
     // The hash table's cells over the same box, for its order.

@@ -29,6 +29,8 @@ class StlLoader {
   static size_t countAsciiVertex(LoadStream& in);
   static void loadAscii(LoadStream& in, std::vector<Point3i32>& points);
   static void loadBin(LoadStream& in, std::vector<Point3i32>& points);
+  // loadBin and the welding at once, block by block.
+  static TriMesh loadBinMesh(LoadStream& in);
 };
 
 }  // namespace zrslicer

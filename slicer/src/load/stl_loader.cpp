@@ -7,8 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "load/huge_page_allocator.h"
 #include "load/load_stream.h"
 #include "load/unit_convert.h"
+#include "load/vertex_welder.h"
 #include "zrmesh/Parallel.h"
 
 namespace zrslicer {
@@ -54,7 +56,55 @@ Point3i32 to_point(float x, float y, float z) {
 }  // namespace
 
 TriMesh StlLoader::load(const std::shared_ptr<IVirtualFile>& file) {
-  return TriMesh(loadPoints(file));
+  LoadStream in(*file, k_failed);
+  if (isAscii(in)) {
+    std::vector<Point3i32> points;
+    loadAscii(in, points);
+    return TriMesh(std::move(points));
+  }
+  return loadBinMesh(in);
+}
+
+TriMesh StlLoader::loadBinMesh(LoadStream& in) {
+  in.rewind();
+  in.skip(80);
+  const uint32_t count = in.u32();
+  in.require(count, k_recordSize);
+  if (count > TriMesh::k_maxFaces) in.fail();
+  // The corners go straight from the file's blocks into the welding, a
+  // block of runs at a time, with no list of every corner in between: the
+  // fewer fresh pages, the faster the load.
+  const size_t corners = size_t(count) * 3;
+  raw_array<uint32_t> indexOf = make_raw_array<uint32_t>(corners);
+  PointWeld weld(corners, indexOf.get(), zrmesh::threadCount());
+  const size_t runRecords = PointWeld::runLength / 3;
+  const size_t batchRuns = 4 * size_t(weld.workers());
+  std::vector<unsigned char> block(std::min(corners, batchRuns * PointWeld::runLength) / 3 * k_recordSize);
+  for (size_t run = 0; run < weld.runs(); run += batchRuns) {
+    const size_t runs = std::min(batchRuns, weld.runs() - run);
+    const size_t firstRecord = run * runRecords;
+    const size_t records = std::min(size_t(count) - firstRecord, runs * runRecords);
+    in.read(block.data(), records * k_recordSize);
+    weld.addRuns(run, runs, [&](size_t first, size_t n, Point3i32* into, unsigned) {
+      // The facet normal (bytes 0-11) and the attribute word are not used.
+      const unsigned char* rec = block.data() + (first / 3 - firstRecord) * k_recordSize + 12;
+      for (size_t k = 0; k < n; k += 3, rec += k_recordSize)
+        for (size_t c = 0; c < 3; ++c) {
+          const unsigned char* xyz = rec + 12 * c;
+          into[k + c] = to_point(LoadStream::leFloat(xyz), LoadStream::leFloat(xyz + 4), LoadStream::leFloat(xyz + 8));
+        }
+      return true;
+    });
+  }
+  std::vector<Point3i32> vertices;
+  weld.finish(vertices);
+  std::vector<tri_face_t> faces(count);
+  zrmesh::parallelRanges(faces.size(), 1 << 14, [&](size_t first, size_t last) {
+    for (size_t f = first; f < last; ++f)
+      for (int k = 0; k < 3; ++k) faces[f].vertex[k] = static_cast<int32_t>(indexOf[3 * f + size_t(k)]);
+  });
+  indexOf.reset();
+  return TriMesh(std::move(vertices), std::move(faces));
 }
 
 std::vector<Point3i32> StlLoader::loadPoints(const std::shared_ptr<IVirtualFile>& file) {

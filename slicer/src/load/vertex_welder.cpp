@@ -70,96 +70,13 @@ void VertexWelder::grow() {
 void VertexWelder::weld(const std::vector<Point3i32>& points, size_t count, std::vector<Point3i32>& vertices,
                         uint32_t* indexOf) {
   vertices.clear();
-  const size_t threads = zrmesh::threadCount();
-  if (threads <= 1 || count < (size_t(1) << 16)) {
-    VertexWelder welder(count);
-    for (size_t i = 0; i < count; ++i) {
-      if (i + 16 < count) welder.prefetch(points[i + 16]);
-      indexOf[i] = static_cast<uint32_t>(welder.index(points[i], vertices));
-    }
-    return;
-  }
-
-  // Equal points share their hash, so the points are split by its top bits
-  // into partitions welded on their own; a partition lists its points in
-  // ascending order, so the first of equal points is found first.
-  unsigned bits = 4;
-  while (bits < 12 && (count >> (bits + 1)) >= 16384) ++bits;
-  const size_t parts = size_t(1) << bits;
-  const size_t chunks = std::min<size_t>(4 * threads, count / 4096);
-  auto partOf = [bits](const Point3i32& p) { return size_t(hash(p) >> (64 - bits)); };
-  auto chunkBegin = [&](size_t c) { return count * c / chunks; };
-
-  // Where chunk c's share of partition p starts: partition-major, chunks in
-  // order, so each partition's list ascends.
-  std::vector<uint32_t> shareStart(parts * chunks + 1, 0);
-  zrmesh::parallelChunks(chunks, chunks, [&](size_t c, size_t, size_t) {
-    std::vector<uint32_t> n(parts, 0);
-    for (size_t i = chunkBegin(c); i < chunkBegin(c + 1); ++i) ++n[partOf(points[i])];
-    for (size_t p = 0; p < parts; ++p) shareStart[p * chunks + c + 1] = n[p];
+  PointWeld weld(count, indexOf, zrmesh::threadCount());
+  weld.addRuns(0, weld.runs(), [&](size_t first, size_t n, Point3i32* into, unsigned) {
+    std::copy(points.begin() + static_cast<std::ptrdiff_t>(first),
+              points.begin() + static_cast<std::ptrdiff_t>(first + n), into);
+    return true;
   });
-  for (size_t k = 0; k < parts * chunks; ++k) shareStart[k + 1] += shareStart[k];
-  // Each point goes with its number, so a partition is then read in turn.
-  struct entry_t {
-    int32_t x, y, z;
-    uint32_t first;
-    bool same(const entry_t& o) const { return x == o.x && y == o.y && z == o.z; }
-    Point3i32 point() const { return Point3i32{x, y, z}; }
-  };
-  raw_array<entry_t> order = make_raw_array<entry_t>(count);
-  zrmesh::parallelChunks(chunks, chunks, [&](size_t c, size_t, size_t) {
-    std::vector<uint32_t> at(parts);
-    for (size_t p = 0; p < parts; ++p) at[p] = shareStart[p * chunks + c];
-    for (size_t i = chunkBegin(c); i < chunkBegin(c + 1); ++i) order[at[partOf(points[i])]++] = {points[i].x, points[i].y, points[i].z, uint32_t(i)};
-  });
-
-  // indexOf[i]: first the number of the first point equal to point i.
-  // Each worker keeps one table for all its partitions: fresh tables per
-  // partition would have the threads queue for fresh pages.
-  std::vector<std::vector<entry_t>> tables(threads);
-  zrmesh::parallelTasks(parts, threads, [&](size_t p, size_t worker) {
-    std::vector<entry_t>& table = tables[worker];
-    const entry_t* begin = order.get() + shareStart[p * chunks];
-    const entry_t* end = order.get() + shareStart[(p + 1) * chunks];
-    size_t size = 64;
-    while (size < 2 * size_t(end - begin)) size <<= 1;
-    table.assign(size, entry_t{0, 0, 0, ~0u});
-    const size_t mask = size - 1;
-    for (const entry_t* it = begin; it != end; ++it) {
-      size_t slot = hash(it->point()) & mask;
-      while (table[slot].first != ~0u && !table[slot].same(*it)) slot = (slot + 1) & mask;
-      if (table[slot].first == ~0u) table[slot] = *it;
-      indexOf[it->first] = table[slot].first;
-    }
-  });
-  tables.clear();
-  order.reset();
-
-  // Vertices numbered in order of first appearance, then every point takes
-  // its first's number.
-  std::vector<size_t> firstsBefore(chunks + 1, 0);
-  zrmesh::parallelChunks(chunks, chunks, [&](size_t c, size_t, size_t) {
-    size_t n = 0;
-    for (size_t i = chunkBegin(c); i < chunkBegin(c + 1); ++i) n += indexOf[i] == i;
-    firstsBefore[c + 1] = n;
-  });
-  for (size_t c = 0; c < chunks; ++c) firstsBefore[c + 1] += firstsBefore[c];
-  vertices.resize(firstsBefore[chunks]);
-  raw_array<uint8_t> isFirst = make_raw_array<uint8_t>(count);
-  zrmesh::parallelChunks(chunks, chunks, [&](size_t c, size_t, size_t) {
-    uint32_t next = uint32_t(firstsBefore[c]);
-    for (size_t i = chunkBegin(c); i < chunkBegin(c + 1); ++i) {
-      isFirst[i] = indexOf[i] == i;
-      if (isFirst[i]) {
-        vertices[next] = points[i];
-        indexOf[i] = next++;
-      }
-    }
-  });
-  zrmesh::parallelRanges(count, 1 << 14, [&](size_t first, size_t last) {
-    for (size_t i = first; i < last; ++i)
-      if (!isFirst[i]) indexOf[i] = indexOf[indexOf[i]];
-  });
+  weld.finish(vertices);
 }
 
 }  // namespace zrslicer

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "load/huge_page_allocator.h"
+#include "zrmesh/CornerWeld.h"
 #include "zrslicer/point3i32.h"
 
 namespace zrslicer {
@@ -28,18 +29,30 @@ class VertexWelder {
   static void weld(const std::vector<Point3i32>& points, size_t count, std::vector<Point3i32>& vertices,
                    uint32_t* indexOf);
 
+  static uint64_t hash(const Point3i32& p);
+
  private:
   struct slot_t {
     Point3i32 point;
     int32_t index = -1;  // -1: empty
   };
 
-  static uint64_t hash(const Point3i32& p);
   void grow();
 
   std::vector<slot_t, HugePageAllocator<slot_t>> m_slots;
   size_t m_mask = 0;
   size_t m_used = 0;
 };
+
+// Welding on every thread for points that arrive in runs (a file read in
+// blocks): only identical points merge.
+struct PointWeldTraits {
+  using Corner = Point3i32;
+  static uint32_t runHash(const Point3i32& p) { return uint32_t(VertexWelder::hash(p)); }
+  static bool runSame(const Point3i32& a, const Point3i32& b) { return a == b; }
+  static uint32_t keyHash(const Point3i32& p) { return uint32_t(VertexWelder::hash(p) >> 32); }
+  static bool keySame(const Point3i32& a, const Point3i32& b) { return a == b; }
+};
+using PointWeld = zrmesh::CornerWeld<PointWeldTraits>;
 
 }  // namespace zrslicer

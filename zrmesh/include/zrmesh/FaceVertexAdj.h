@@ -20,6 +20,13 @@ struct FaceVertexAdj {
 // faces costs a few flat arrays rather than three heap lists per face.
 class FaceVertexAdjTable {
 public:
+    FaceVertexAdjTable() = default;
+    FaceVertexAdjTable(const FaceVertexAdjTable&) = default;
+    FaceVertexAdjTable& operator=(const FaceVertexAdjTable&) = default;
+    // The source is left empty.
+    FaceVertexAdjTable(FaceVertexAdjTable&& other) noexcept;
+    FaceVertexAdjTable& operator=(FaceVertexAdjTable&& other) noexcept;
+
     // Faces in the table.
     size_t size() const { return m_cornerVertex.size() / 3; }
     bool empty() const { return m_cornerVertex.empty(); }
@@ -41,6 +48,11 @@ public:
 
     // Heap bytes held.
     size_t memoryBytes() const;
+    // Tells contents apart: every change gives the table a number no table
+    // of the process had before, and a copy shares its source's. So a
+    // writer that finds its number again finds what it wrote. 0: empty as
+    // made.
+    uint64_t stamp() const { return m_stamp; }
 
 private:
     static constexpr uint32_t kNoList = ~0u;
@@ -54,6 +66,9 @@ private:
     // Faces whose corners take their vertex's list when m_cornerList is
     // empty; the corners of later faces have none.
     size_t m_filled = 0;
+    uint64_t m_stamp = 0;
+
+    void changed();
 };
 
 } // namespace zrmesh

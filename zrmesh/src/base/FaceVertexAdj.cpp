@@ -1,8 +1,40 @@
 #include "zrmesh/FaceVertexAdj.h"
 
+#include <atomic>
 #include <utility>
 
 namespace zrmesh {
+
+FaceVertexAdjTable::FaceVertexAdjTable(FaceVertexAdjTable&& other) noexcept
+    : m_cornerVertex(std::move(other.m_cornerVertex)),
+      m_cornerList(std::move(other.m_cornerList)),
+      m_listStart(std::move(other.m_listStart)),
+      m_ids(std::move(other.m_ids)),
+      m_filled(other.m_filled),
+      m_stamp(other.m_stamp)
+{
+    other.clear();
+}
+
+FaceVertexAdjTable& FaceVertexAdjTable::operator=(FaceVertexAdjTable&& other) noexcept
+{
+    if (this != &other) {
+        m_cornerVertex = std::move(other.m_cornerVertex);
+        m_cornerList = std::move(other.m_cornerList);
+        m_listStart = std::move(other.m_listStart);
+        m_ids = std::move(other.m_ids);
+        m_filled = other.m_filled;
+        m_stamp = other.m_stamp;
+        other.clear();
+    }
+    return *this;
+}
+
+void FaceVertexAdjTable::changed()
+{
+    static std::atomic<uint64_t> last{0};
+    m_stamp = ++last;
+}
 
 void FaceVertexAdjTable::clear()
 {
@@ -11,12 +43,14 @@ void FaceVertexAdjTable::clear()
     std::vector<uint32_t>().swap(m_listStart);
     std::vector<uint32_t>().swap(m_ids);
     m_filled = 0;
+    changed();
 }
 
 void FaceVertexAdjTable::reset(size_t faces)
 {
     clear();
     m_cornerVertex.assign(3 * faces, 0);
+    changed();
 }
 
 void FaceVertexAdjTable::assign(std::vector<int32_t> cornerVertex, size_t filled, std::vector<uint32_t> listStart,
@@ -27,6 +61,7 @@ void FaceVertexAdjTable::assign(std::vector<int32_t> cornerVertex, size_t filled
     m_listStart = std::move(listStart);
     m_ids = std::move(ids);
     m_filled = filled;
+    changed();
 }
 
 uint32_t FaceVertexAdjTable::listOf(size_t corner) const
@@ -73,6 +108,7 @@ void FaceVertexAdjTable::setFace(size_t face, const int32_t vertices[3], std::ve
         m_cornerVertex[corner] = vertices[k];
         lists[k]->swap(old);
     }
+    changed();
 }
 
 size_t FaceVertexAdjTable::memoryBytes() const

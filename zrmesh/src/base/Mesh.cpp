@@ -325,7 +325,10 @@ void Mesh::setVertexAdjVertexs(int face, int32_t id0, int32_t id1, int32_t id2, 
 
 bool Mesh::getVertexAdjVertexs(int face, int corner, int32_t& id, std::vector<uint32_t>& adj) const
 {
-    if (!m_hasVertexAdj) {
+    // A face the table does not reach (the mesh grew after the table was
+    // made) has no corners there.
+    if (!m_hasVertexAdj || face < 0 || static_cast<size_t>(face) >= m_vertexAdjVertexs.size() || corner < 0 ||
+        corner > 2) {
         return false;
     }
     id = m_vertexAdjVertexs.vertex(static_cast<size_t>(face), corner);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "back/TaskRepairModel.h"
+
+#include <QObject>
+
+// Repairs given models on the task thread (the main window's repair action,
+// the dental base flow) and tells the user of every successful repair, also
+// of those started from a repair tip, once it exists. GUI thread only,
+// through Singleton<RepairDlgMgr>.
+class RepairDlgMgr : public QObject {
+public:
+    RepairDlgMgr();
+
+    // False, with the waiting message, while the task thread is busy.
+    bool repairModels(const graph::ModelPtrs& models);
+
+private:
+    void onModelRepaired();
+
+    TaskRepairModel m_repairTask;
+};

@@ -1,0 +1,373 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "zrmesh/Parallel.h"
+
+namespace zrmesh {
+
+// Welds the corners of one load at once, as inserting them one by one into
+// a map from key to vertex would: corners with equal keys share a vertex,
+// vertices are numbered in the order distinct corners first appear and
+// keep that first corner's value. The result does not depend on the number
+// of workers.
+//
+// The work runs in stages that each walk memory in order or stay within a
+// core's cache (one hash table for the whole load would miss the cache on
+// nearly every corner), and that allocate little: fresh memory costs as
+// much as the welding itself.
+//  1. Runs of corners in load order, in parallel: neighbouring triangles
+//     share most corners, so each run keeps only its corners that differ
+//     (Traits::runSame), in order of first appearance (its entries). Each
+//     run then files its entries by the partition of their key hash.
+//  2. The runs' entries in run order form the load's entry list. Each
+//     partition, in parallel, visits its share of every run in list order
+//     and finds for each entry the first entry of the list with its key
+//     (Traits::keySame).
+//  3. In list order, an entry that is its own first becomes the next
+//     vertex; the others take their first's vertex. In parallel by runs.
+//  4. Every corner, in parallel, takes its entry's vertex.
+//
+// Traits gives the corner type `Corner` and
+//   static uint32_t runHash(const Corner&);  // for runSame
+//   static bool runSame(const Corner&, const Corner&);
+//   static uint32_t keyHash(const Corner&);  // equal keys, equal hashes
+//   static bool keySame(const Corner&, const Corner&);
+// Corners that are runSame must be keySame.
+template <class Traits>
+class CornerWeld {
+public:
+    using Corner = typename Traits::Corner;
+    static_assert(std::is_trivially_copyable<Corner>::value, "corners are copied as plain values");
+
+    // Corners are taken in runs of this many: whole triangles, and few
+    // enough that a run's table of twice as many slots fits a core's cache.
+    static constexpr size_t runLength = 3 * 5461;
+    static_assert(runLength <= 0xFFFF, "a run's entry numbers share a tag with 16 bits of hash");
+
+    // n corners (below 2^32 - 1); out (n entries) receives each corner's
+    // vertex once finish() has run.
+    CornerWeld(size_t n, uint32_t* out, unsigned workers)
+        : m_n(n), m_runs((n + runLength - 1) / runLength), m_out(out)
+    {
+        m_workers = static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(workers, m_runs / 2)));
+        // About a partition per run, at most 1024: a partition's table and
+        // entries then stay within a core's cache.
+        while (m_bits < 10 && (size_t(1) << m_bits) < m_runs) {
+            ++m_bits;
+        }
+        m_parts = size_t(1) << m_bits;
+        if (n == 0) {
+            return;
+        }
+        m_entries = rawArray<Entry>(n);
+        m_place = rawArray<uint16_t>(n);
+        m_entryCount.assign(m_runs, 0);
+        m_partBegin.assign(m_runs * (m_parts + 1), 0);
+        m_runTables.reserve(m_workers);
+        for (unsigned w = 0; w < m_workers; ++w) {
+            m_runTables.emplace_back(capacityFor(runLength));
+        }
+        m_scratch.resize(m_workers);
+        m_buffers.resize(m_workers);
+    }
+
+    size_t runs() const { return m_runs; }
+    unsigned workers() const { return m_workers; }
+
+    // Stage 1 for runs [firstRun, firstRun + count): fetch(first corner,
+    // corner count, into, worker) copies those corners and answers false
+    // when it cannot. Runs may come in several calls, each once. After a
+    // run done, progress(corners fetched so far) runs on worker 0. False
+    // when a fetch failed.
+    template <class Fetch, class Progress>
+    bool addRuns(size_t firstRun, size_t count, Fetch fetch, Progress progress)
+    {
+        std::atomic<bool> failed{false};
+        parallelTasks(count, m_workers, [&](size_t task, size_t w) {
+            const size_t r = firstRun + task;
+            const size_t begin = r * runLength;
+            const size_t len = std::min(runLength, m_n - begin);
+            std::vector<Corner>& corners = m_buffers[w];
+            corners.resize(runLength);
+            if (failed || !fetch(begin, len, corners.data(), static_cast<unsigned>(w))) {
+                failed = true;
+                return;
+            }
+            fileRun(r, corners.data(), len, w);
+            const size_t done = m_fetched += len;
+            if (w == 0) {
+                progress(done);
+            }
+        });
+        return !failed;
+    }
+    template <class Fetch>
+    bool addRuns(size_t firstRun, size_t count, Fetch fetch)
+    {
+        return addRuns(firstRun, count, fetch, [](size_t) {});
+    }
+
+    // Stages 2 to 4, once every run is in: new vertices are appended.
+    void finish(std::vector<Corner>& vertices)
+    {
+        if (m_n == 0) {
+            return;
+        }
+        m_buffers.clear();
+        m_scratch.clear();
+        m_runTables.clear();
+        const size_t runs = m_runs;
+        const size_t parts = m_parts;
+        std::vector<size_t> runBase(runs + 1, 0);
+        for (size_t r = 0; r < runs; ++r) {
+            runBase[r + 1] = runBase[r] + m_entryCount[r];
+        }
+        const size_t total = runBase[runs];
+
+        // Each partition's shares, run after run: share (p, r) is
+        // [shareStart[p * runs + r], shareStart[(p + 1) * runs + r]).
+        std::vector<uint16_t> shareStart((parts + 1) * runs);
+        for (size_t r = 0; r < runs; ++r) {
+            for (size_t p = 0; p <= parts; ++p) {
+                shareStart[p * runs + r] = m_partBegin[r * (parts + 1) + p];
+            }
+        }
+        std::vector<uint16_t>().swap(m_partBegin);
+
+        // 2. An entry's tag becomes the list place of its key's first entry.
+        std::vector<std::unique_ptr<FirstTable<KeySame>>> partTables(m_workers);
+        std::vector<std::vector<Entry>> heldBy(m_workers);
+        Entry* entries = m_entries.get();
+        auto weldPartition = [&](size_t p, size_t w) {
+            const uint16_t* begins = shareStart.data() + p * runs;
+            const uint16_t* ends = begins + runs;
+            size_t count = 0;
+            for (size_t r = 0; r < runs; ++r) {
+                count += ends[r] - begins[r];
+            }
+            auto& table = partTables[w];
+            if (!table || !table->fits(count)) {
+                table = std::make_unique<FirstTable<KeySame>>(capacityFor(count));
+            }
+            // The entries visited so far, by visiting number, with their
+            // list places: what the table compares against.
+            std::vector<Entry>& held = heldBy[w];
+            held.clear();
+            held.reserve(count);
+            for (size_t r = 0; r < runs; ++r) {
+                Entry* filed = entries + r * runLength;
+                for (size_t slot = begins[r]; slot < ends[r]; ++slot) {
+                    Entry& e = filed[slot];
+                    const uint32_t number = static_cast<uint32_t>(held.size());
+                    const uint32_t listPlace = static_cast<uint32_t>(runBase[r] + (e.tag & 0xFFFF));
+                    held.push_back(Entry{e.corner, listPlace});
+                    const uint32_t first = table->first(e.corner, e.tag >> 16, number, held.data());
+                    e.tag = held[first].tag;
+                }
+            }
+            table->clear();
+        };
+        // Neighbouring partitions write to the same cache lines of a run, so
+        // each worker takes a stretch of them rather than one at a time.
+        parallelChunks(parts, m_workers, [&](size_t w, size_t firstPart, size_t endPart) {
+            for (size_t p = firstPart; p < endPart; ++p) {
+                weldPartition(p, w);
+            }
+        });
+        partTables.clear();
+
+        // 3. Vertices in list order: each run counts its firsts, then
+        //    numbers them; then the others take their first's number.
+        const uint16_t* place = m_place.get();
+        auto firstPlaceOf = [&](size_t r, uint32_t k) {
+            return entries[r * runLength + place[r * runLength + k]].tag;
+        };
+        std::vector<size_t> firstsBefore(runs + 1, 0);
+        parallelTasks(runs, m_workers, [&](size_t r, size_t) {
+            size_t count = 0;
+            for (uint32_t k = 0; k < m_entryCount[r]; ++k) {
+                count += firstPlaceOf(r, k) == runBase[r] + k;
+            }
+            firstsBefore[r + 1] = count;
+        });
+        for (size_t r = 0; r < runs; ++r) {
+            firstsBefore[r + 1] += firstsBefore[r];
+        }
+        std::vector<uint32_t> vertexOfEntry(total);
+        const size_t base = vertices.size();
+        vertices.resize(base + firstsBefore[runs]);
+        parallelTasks(runs, m_workers, [&](size_t r, size_t) {
+            uint32_t next = static_cast<uint32_t>(base + firstsBefore[r]);
+            for (uint32_t k = 0; k < m_entryCount[r]; ++k) {
+                if (firstPlaceOf(r, k) == runBase[r] + k) {
+                    vertices[next] = entries[r * runLength + place[r * runLength + k]].corner;
+                    vertexOfEntry[runBase[r] + k] = next++;
+                }
+            }
+        });
+        parallelTasks(runs, m_workers, [&](size_t r, size_t) {
+            for (uint32_t k = 0; k < m_entryCount[r]; ++k) {
+                const uint32_t firstPlace = firstPlaceOf(r, k);
+                if (firstPlace != runBase[r] + k) {
+                    vertexOfEntry[runBase[r] + k] = vertexOfEntry[firstPlace];
+                }
+            }
+        });
+        m_entries.reset();
+        m_place.reset();
+
+        // 4. Every corner takes its entry's vertex.
+        parallelTasks(runs, m_workers, [&](size_t r, size_t) {
+            const size_t begin = r * runLength;
+            const size_t end = std::min(m_n, begin + runLength);
+            const uint32_t* vertexOf = vertexOfEntry.data() + runBase[r];
+            for (size_t i = begin; i < end; ++i) {
+                m_out[i] = vertexOf[m_out[i]];
+            }
+        });
+    }
+
+private:
+    // A corner with a tag: in a run's own list its key hash; once filed by
+    // partition, the low 16 bits of that hash above its number in the run;
+    // after its partition's pass, the list place of its key's first entry.
+    struct Entry {
+        Corner corner;
+        uint32_t tag;
+    };
+
+    struct RunSame {
+        bool operator()(const Corner& a, const Corner& b) const { return Traits::runSame(a, b); }
+    };
+    struct KeySame {
+        bool operator()(const Corner& a, const Corner& b) const { return Traits::keySame(a, b); }
+    };
+
+    // Open addressing over entry numbers: finds the first offered entry
+    // that matches, in the order entries are offered.
+    template <typename Same>
+    class FirstTable {
+    public:
+        explicit FirstTable(size_t capacity) : m_slots(capacity, 0), m_mask(capacity - 1) {}
+
+        // The number of the first offered entry matching c; c is entry
+        // `number` when it is the first. entries[k] must hold entry k.
+        uint32_t first(const Corner& c, uint32_t hash, uint32_t number, const Entry* entries)
+        {
+            Same same;
+            for (size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+                const uint32_t held = m_slots[slot];
+                if (held == 0) {
+                    m_slots[slot] = number + 1;
+                    m_used.push_back(static_cast<uint32_t>(slot));
+                    return number;
+                }
+                if (same(entries[held - 1].corner, c)) {
+                    return held - 1;
+                }
+            }
+        }
+
+        void clear()
+        {
+            for (uint32_t slot : m_used) {
+                m_slots[slot] = 0;
+            }
+            m_used.clear();
+        }
+
+        bool fits(size_t entries) const { return 2 * entries <= m_slots.size(); }
+
+    private:
+        std::vector<uint32_t> m_slots; // entry number + 1, 0 for empty
+        size_t m_mask;
+        std::vector<uint32_t> m_used;
+    };
+
+    // Storage that is not touched before it is written, so only the pages
+    // really filled are ever faulted in.
+    template <typename T>
+    static std::unique_ptr<T[]> rawArray(size_t n)
+    {
+        static_assert(std::is_trivially_destructible<T>::value, "raw storage");
+        return std::unique_ptr<T[]>(static_cast<T*>(::operator new[](n * sizeof(T))));
+    }
+
+    static size_t capacityFor(size_t entries)
+    {
+        size_t capacity = 64;
+        while (capacity < 2 * entries) {
+            capacity *= 2;
+        }
+        return capacity;
+    }
+
+    size_t partOf(uint32_t hash) const { return m_bits == 0 ? size_t(0) : size_t(hash >> (32 - m_bits)); }
+
+    // m_out[begin + i] = the number of corner i's entry in run r. The run's
+    // entries sit in its own stretch of m_entries, filed by partition;
+    // m_place[k] tells where entry k was filed.
+    void fileRun(size_t r, const Corner* corners, size_t len, size_t w)
+    {
+        const size_t begin = r * runLength;
+        FirstTable<RunSame>& table = m_runTables[w];
+        std::vector<Entry>& list = m_scratch[w];
+        list.resize(runLength);
+        uint32_t count = 0;
+        for (size_t i = 0; i < len; ++i) {
+            const Corner& c = corners[i];
+            const uint32_t first = table.first(c, Traits::runHash(c), count, list.data());
+            if (first == count) {
+                list[count++] = Entry{c, Traits::keyHash(c)};
+            }
+            m_out[begin + i] = first;
+        }
+        table.clear();
+        m_entryCount[r] = count;
+
+        uint16_t* starts = m_partBegin.data() + r * (m_parts + 1);
+        std::fill(starts, starts + m_parts + 1, uint16_t(0));
+        for (uint32_t k = 0; k < count; ++k) {
+            ++starts[partOf(list[k].tag) + 1];
+        }
+        for (size_t p = 0; p < m_parts; ++p) {
+            starts[p + 1] = static_cast<uint16_t>(starts[p + 1] + starts[p]);
+        }
+        std::vector<uint16_t> at(starts, starts + m_parts);
+        Entry* filed = m_entries.get() + begin;
+        uint16_t* placeOf = m_place.get() + begin;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint16_t slot = at[partOf(list[k].tag)]++;
+            // The partition holds the hash's high bits; the low 16 stay for
+            // its table, beside the entry's number in the run.
+            filed[slot] = Entry{list[k].corner, (list[k].tag << 16) | k};
+            placeOf[k] = slot;
+        }
+    }
+
+    size_t m_n;
+    size_t m_runs;
+    uint32_t* m_out;
+    unsigned m_workers = 1;
+    unsigned m_bits = 0;
+    size_t m_parts = 1;
+    std::unique_ptr<Entry[]> m_entries;
+    std::unique_ptr<uint16_t[]> m_place;
+    std::vector<uint32_t> m_entryCount;
+    // m_partBegin[r * (parts + 1) + p]: where run r's share of partition p
+    // starts.
+    std::vector<uint16_t> m_partBegin;
+    std::vector<FirstTable<RunSame>> m_runTables;
+    std::vector<std::vector<Entry>> m_scratch;
+    std::vector<std::vector<Corner>> m_buffers;
+    std::atomic<size_t> m_fetched{0};
+};
+
+} // namespace zrmesh

@@ -30,6 +30,12 @@
 #include "main/UiStateDlg.h"
 #include "print/ConnectDlg.h"
 #include "print/ConnectMgr.h"
+#include "print/PrintingDlg.h"
+#include "print/TankMsgDlg.h"
+#include "workspace/DentalBaseDlgMgr.h"
+#include "workspace/DentalBaseOptDlg.h"
+#include "workspace/RepairDlgMgr.h"
+#include "workspace/RepairTipMgr.h"
 #include "workspace/GraphicsScene.h"
 #include "workspace/GraphicsView.h"
 #include "workspace/OverlayMenu.h"
@@ -54,7 +60,7 @@ namespace {
 
 // The makers of the dialogs other parts provide: model choice, preferences,
 // printing.
-enum MadeDlg { MachineDlg, PrefDlg, PrintingDlg };
+enum MadeDlg { MachineDlg, PrefDlg, PrintingDlgMaker };
 MainWindow::DialogMaker& maker(MadeDlg which)
 {
     static MainWindow::DialogMaker makers[3];
@@ -77,7 +83,7 @@ constexpr int websiteText = 65;
 
 void MainWindow::setMachineDlgMaker(DialogMaker m) { maker(MachineDlg) = std::move(m); }
 void MainWindow::setPrefDlgMaker(DialogMaker m) { maker(PrefDlg) = std::move(m); }
-void MainWindow::setPrintingDlgMaker(DialogMaker m) { maker(PrintingDlg) = std::move(m); }
+void MainWindow::setPrintingDlgMaker(DialogMaker m) { maker(PrintingDlgMaker) = std::move(m); }
 
 struct MainWindow::State {
     int mode = 0;
@@ -125,12 +131,15 @@ MainWindow::MainWindow()
     m_uiStateDlg = new UiStateDlg();
     m_overhangDlg = new OverhangPrefDlg(this);
     m_extractShellDlg = new ExtractShellDlg(this);
-    m_printingDlg = make(PrintingDlg, this);
+    m_dentalBaseDlg = new DentalBaseOptDlg(this);
+    m_printingDlg = maker(PrintingDlgMaker) ? make(PrintingDlgMaker, this) : new PrintingDlg(this);
     m_adDlg = new AdDlg(this);
+    Singleton<RepairTipMgr>::instance();
     m_firstShow = true;
 
     Singleton<ConnectMgr>::instance()->setConnectDlg(m_connectDlg);
     Singleton<ExtractShellDlgMgr>::instance()->setOptDlg(m_extractShellDlg);
+    Singleton<DentalBaseDlgMgr>::instance()->setOptDlg(m_dentalBaseDlg);
 
     setupFileMenu();
     setupEditMenu();
@@ -154,6 +163,10 @@ MainWindow::~MainWindow()
     // A window deleted unclosed (an exception ended the run) must not leave
     // a thread running under its objects, nor a task under its GL context.
     stopWorkers();
+    // The overlay's panels hold dialogs by value with this window as their
+    // parent: the overlay goes first, so they leave this window's children
+    // before it deletes them.
+    delete m_overlay;
     delete m_uiStateDlg;
     if (MainWndPtr::s_ptr == this)
         MainWndPtr::s_ptr = nullptr;
@@ -247,8 +260,7 @@ void MainWindow::setupEditMenu()
     connect(addAction(m, 47, nullptr, Qt::Key_Backspace, true), &QAction::triggered, this, [this] { onDelete(); });
     m->addSeparator();
     connect(addAction(m, 52), &QAction::triggered, this, [this] { onRepairModels(); });
-    // The dental base options come with the tool panel.
-    addAction(m, 66);
+    connect(addAction(m, 66), &QAction::triggered, this, [] { Singleton<DentalBaseDlgMgr>::instance()->exec(); });
     connect(addAction(m, 53), &QAction::triggered, this,
             [this] { Singleton<UiStateMgr>::instance()->setUiMode(UiModeHoles, this); });
     connect(addAction(m, 54), &QAction::triggered, this, [] { Singleton<ExtractShellDlgMgr>::instance()->exec(); });
@@ -537,10 +549,13 @@ void MainWindow::onDelete()
 
 void MainWindow::onRepairModels()
 {
-    // The repair workflow comes with the tool panel; the menu entry lists
-    // what it would be given.
     graph::ModelPtrs picked;
     scene()->getPickedModelList(picked);
+    graph::ModelPtrs faulty;
+    for (const graph::ModelPtr& m : picked)
+        if (scene()->isModelError(m))
+            faulty.push_back(m);
+    Singleton<RepairDlgMgr>::instance()->repairModels(faulty);
 }
 
 void MainWindow::onHelp()
@@ -651,7 +666,4 @@ void MainWindow::onMachineIdChanged()
     action(54)->setEnabled(s.mode == UiModeModels && s.picked > 0 && s.pickedSlc == 0);
 }
 
-void MainWindow::onPopupUpdated(int)
-{
-    // The resin-tank notices come with the printing dialog.
-}
+void MainWindow::onPopupUpdated(int id) { TankMsgDlg::showTankMsgDlg(id); }

@@ -8,6 +8,7 @@ class AboutDlg;
 class AdDlg;
 class CheckUpdateDlg;
 class ConnectDlg;
+class DentalBaseOptDlg;
 class ExtractShellDlg;
 class FeedbackDlg;
 class FileListDlg;
@@ -38,8 +39,8 @@ public:
     // The printer model choice, opened at the first show after the
     // settings were reset.
     static void setMachineDlgMaker(DialogMaker maker);
-    // The preferences ("Preferences") and the printing dialog (the print
-    // button of the overlay).
+    // The preferences ("Preferences"), and a printing dialog (the print
+    // button of the overlay) in place of PrintingDlg.
     static void setPrefDlgMaker(DialogMaker maker);
     static void setPrintingDlgMaker(DialogMaker maker);
 
@@ -124,6 +125,7 @@ private:
     UiStateDlg* m_uiStateDlg = nullptr;
     OverhangPrefDlg* m_overhangDlg = nullptr;
     ExtractShellDlg* m_extractShellDlg = nullptr;
+    DentalBaseOptDlg* m_dentalBaseDlg = nullptr;
     QDialog* m_printingDlg = nullptr;
     AdDlg* m_adDlg = nullptr;
     Menu* m_menus[4] = {};

@@ -20,6 +20,9 @@
 #include "dialogs/ExtractShellDlg.h"
 #include "dialogs/FeedbackDlg.h"
 #include "dialogs/FileListDlg.h"
+#include "dialogs/MSelectDlg.h"
+#include "dialogs/PrefDlg.h"
+#include "dialogs/RecentMenu.h"
 #include "dialogs/OverhangPrefDlg.h"
 #include "flows/ExtractShellDlgMgr.h"
 #include "flows/LoadDlgMgr.h"
@@ -60,14 +63,19 @@ namespace {
 
 // The makers of the dialogs other parts provide: model choice, preferences,
 // printing.
-enum MadeDlg { MachineDlg, PrefDlg, PrintingDlgMaker };
+enum MadeDlg { MachineDlg, PrefDlgMaker, PrintingDlgMaker };
 MainWindow::DialogMaker& maker(MadeDlg which)
 {
     static MainWindow::DialogMaker makers[3];
     return makers[which];
 }
 
-QDialog* make(MadeDlg which, QWidget* parent) { return maker(which) ? maker(which)(parent) : nullptr; }
+// The maker's dialog (none when it gives none), else the program's own.
+template <class Own>
+QDialog* make(MadeDlg which, QWidget* parent)
+{
+    return maker(which) ? maker(which)(parent) : new Own(parent);
+}
 
 GraphMgr* scene() { return Singleton<GraphMgr>::instance(); }
 
@@ -82,7 +90,7 @@ constexpr int websiteText = 65;
 } // namespace
 
 void MainWindow::setMachineDlgMaker(DialogMaker m) { maker(MachineDlg) = std::move(m); }
-void MainWindow::setPrefDlgMaker(DialogMaker m) { maker(PrefDlg) = std::move(m); }
+void MainWindow::setPrefDlgMaker(DialogMaker m) { maker(PrefDlgMaker) = std::move(m); }
 void MainWindow::setPrintingDlgMaker(DialogMaker m) { maker(PrintingDlgMaker) = std::move(m); }
 
 struct MainWindow::State {
@@ -126,13 +134,13 @@ MainWindow::MainWindow()
     m_aboutDlg = new AboutDlg(this);
     m_connectDlg = new ConnectDlg(this);
     m_fileListDlg = new FileListDlg(this);
-    m_machineDlg = make(MachineDlg, this);
-    m_prefDlg = make(PrefDlg, this);
+    m_machineDlg = make<MSelectDlg>(MachineDlg, this);
+    m_prefDlg = make<PrefDlg>(PrefDlgMaker, this);
     m_uiStateDlg = new UiStateDlg();
     m_overhangDlg = new OverhangPrefDlg(this);
     m_extractShellDlg = new ExtractShellDlg(this);
     m_dentalBaseDlg = new DentalBaseOptDlg(this);
-    m_printingDlg = maker(PrintingDlgMaker) ? make(PrintingDlgMaker, this) : new PrintingDlg(this);
+    m_printingDlg = make<PrintingDlg>(PrintingDlgMaker, this);
     m_adDlg = new AdDlg(this);
     Singleton<RepairTipMgr>::instance();
     m_firstShow = true;
@@ -229,9 +237,7 @@ void MainWindow::setupFileMenu()
         connect(tree, &FileTreeMenu::triggered, load, [load](const QString& f) { load->loadFile(f); });
     addAction(m, sampleFilesText)->setMenu(m_samples);
     addAction(m, adaptersText)->setMenu(m_adapters);
-    // The recent files' list comes with the preferences; until then the
-    // submenu stays empty.
-    addAction(m, recentFilesText)->setMenu(new Menu(this));
+    addAction(m, recentFilesText)->setMenu(new RecentMenu(this));
     connect(addAction(m, 40), &QAction::triggered, m_fileListDlg, &QWidget::show);
     m->addSeparator();
     QAction* pref = addAction(m, 18, ":file-pref");

@@ -33,14 +33,13 @@ class UiStateDlg;
 // GUI thread only.
 class MainWindow : public QMainWindow {
 public:
-    // The dialogs other parts of the program provide, made with the window
-    // as their parent; an empty maker leaves that dialog out.
+    // Dialogs in place of the program's own, made with the window as their
+    // parent; a maker that gives none leaves that dialog out.
     using DialogMaker = std::function<QDialog*(QWidget* parent)>;
-    // The printer model choice, opened at the first show after the
-    // settings were reset.
+    // The printer model choice (MSelectDlg), opened at the first show
+    // after the settings were reset.
     static void setMachineDlgMaker(DialogMaker maker);
-    // The preferences ("Preferences"), and a printing dialog (the print
-    // button of the overlay) in place of PrintingDlg.
+    // The preferences (PrefDlg) and the printing dialog (PrintingDlg).
     static void setPrefDlgMaker(DialogMaker maker);
     static void setPrintingDlgMaker(DialogMaker maker);
 

@@ -25,6 +25,7 @@
 #include "main/Startup.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QStringList>
 #include <QTest>
 
@@ -52,6 +53,45 @@ inline bool idle() { return !Singleton<TaskMgr>::instance()->isBusy(); }
 
 inline int modelCount() { return Singleton<GraphMgr>::instance()->getModelCnt(); }
 
+// Holds the next task at its start on the task thread until released, so
+// that what a test does "during a task" surely comes during it.
+class TaskStartHold {
+public:
+    void arm()
+    {
+        TaskMgr* tasks = Singleton<TaskMgr>::instance();
+        m_connection = QObject::connect(
+            tasks, &TaskMgr::taskStarted, tasks,
+            [this](TaskBase*) {
+                m_started.release();
+                m_released.acquire();
+            },
+            Qt::DirectConnection);
+    }
+    // Waits until the task is held, then takes the start's queued signals
+    // the GUI thread's watchers were sent before it.
+    bool awaitStart()
+    {
+        if (!m_started.tryAcquire(1, kWaitMs))
+            return false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        return true;
+    }
+    void release()
+    {
+        if (!m_connection)
+            return;
+        QObject::disconnect(m_connection);
+        m_connection = {};
+        m_released.release();
+    }
+    ~TaskStartHold() { release(); }
+
+private:
+    QSemaphore m_started, m_released;
+    QMetaObject::Connection m_connection;
+};
+
 // One run of the program; the boxes it asked, as "title|text".
 struct ProgramRun {
     QStringList args;
@@ -59,9 +99,14 @@ struct ProgramRun {
     // The answer to each box; closed (2) unless set.
     std::function<int(MsgDlg& box)> answer;
     QStringList boxes;
+    // The printer model choice of fresh settings opens; else it is left
+    // out, so that the driver starts with no dialog open.
+    bool modelChoice = false;
 
     int exec()
     {
+        if (!modelChoice)
+            MainWindow::setMachineDlgMaker([](QWidget*) { return nullptr; });
         hooks.message = [this](MsgDlg& box) {
             boxes << box.title() + "|" + box.text();
             return answer ? answer(box) : 2;

@@ -35,15 +35,23 @@ void saveArchAs(bool closeDuringSave)
     ProgramRun run;
     run.args = QStringList{archPath(), "--no-such-option", envPath("SV_NOT_A_DOCUMENT")};
     const int closeAnswer = qEnvironmentVariableIntValue("SV_CLOSE_ANSWER");
-    run.answer = [&](MsgDlg& box) { return box.text() == kSaving ? closeAnswer : 2; };
+    TaskStartHold hold;
+    run.answer = [&](MsgDlg& box) {
+        if (box.text() != kSaving)
+            return 2;
+        hold.release();
+        return closeAnswer;
+    };
     const QString project = envPath("SV_PROJECT");
     run.hooks.save = [&](const FileDlg::Request&) { return FileDlg::SaveAnswer{project, QString()}; };
     run.hooks.driver = [&](MainWindow& w) {
         ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
         EXPECT_TRUE(w.windowTitle().endsWith("*")) << w.windowTitle().toStdString();
+        hold.arm();
         w.action(35)->trigger();
-        ASSERT_FALSE(idle()) << "the save task did not start";
+        ASSERT_TRUE(hold.awaitStart()) << "the save task did not start";
         if (!closeDuringSave) {
+            hold.release();
             ASSERT_TRUE(waitUntil(saved));
             EXPECT_TRUE(w.close());
             return;
@@ -137,11 +145,16 @@ PROGRAM_CHILD_TEST(ProgramChild, FileOpenEvent)
     run.answer = [](MsgDlg& box) { return box.buttonTexts().size() == 3 ? 1 : 2; };
     run.hooks.driver = [&](MainWindow& w) {
         ASSERT_TRUE(waitUntil(idle));
+        // The load is held at its start, so the second event surely comes
+        // during it.
+        TaskStartHold hold;
+        hold.arm();
         QFileOpenEvent first(archPath());
         QCoreApplication::sendEvent(qApp, &first);
-        ASSERT_FALSE(idle());
+        ASSERT_TRUE(hold.awaitStart());
         QFileOpenEvent second(archPath());
         QCoreApplication::sendEvent(qApp, &second);
+        hold.release();
         ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
         EXPECT_TRUE(w.close());
     };

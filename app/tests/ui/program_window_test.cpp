@@ -132,10 +132,10 @@ TEST(Program, MenusStyleAndSize)
 PROGRAM_CHILD_TEST(ProgramChild, FirstShow)
 {
     const QString kind = qEnvironmentVariable("SV_START");
-    MainWindow::setMachineDlgMaker([](QWidget* parent) { return new QDialog(parent); });
     bool choiceShown = false;
     bool adsBeforeChoiceClosed = false;
     ProgramRun run;
+    run.modelChoice = true;
     run.hooks.driver = [&](MainWindow& w) {
         ASSERT_NE(w.machineDlg(), nullptr);
         AdMgr* ads = Singleton<AdMgr>::instance();

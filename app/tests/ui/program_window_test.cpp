@@ -16,6 +16,10 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace programtest;
 
@@ -170,4 +174,32 @@ TEST(Program, FirstShow)
         child.setEnv("SV_START", kind);
         EXPECT_TRUE(runSceneChild(child, "ProgramChild.FirstShow"));
     }
+}
+
+// Every Qt message reaches the log, a line each, but the shader linker's
+// report of a link without errors.
+TEST(ProgramLog, MessagesBecomeLinesButTheCleanShaderLink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + "/log";
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    FILE* log = std::fopen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(log, nullptr);
+    ::dup2(::fileno(log), STDOUT_FILENO);
+    const QMessageLogContext context;
+    onShowMsg(QtWarningMsg, context, "QGLShader::link: \"No errors.\"");
+    onShowMsg(QtWarningMsg, context, "QGLShader::link: \"error C0000: syntax error\"");
+    onShowMsg(QtDebugMsg, context, QString::fromUtf8("Modèle chargé"));
+    onShowMsg(QtWarningMsg, context, "QGLShader::link: No errors.");
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    std::fclose(log);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("QGLShader::link: \"error C0000: syntax error\"\n"
+                                      "Modèle chargé\n"
+                                      "QGLShader::link: No errors.\n"));
 }

@@ -137,6 +137,13 @@ inline std::string wrongAck() { return "CMD M999 Received.\r\nok\r\n"; }
 inline const std::string kBrisko = "Quillmarsh Brisko";
 inline const std::string kBriskoS = "Quillmarsh Brisko S";
 
+// The printer's status reply with that machine status and move mode.
+inline std::string statusReply(const std::string& machine, const std::string& move)
+{
+    return "CMD M119 Received.\r\nEndstop: X-max:0 Y-max:0 Z-max:0\r\nMachineStatus: " + machine +
+           "\r\nMoveMode: " + move + "\r\nStatus: S:1 L:0 J:0 F:0\r\nCurrentFile: arch.svgx\r\nok\r\n";
+}
+
 inline std::string printingStatus()
 {
     return "CMD M119 Received.\r\nEndstop: X-max:0 Y-max:0 Z-max:0\r\nMachineStatus: BUILDING_FROM_SD\r\n"

@@ -71,6 +71,8 @@ const std::vector<Picture>& pictures()
             set(std::string(family) + "Connect", {"Hover", "Press"}, 48, 48);
             v.push_back({std::string(family) + "Disconnect", 48, 48});
         }
+        for (const char* control : {"status-abort", "status-continue", "status-pause"})
+            set(control, {"Hover", "Press"}, 32, 32);
         v.push_back({"status-layerHeight", 24, 26});
         v.push_back({"status-material", 14, 28});
         v.push_back({"status-printable", 16, 16});
@@ -87,13 +89,13 @@ const std::vector<Picture>& pictures()
     return all;
 }
 
-TEST(UiPictures, TheTableHoldsOneHundredFiftyThreeNames)
+TEST(UiPictures, TheTableHoldsOneHundredSixtyTwoNames)
 {
     std::set<std::string> names;
     for (const Picture& p : pictures())
         names.insert(p.name);
-    EXPECT_EQ(pictures().size(), 153u);
-    EXPECT_EQ(names.size(), 153u);
+    EXPECT_EQ(pictures().size(), 162u);
+    EXPECT_EQ(names.size(), 162u);
 }
 
 // No call registers the collection here: linking the application library

@@ -1,17 +1,12 @@
 #include "kit/ImgPushBtn.h"
 
+#include "kit/ImgPaint.h"
+
 #include <QMouseEvent>
-#include <QPainter>
-
-namespace {
-
-QPixmap load(const QString& path) { return path.isEmpty() ? QPixmap() : QPixmap(path); }
-
-} // namespace
 
 ImgPushBtn::ImgPushBtn(int w, int h, const QString& normal, const QString& pressed, const QString& hover,
                        const QString& disabled)
-    : m_normal(load(normal)), m_pressed(load(pressed)), m_hover(load(hover)), m_disabled(load(disabled))
+    : m_normal(loadPicture(normal)), m_pressed(loadPicture(pressed)), m_hover(loadPicture(hover)), m_disabled(loadPicture(disabled))
 {
     setFixedSize(w, h);
 }
@@ -28,10 +23,10 @@ void ImgPushBtn::resetImage(const QString& normal, const QString& pressed, const
                             const QString& disabled)
 {
     // m_current points at a member, so it follows the new picture.
-    m_normal = load(normal);
-    m_pressed = load(pressed);
-    m_hover = load(hover);
-    m_disabled = load(disabled);
+    m_normal = loadPicture(normal);
+    m_pressed = loadPicture(pressed);
+    m_hover = loadPicture(hover);
+    m_disabled = loadPicture(disabled);
     update();
 }
 
@@ -73,11 +68,7 @@ void ImgPushBtn::paintEvent(QPaintEvent*)
     const QPixmap* picture = m_current;
     if (picture == &m_normal && isCheckable() && isChecked())
         picture = &m_pressed;
-    if (picture->isNull())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), *picture);
+    paintPicture(this, *picture);
 }
 
 void ImgPushBtn::changeEvent(QEvent* e)

@@ -32,6 +32,10 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
 
+    // For buttons that draw by rules of their own.
+    const QPixmap& currentPicture() const { return *m_current; }
+    const QPixmap& pressedPicture() const { return m_pressed; }
+
 private:
     void showPicture(const QPixmap& picture);
     const QPixmap& disabledOrNormal() const;

@@ -10,6 +10,22 @@
         <translation>Haut</translation>
     </message>
     <message>
+        <source>Add</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>Occupé</translation>
+    </message>
+    <message>
+        <source>Homing</source>
+        <translation>Retour à l'origine</translation>
+    </message>
+    <message>
+        <source>Estimated Print Time</source>
+        <translation>Durée estimée</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>

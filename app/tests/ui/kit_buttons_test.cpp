@@ -3,6 +3,7 @@
 #include "kit/MultiInfoBtn.h"
 
 #include "QtPrinters.h"
+#include "SolidPictures.h"
 #include "UiTest.h"
 
 #include <QEnterEvent>
@@ -18,49 +19,9 @@
 
 namespace {
 
-// Solid-colour state pictures in a folder of their own.
-class Pictures {
-public:
-    Pictures()
-    {
-        for (const auto& [name, colour] : {std::pair{"normal", "#ff0000"}, std::pair{"pressed", "#00ff00"},
-                                           std::pair{"hover", "#0000ff"}, std::pair{"disabled", "#808080"}}) {
-            QImage image(8, 8, QImage::Format_ARGB32);
-            image.fill(QColor(colour));
-            image.save(path(name));
-        }
-    }
-    QString path(const QString& name) const { return m_dir.path() + "/" + name + ".png"; }
+using Pictures = SolidPictures;
 
-private:
-    QTemporaryDir m_dir;
-};
-
-// Which picture the button paints, by its centre's colour.
-std::string shown(ImgPushBtn& b)
-{
-    const QColor c = grabImage(&b).pixelColor(b.width() / 2, b.height() / 2);
-    // Only the window's own background: no picture painted.
-    if (c.alpha() == 0 || c == b.palette().color(QPalette::Window))
-        return "nothing";
-    for (const auto& [name, colour] : {std::pair{"normal", "#ff0000"}, std::pair{"pressed", "#00ff00"},
-                                       std::pair{"hover", "#0000ff"}, std::pair{"disabled", "#808080"}})
-        if (near(c, QColor(colour)))
-            return name;
-    return c.name().toStdString();
-}
-
-void enter(QWidget* w)
-{
-    QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))));
-    QApplication::sendEvent(w, &e);
-}
-
-void leave(QWidget* w)
-{
-    QEvent e(QEvent::Leave);
-    QApplication::sendEvent(w, &e);
-}
+std::string shown(ImgPushBtn& b) { return shownPicture(&b); }
 
 } // namespace
 

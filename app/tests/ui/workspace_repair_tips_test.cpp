@@ -88,33 +88,37 @@ VIEW_TEST(RepairTipMgr, TipsOverFaultyModels)
     EXPECT_NE(tip->pos(), before);
     EXPECT_TRUE(onModel(tip));
 
-    tasktest::TaskWatch watch;
     ui().setUiMode(UiModeSupports, nullptr);
     EXPECT_FALSE(tip->isVisible());
     ui().setUiMode(UiModeModels, nullptr);
     EXPECT_TRUE(tip->isVisible());
-    // Entering support editing starts the support preparation: let it end.
-    ASSERT_TRUE(flowtest::waitFor([&] {
-        return !Singleton<TaskMgr>::instance()->isBusy() && watch.lines.count("started") == watch.stops;
-    }));
-    const int base = watch.stops;
+    // Entering support editing started the support preparation: let it end.
+    ASSERT_TRUE(flowtest::waitFor([] { return !Singleton<TaskMgr>::instance()->isBusy(); }));
 
     MsgAnswers boxes;
     {
         flowtest::HoldTask hold;
+        // The task thread reports in order: once the held task's own stop
+        // arrives, everything reported before it (its start, the
+        // preparation's end) has been delivered too.
+        bool holdStopped = false;
+        QObject stopWatch;
+        QObject::connect(Singleton<TaskMgr>::instance(), &TaskMgr::taskStoped, &stopWatch,
+                         [&](TaskBase* task) { holdStopped = holdStopped || task == &hold; });
         ASSERT_TRUE(Singleton<TaskMgr>::instance()->doTask(&hold));
         tip->repairButton()->click();
         ASSERT_EQ(boxes.boxes().size(), 1);
         EXPECT_EQ(boxes.boxes()[0].text, "Working on previous task, please wait...");
         EXPECT_EQ(onlyTip(), tip) << "the tip stays";
         hold.release();
-        ASSERT_TRUE(watch.awaitStops(base + 1));
+        ASSERT_TRUE(flowtest::waitFor([&] { return holdStopped; }));
     }
 
+    tasktest::TaskWatch watch;
     QSignalSpy repaired(&gm(), &GraphMgr::modelRepaired);
     tip->repairButton()->click();
     EXPECT_TRUE(tipMgr().tips().empty()) << "removed as the repair starts";
-    ASSERT_TRUE(watch.awaitStops(base + 2));
+    ASSERT_TRUE(watch.awaitStops(1));
     ASSERT_EQ(watch.outcome(), "finished");
     ASSERT_TRUE(flowtest::waitFor([&] { return repaired.count() == 1; }));
     EXPECT_TRUE(tipMgr().tips().empty()) << "a repaired model gets none";
@@ -125,7 +129,7 @@ VIEW_TEST(RepairTipMgr, TipsOverFaultyModels)
     scenetest::addModels({openBox(60, "second")});
     ASSERT_NE(onlyTip(), nullptr);
     onlyTip()->repairButton()->click();
-    ASSERT_TRUE(watch.awaitStops(base + 3));
+    ASSERT_TRUE(watch.awaitStops(2));
     ASSERT_TRUE(flowtest::waitFor([&] { return boxes.boxes().size() == 2; }));
     EXPECT_EQ(boxes.boxes()[1].text, "Model repaired successfully.");
     EXPECT_TRUE(tipMgr().tips().empty());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QImage>
@@ -15,6 +16,11 @@ struct SliceModelInfo {
     int attachLayerCount = 0;
     int gradualLayerCount = 0;
     int printTime = 0;           // seconds; 0 when the result gives none
+    // A layer picture's extent (one unit for both) and its size in pixels.
+    float physicalWidth = 0.0f;
+    float physicalHeight = 0.0f;
+    uint32_t pixelWidth = 0;
+    uint32_t pixelHeight = 0;
 };
 
 // One layer of a sliced result.

@@ -210,7 +210,9 @@ void ModelWriter::supportMeshesByRole(const ModelPtrs& models, zrmesh::PlacedMes
             default: body.emplace_back(piece.mesh, piece.matrix); break;
             }
         }
-        if (const SupportRaftPtr& raft = model->supportRaft()) {
+        // A raft without a mesh is no piece: no file of nothing for it.
+        const SupportRaftPtr& raft = model->supportRaft();
+        if (raft && raft->mesh()) {
             body.emplace_back(raft->mesh(), raft->transformMatrix());
         }
     }

@@ -9,6 +9,7 @@
 #include <zrmesh/SaveFile.h>
 
 #include "NMRAutoPtr.h"
+#include "ThreeMfCount.h"
 #include "graph/PublicFunc.h"
 
 namespace graph {
@@ -25,6 +26,12 @@ static_assert(sizeof(uint32_t) * 3 == sizeof(NMR::MODELMESHTRIANGLE), "triangle 
 // Coordinates beyond this (and non-finite ones) make a vertex unusable:
 // lib3mf writes them in a form it refuses to read back.
 constexpr float kMaxCoordinate = 1e9f;
+
+// More build items, objects or components, or models made of them, than
+// any platform holds: such a package is refused.
+constexpr uint64_t kMaxEntries = 4096;
+// Components inside components, deeper than any real package nests them.
+constexpr uint32_t kMaxDepth = 64;
 
 // lib3mf's own code for a stream it could not write.
 constexpr unsigned kWriteFailed = 0x200E;
@@ -125,6 +132,16 @@ int _3mfParser::loadModels(std::vector<MeshModelPtr>& models, const QString& pat
     if (!checkInterface()) {
         return 1;
     }
+    // A small package can name more items than lib3mf reads in minutes.
+    ThreeMfCount count;
+    const QByteArray utf8 = path.toUtf8();
+    if (countThreeMfEntries(utf8.toStdString(), count) &&
+        (count.items > kMaxEntries || count.objects > kMaxEntries || count.components > kMaxEntries)) {
+        LOG3MF("3MF file holds %llu build items, %llu objects and %llu components; at most %llu of each are read\n",
+               static_cast<unsigned long long>(count.items), static_cast<unsigned long long>(count.objects),
+               static_cast<unsigned long long>(count.components), static_cast<unsigned long long>(kMaxEntries));
+        return 2;
+    }
     NMRAutoPtr model;
     if (NMR::lib3mf_createmodel(model.out()) != 0) {
         return 2;
@@ -132,6 +149,9 @@ int _3mfParser::loadModels(std::vector<MeshModelPtr>& models, const QString& pat
     if (!readModel(model.get(), path)) {
         return 2;
     }
+    m_modelsLeft = kMaxEntries;
+    m_depthLeft = kMaxDepth;
+    m_overBudget = false;
     const bool converted = convertModel(model.get(), models);
     m_meshCache.clear();
     return converted ? 0 : 3;
@@ -173,6 +193,10 @@ bool _3mfParser::convertModel(void** model, std::vector<MeshModelPtr>& models)
         NMR::lib3mf_builditem_getobjecttransform(item.get(), &transform);
         // A failed object tree keeps what it made and the walk goes on.
         convertObject(object.get(), convertMatrix(transform.m_fFields, unit), models);
+        if (m_overBudget) {
+            LOG3MF("3MF file places more than %llu models\n", static_cast<unsigned long long>(kMaxEntries));
+            return false;
+        }
     }
     return models.size() > before;
 }
@@ -184,6 +208,16 @@ bool _3mfParser::convertObject(void** object, const zrmesh::Matrix4& matrix, std
     NMR::lib3mf_object_iscomponentsobject(object, &isComponents);
     NMR::lib3mf_object_ismeshobject(object, &isMesh);
     if (isComponents) {
+        // Components nested without end, or fanning out into more models
+        // than a platform holds, are no print.
+        if (m_depthLeft == 0) {
+            return false;
+        }
+        --m_depthLeft;
+        struct Restore {
+            uint32_t& left;
+            ~Restore() { ++left; }
+        } restore{m_depthLeft};
         DWORD count = 0;
         NMR::lib3mf_componentsobject_getcomponentcount(object, &count);
         for (DWORD i = 0; i < count; ++i) {
@@ -204,6 +238,11 @@ bool _3mfParser::convertObject(void** object, const zrmesh::Matrix4& matrix, std
             }
         }
     } else if (isMesh) {
+        if (m_modelsLeft == 0) {
+            m_overBudget = true;
+            return false;
+        }
+        --m_modelsLeft;
         BOOL manifold = 1;
         NMR::lib3mf_meshobject_ismanifoldandoriented(object, &manifold);
         auto mesh = std::make_shared<zrmesh::Mesh>();

@@ -62,6 +62,10 @@ private:
     std::vector<uint32_t> m_indexBuffer;
     std::unordered_set<int> m_badVertices;
     std::unordered_map<uint32_t, std::shared_ptr<zrmesh::Mesh>> m_meshCache;
+    // Of one read: models still to be made, component levels still to enter.
+    uint64_t m_modelsLeft = 0;
+    uint32_t m_depthLeft = 0;
+    bool m_overBudget = false;
 };
 
 } // namespace graph

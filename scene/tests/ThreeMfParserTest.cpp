@@ -19,6 +19,7 @@
 
 #include "NMRAutoPtr.h"
 #include "TestMeshes.h"
+#include "ThreeMfCount.h"
 #include "ThreeMfPackages.h"
 #include "_3mfParser.h"
 
@@ -258,6 +259,87 @@ TEST_F(ThreeMfParserTest, RefusedPackages)
     testing::internal::CaptureStdout();
     EXPECT_EQ(2, _3mfParser().loadModels(models, QString::fromStdString(path("missing.3mf"))));
     testing::internal::GetCapturedStdout();
+}
+
+// Packages that would keep lib3mf or the conversion busy without end: too
+// many build items, objects or components are refused before lib3mf reads
+// them; components fanning out into more models than a platform holds, or
+// nested too deeply, fail the conversion.
+TEST_F(ThreeMfParserTest, PackagesBeyondAPlatformAreRefused)
+{
+    auto cube = unitCube();
+    auto repeated = [](const std::string& text, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += text;
+        }
+        return out;
+    };
+    std::string objects;
+    for (int id = 1; id <= 4097; ++id) {
+        objects += test3mf::meshObject(id, *cube);
+    }
+    std::string chain = test3mf::meshObject(1, *cube);
+    for (int id = 2; id <= 70; ++id) {
+        chain += test3mf::componentsObject(id, {{id - 1, ""}});
+    }
+    auto fan = [&](int width) {
+        std::vector<std::pair<int, std::string>> toMesh(width, {1, ""});
+        std::vector<std::pair<int, std::string>> toMiddle(width, {2, ""});
+        return test3mf::meshObject(1, *cube) + test3mf::componentsObject(2, toMesh) +
+               test3mf::componentsObject(3, toMiddle);
+    };
+    const struct {
+        const char* what;
+        std::string model;
+        int code;
+        size_t models;
+        const char* printed;
+    } cases[] = {
+        {"20000 build items", test3mf::modelXml("millimeter", test3mf::meshObject(1, *cube),
+                                                repeated(test3mf::item(1), 20000)),
+         2, 0, "holds 20000 build items, 1 objects and 0 components; at most 4096 of each are read"},
+        {"4097 objects", test3mf::modelXml("millimeter", objects, test3mf::item(1)), 2, 0, "4097 objects"},
+        {"4097 components",
+         test3mf::modelXml("millimeter",
+                           test3mf::meshObject(1, *cube) +
+                               test3mf::componentsObject(2, std::vector<std::pair<int, std::string>>(4097, {1, ""})),
+                           test3mf::item(2)),
+         2, 0, "4097 components"},
+        {"components fanning out to 64 x 64 models", test3mf::modelXml("millimeter", fan(64), test3mf::item(3)), 0,
+         4096, ""},
+        {"components fanning out to 65 x 65 models", test3mf::modelXml("millimeter", fan(65), test3mf::item(3)), 3,
+         4096, "places more than 4096 models"},
+        {"components nested 69 deep", test3mf::modelXml("millimeter", chain, test3mf::item(70)), 3, 0, ""},
+        {"components nested 64 deep", test3mf::modelXml("millimeter", chain, test3mf::item(65)), 0, 1, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<MeshModelPtr> models;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.code, load(c.model, models)) << c.what;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.models, models.size()) << c.what;
+        EXPECT_NE(std::string::npos, out.find(c.printed)) << c.what << "\n" << out;
+    }
+}
+
+TEST(ThreeMfTagCounterTest, CountsStartTagsAcrossPieces)
+{
+    const std::string xml = "<model><resources><object id=\"1\"><components><m:component objectid=\"2\"/>"
+                            "</components></object><!-- <item objectid=\"1\"/> --></resources>"
+                            "<build><item objectid=\"1\"/><item\nobjectid=\"1\"/><items/></build></model>";
+    // Fed whole and one character at a time, the counts are the same; a
+    // comment counts too, which errs only on the side of refusing.
+    for (size_t piece : {xml.size(), size_t(1), size_t(7)}) {
+        graph::ThreeMfCount count;
+        graph::ThreeMfTagCounter counter(count);
+        for (size_t i = 0; i < xml.size(); i += piece) {
+            counter.feed(xml.data() + i, std::min(piece, xml.size() - i));
+        }
+        EXPECT_EQ(count.items, 3u) << piece;
+        EXPECT_EQ(count.objects, 1u) << piece;
+        EXPECT_EQ(count.components, 1u) << piece;
+    }
 }
 
 TEST_F(ThreeMfParserTest, SharedMeshIsWrittenOnce)

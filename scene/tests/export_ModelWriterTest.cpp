@@ -342,6 +342,16 @@ TEST_F(ExportTest, SupportPartsSortedIntoThreeFiles)
     EXPECT_FALSE(exists(path("tip2.zrm")));
     EXPECT_FALSE(exists(path("bottom2.zrm")));
 
+    // A raft without a mesh is no piece: no file without triangles, which
+    // the engine would refuse.
+    auto bareRaft = cubeModel();
+    bareRaft->setSupportRaft(std::make_shared<graph::SupportRaft>());
+    ASSERT_EQ(0, quietly([&] {
+        return m_manager.saveSupport(q(path("body3.zrm")), q(path("tip3.zrm")), q(path("bottom3.zrm")), {bareRaft},
+                                     true, nullptr, nullptr);
+    }));
+    EXPECT_FALSE(exists(path("body3.zrm")));
+
     // Everything in one file.
     const std::string one = path("supports.stl");
     ASSERT_EQ(0, quietly([&] { return m_manager.saveSupport(q(one), {all, nullptr}, true, nullptr, nullptr); }));

@@ -327,6 +327,8 @@ TEST_F(LegacyProject, HostileFilesAreRefused)
         {"bad_v1100_extra_negative.wtp", "negative scaffold's second extra count (-1)"},
         {"bad_v1100_extra_huge.wtp", "scaffold's second extra count (2147483647) exceeds"},
         {"bad_v360_model_count.qhp", "model count (2147483647) exceeds"},
+        {"bad_v360_nan_slc.qhp", "an SLC point that is not a number"},
+        {"bad_v370_huge_slc.qhp", "an SLC point that is not a number or lies beyond"},
         {"bad_v380_points.qhp", "support point count (2147483647) exceeds"},
         {"bad_v200_vertices.qhp", "2147483647 vertices"},
         {"bad_v1200_scaffold_models.wtp", "negative scaffold's model count (-3)"},

@@ -324,6 +324,10 @@ TEST_F(ProjectReader, HostileFilesAreRefused)
         {"bad_huge_hole_count.wtp", "hole count (2147483647) exceeds"},
         {"bad_support_type_1.wtp", "Unsupport Support Type (1)!"},
         {"bad_nan_point.wtp", "not a number in a support's points"},
+        {"bad_nan_slc_point.wtp", "an SLC point that is not a number or lies beyond 1000000 mm"},
+        {"bad_huge_slc_point.wtp", "an SLC point that is not a number or lies beyond 1000000 mm"},
+        {"bad_inch_slc_point.wtp", "an SLC point that is not a number or lies beyond 1000000 mm"},
+        {"bad_nan_slc_height.wtp", "an SLC layer height that is not a usable number"},
     };
     for (const Case& c : cases) {
         ProjectManagerImpl m;

@@ -170,6 +170,13 @@ def hostile():
         'bad_huge_hole_count.wtp': minimal_160(section=rec(holes=0x7fffffff)),
         'bad_support_type_1.wtp': minimal_160(section=rec(supports=2) + support_150() + support_150(stype=1)),
         'bad_nan_point.wtp': minimal_160(section=rec(supports=1) + support_150(points=[(1, 1, float('nan')), (1, 1, 0)])),
+        'bad_nan_slc_point.wtp': minimal_160(block=slc_block('s', layers=[[[(0, 0), (1, float('nan')), (0, 1)]]]),
+                                             section=rec(kind=1)),
+        'bad_huge_slc_point.wtp': minimal_160(block=slc_block('s', layers=[[[(0, 0), (2e6, 0), (0, 1)]]]),
+                                              section=rec(kind=1)),
+        'bad_inch_slc_point.wtp': minimal_160(block=slc_block('s', layers=[[[(0, 0), (5e4, 0), (0, 1)]]], unit=0),
+                                              section=rec(kind=1)),
+        'bad_nan_slc_height.wtp': minimal_160(block=slc_block('s', first=float('inf')), section=rec(kind=1)),
     }
 
 
@@ -322,6 +329,12 @@ def legacy():
     f['bad_v1100_extra_huge.wtp'] = (header('#Ostravanelle11 ') + I(1) + previews() + I(0, 0, 0x7fffffff, 1) +
                                      header_360(1100) + body(TETRA_V, TETRA_I))
     f['bad_v360_model_count.qhp'] = header('#Brantwicke36 ') + I(0x7fffffff) + PARAMS_24 + bytes(200)
+    f['bad_v360_nan_slc.qhp'] = (header('#Brantwicke36 ') + I(1) + PARAMS_24 +
+                                 header_360(360, 's', kind=1, slot=2, slc=(1, 0.05, 0.1, 1)) +
+                                 slc_layers([[[(0, 0), (float('nan'), 0), (0, 1)]]]))
+    f['bad_v370_huge_slc.qhp'] = (header('#Brantwicke37 ') + I(1) + previews() + PARAMS_24 +
+                                  header_360(370, 's', kind=1, slot=2, slc=(1, 0.05, 0.1, 1)) +
+                                  slc_layers([[[(0, 0), (-3e38, 0), (0, 1)]]]))
     f['bad_v380_points.qhp'] = (header('#Brantwicke38 ') + I(1) + previews() + header_360(380, supports=1) +
                                 body(TETRA_V, TETRA_I) + sup_380([(1, 1, 1)], npoints=0x7fffffff))
     f['bad_v200_vertices.qhp'] = (header('#Brantwicke ') + I(1) + name16('x') + U(0x7fffffff, 12) + IDENT +

@@ -1,8 +1,11 @@
 #include "zrslicer/opt_parser.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <system_error>
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
@@ -38,22 +41,54 @@ bool starts_with(const std::string& s, const char* prefix, std::string& rest) {
   return true;
 }
 
+enum class table_t { ok, malformed, outOfRange };
+
+// The whole field as a decimal number, in the classic locale whatever the
+// process locale is; NaN and infinities are numbers here and are caught by
+// the range check.
+bool parse_field(const std::string& field, float& value) {
+  const char* first = field.data();
+  const char* last = first + field.size();
+  if (first != last && *first == '+') ++first;
+  const auto r = std::from_chars(first, last, value, std::chars_format::general);
+  if (first == last || r.ptr != last) return false;
+  // Too large for a float: a number, far out of range.
+  if (r.ec == std::errc::result_out_of_range) value = HUGE_VALF;
+  return r.ec == std::errc() || r.ec == std::errc::result_out_of_range;
+}
+
 // Entries split at ';', fields at ',' (runs of separators count as one);
-// every entry must have exactly `fieldCount` numbers.
-bool parse_number_table(std::string value, size_t fieldCount,
-                        std::vector<std::vector<float>>& rows) {
+// every entry must have exactly `fieldCount` numbers, each within ±limit.
+table_t parse_number_table(std::string value, size_t fieldCount, float limit,
+                           std::vector<std::vector<float>>& rows) {
   while (!value.empty() && value.back() == ';') value.pop_back();
   std::vector<std::string> entries;
   boost::split(entries, value, boost::is_any_of(";"), boost::token_compress_on);
+  table_t result = table_t::ok;
   for (const auto& entry : entries) {
     std::vector<std::string> fields;
     boost::split(fields, entry, boost::is_any_of(","), boost::token_compress_on);
-    if (fields.size() != fieldCount) return false;
+    if (fields.size() != fieldCount) return table_t::malformed;
     std::vector<float> row;
-    for (const auto& f : fields) row.push_back(static_cast<float>(std::atof(f.c_str())));
+    for (const auto& f : fields) {
+      float v = 0.f;
+      if (!parse_field(f, v)) return table_t::malformed;
+      if (!(std::fabs(v) <= limit)) result = table_t::outOfRange;
+      row.push_back(v);
+    }
     rows.push_back(row);
   }
-  return true;
+  return result;
+}
+
+// Reads a table into `rows`, or names the option and its value when the
+// value is no table of numbers or holds one out of range.
+bool read_number_table(const std::string& value, size_t fieldCount, float limit, const char* what,
+                       std::vector<std::vector<float>>& rows) {
+  const table_t t = parse_number_table(value, fieldCount, limit, rows);
+  if (t == table_t::malformed) fail(std::string("unrecognised ") + what + " option: " + value);
+  else if (t == table_t::outOfRange) fail(std::string(what) + " option out of range: " + value);
+  return t == table_t::ok;
 }
 
 // Whole file as one string; false when it cannot be opened or read.
@@ -218,23 +253,25 @@ bool OptParser::parse_modelFormat(const std::string& word, obj_format_type_t& fo
 }
 
 bool OptParser::parse_platHoles(const std::string& value, std::vector<opt_plat_hole_t>& holes) {
+  // Positions and radii lie on a platform of at most 1000 mm.
   std::vector<std::vector<float>> rows;
-  if (!parse_number_table(value, 3, rows)) {
-    fail("unrecognised platform hole option: " + value);
-    return false;
-  }
+  if (!read_number_table(value, 3, 1000.f, "platform hole", rows)) return false;
   for (const auto& r : rows) holes.push_back({r[0], r[1], r[2]});
   return true;
 }
 
 bool OptParser::parse_dieHoleParams(const std::string& value,
                                     std::vector<opt_die_hole_param_t>& params) {
+  // Areas of at most the largest platform (mm²), offsets of at most its side.
   std::vector<std::vector<float>> rows;
-  if (!parse_number_table(value, 2, rows)) {
-    fail("unrecognised die hole param option: " + value);
-    return false;
+  if (!read_number_table(value, 2, 1e6f, "die hole param", rows)) return false;
+  for (const auto& r : rows) {
+    if (!(std::fabs(r[1]) <= 1000.f)) {
+      fail("die hole param option out of range: " + value);
+      return false;
+    }
+    params.push_back({r[0], r[1]});
   }
-  for (const auto& r : rows) params.push_back({r[0], r[1]});
   return true;
 }
 

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <istream>
+#include <iterator>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -20,6 +22,31 @@ namespace zrslicer {
 namespace {
 
 using boost::property_tree::ptree;
+
+// The largest platform, mm: no length of a profile reaches beyond it.
+constexpr double k_maxLength = 1000.0;
+// Deeper JSON overflows the stack of the property-tree reader; a profile
+// needs five levels.
+constexpr int k_maxNesting = 64;
+
+// Refuses text nested deeper than k_maxNesting before it is parsed.
+void check_nesting(const std::string& text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > k_maxNesting) throw std::runtime_error("ref file nested too deeply.");
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+}
 
 // A JSON number, read without regard to the locale.
 double get_double(const ptree& tree, const std::string& path) {
@@ -59,8 +86,10 @@ void get_general(const ptree& tree, ref_general_t& general) {
   general.firstLayer = get_int(tree, "firstLayer");
   general.lastLayer = get_int(tree, "lastLayer");
   general.layerHeight = get_double(tree, "layerHeight");
-  // Layers of no or negative thickness would stack the print on itself.
-  if (!(general.layerHeight > 0.0)) throw std::runtime_error("invalid ref section layer height.");
+  // Layers of no or negative thickness would stack the print on itself;
+  // none is thicker than the tallest build volume.
+  if (!(general.layerHeight > 0.0 && general.layerHeight <= k_maxLength))
+    throw std::runtime_error("invalid ref section layer height.");
 }
 
 void get_projector(const ptree& tree, ref_projector_t& projector) {
@@ -80,6 +109,9 @@ void get_image(const ptree& tree, ref_image_t& image) {
   image.adjustX = clamp_to(get_double(tree, "adjustX"), 50.0, 150.0);
   image.adjustY = clamp_to(get_double(tree, "adjustY"), 50.0, 150.0);
   image.outlineOffset = get_double(tree, "outlineOffset");
+  // Offsets beyond the platform overflow the polygon arithmetic.
+  if (!(std::fabs(image.outlineOffset) <= k_maxLength))
+    throw std::runtime_error("invalid ref section image.outlineOffset.");
 }
 
 void get_dlp_motion(const ptree& tree, ref_dlp_motion_t& motion) {
@@ -266,13 +298,17 @@ struct close_guard_t {
 
 void RefParser::load(const std::shared_ptr<IVirtualFile>& file, ref_config_t& ref) {
   ptree tree;
+  std::string text;
   file->open(IVirtualFile::mode_read);
   {
     close_guard_t guard{*file};
     std::istream in(file->rdbuf());
     in.clear();
-    boost::property_tree::json_parser::read_json(in, tree);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  check_nesting(text);
+  std::istringstream in(text);
+  boost::property_tree::json_parser::read_json(in, tree);
   get_preparation(tree.get_child("preparation"), ref.preparation);
   get_sections(tree.get_child("sections"), ref);
   sort_sections(ref);

@@ -46,7 +46,7 @@ slicer_config_t odd_config() {
   c.fixOpenPoly = {false, 2.5f, 0.25f};
   c.dimension = {true, -0.125f, 1.5f};
   c.raft = {false, 7.5f, 1.25f, false, 0.3f, true, 45, 3.5f, 2.25f};
-  c.raftName = {false, 7.f, 0.4f, -2.f};
+  c.raftName = {false, 7.f, 0.4f, 2.5f};
   c.infill = {true, true, 12, 300, 3.f, 0.75f, 0.35f, 0.2f};
   c.bottomHoleInfill = {true, 999, 4.5f, 0.125f};
   c.dieHole = {2.5f, 250.f, 60.f};
@@ -121,13 +121,21 @@ TEST(ConfigParser, ValuesAreReadClampedOrKept) {
        [](const slicer_config_t& c) { EXPECT_EQ(c.raftName.lineHeight, 5.f); }},
       {"infinity", "[raftName]\nthickness = inf\n",
        [](const slicer_config_t& c) { EXPECT_EQ(c.raftName.thickness, 0.2f); }},
-      {"unclamped float", "[raftName]\nlineHeight = 123.5\n",
-       [](const slicer_config_t& c) { EXPECT_EQ(c.raftName.lineHeight, 123.5f); }},
+      {"label text bounded by the raft", "[raftName]\nlineHeight = 123.5\nthickness = 3e9\nmaxMargin = -1e30\n",
+       [](const slicer_config_t& c) {
+         EXPECT_EQ(c.raftName.lineHeight, 15.f);
+         EXPECT_EQ(c.raftName.thickness, 5.f);
+         EXPECT_EQ(c.raftName.maxMargin, 0.f);
+       }},
+      {"label line height below range", "[raftName]\nlineHeight = 0\n",
+       [](const slicer_config_t& c) { EXPECT_EQ(c.raftName.lineHeight, 0.1f); }},
       {"range top of single precision", "[dlpBaseParam]\nbaseTime = 700\n",
        [](const slicer_config_t& c) { EXPECT_EQ(c.dlpBaseParam.baseTime, 655.34f); }},
-      {"bool 1 is false", "[raft]\nenable = 1\n",
-       [](const slicer_config_t& c) { EXPECT_FALSE(c.raft.enable); }},
-      {"bool True is false", "[raft]\nenable = True\n",
+      {"bool 1 keeps", "[raft]\nenable = 1\n",
+       [](const slicer_config_t& c) { EXPECT_TRUE(c.raft.enable); }},
+      {"bool True keeps", "[raft]\nenable = True\n",
+       [](const slicer_config_t& c) { EXPECT_TRUE(c.raft.enable); }},
+      {"bool false", "[raft]\nenable = false\n",
        [](const slicer_config_t& c) { EXPECT_FALSE(c.raft.enable); }},
       {"empty bool keeps", "[raft]\nenable =\n",
        [](const slicer_config_t& c) { EXPECT_TRUE(c.raft.enable); }},
@@ -168,6 +176,33 @@ TEST(ConfigParser, ValuesAreReadClampedOrKept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     c.check(load_text(dir, c.ini));
+  }
+}
+
+TEST(ConfigParser, UnreadableValuesKeepTheDefaultWithOneWarningEach) {
+  const struct {
+    const char* ini;
+    const char* printed;
+  } cases[] = {
+      {"layerHeight = 0,05\n",
+       "warning: the configuration's layerHeight = \"0,05\" cannot be read; layerHeight stays 0.18\n"},
+      {"[raft]\nenable = yes # on\n",
+       "warning: the configuration's raft.enable = \"yes\" cannot be read; raft.enable stays true\n"},
+      {"[infill]\ntopSolidCnt = 4.5\n",
+       "warning: the configuration's infill.topSolidCnt = \"4.5\" cannot be read; infill.topSolidCnt stays 40\n"},
+      {"printMode = Ref\n", "warning: the configuration's printMode = \"Ref\" cannot be read; printMode stays dlpBase\n"},
+      {"[dlpBaseParam]\ncolor = blue\n",
+       "warning: the configuration's dlpBaseParam.color = \"blue\" cannot be read; dlpBaseParam.color stays red\n"},
+      // Good values, missing keys and empty bools say nothing.
+      {"layerHeight = 0.05\n[raft]\nenable =\n", ""},
+      {"", ""},
+  };
+  TestDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    testing::internal::CaptureStdout();
+    load_text(dir, c.ini);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
   }
 }
 

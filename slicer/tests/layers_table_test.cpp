@@ -140,6 +140,31 @@ TEST(LayersTable, ModelsStandOnZeroAndShareOneStack) {
   EXPECT_EQ(s.data.layers.back().z, 2950);
 }
 
+TEST(LayersTable, StackEndsAtTheBuildHeight) {
+  // A model 100 m tall and one 2 km tall on a printer 200 mm high: the
+  // layers end there, raft included, in either print mode.
+  for (const int32_t top : {100000000, 2000000000}) {
+    for (const bool raft : {false, true}) {
+      SCOPED_TRACE(testing::Message() << top << (raft ? " with raft" : ""));
+      Stack s(0.2f, raft, 1.0f);
+      s.meshes.push_back(column(0, top));
+      s.run();
+      EXPECT_EQ(s.data.raftLayers.size() + s.data.layers.size(), 1000u);
+      const layer_data_t& last = s.data.layers.back();
+      EXPECT_LE(last.z + last.thickness / 2 + (raft ? 1000 : 0), 200000);
+    }
+  }
+  Stack p = profile_stack({section(0, 9, 0.05), section(10, 100000000, 0.1)}, 500000000);
+  p.data.config.poly2img.sizeZ = 50.f;
+  p.run();
+  EXPECT_EQ(p.data.layers.size(), 10u + 495u);
+  // A model within the build height keeps every layer.
+  Stack low(0.1f, false, 0.2f);
+  low.meshes.push_back(column(0, 200000));
+  low.run();
+  EXPECT_EQ(low.data.layers.size(), 2000u);
+}
+
 TEST(LayersTable, NoModelsGiveNoLayers) {
   for (bool raft : {false, true}) {
     Stack s(0.1f, raft, 0.5f);

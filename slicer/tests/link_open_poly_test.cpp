@@ -1,8 +1,11 @@
 #include "zrslicer/link_open_poly.h"
 
+#include "zrslicer/grid_map.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "zrslicer/polygon.h"
 
@@ -134,6 +137,61 @@ TEST(LinkOpenPoly, HeapPutsTheBestGapOnTop) {
     EXPECT_FALSE(c.better < c.worse) << c.rule;
   }
   EXPECT_FALSE(base < base);
+}
+
+// The linker looks at only a few gaps per end; whatever it looks at, it
+// must bridge the gaps that trying every pair of ends bridges, in the same
+// order: random layers of open paths, clustered and spread out, against a
+// search of all pairs.
+TEST(LinkOpenPoly, BridgesTheBestOfAllGapsEveryTime) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 1500; ++round) {
+    SCOPED_TRACE(round);
+    Polygons paths;
+    const int n = 1 + int(random() % 40);
+    const int64_t span = round % 2 ? 1 + random() % 5000 : 1 + random() % 12;
+    for (int i = 0; i < n; ++i) {
+      Path p;
+      for (int k = 0, points = 1 + int(random() % 4); k < points; ++k)
+        p.emplace_back(int64_t(random() % span) - span / 2, int64_t(random() % span) - span / 2);
+      // Some paths start where another ends.
+      if (random() % 5 == 0 && !paths.empty()) p.front() = paths[random() % paths.size()].back();
+      paths.push_back(p);
+    }
+    const float maxGap = random() % 3 == 0 ? 0.f : float(random() % 3000);
+    const float maxRatio = float(random() % 1001) / 1000.f;
+
+    Polygons rest;
+    const Polygons polys = LinkOpenPoly().link_open_polys(paths, rest, maxGap, maxRatio);
+
+    LinkOpenPoly all;
+    Polygons expected;
+    all.init(paths, int32_t(maxGap), maxRatio, expected);
+    for (;;) {
+      bool found = false;
+      Gap best;
+      const auto count = int32_t(all.lines().size());
+      for (int32_t i = 0; i < count; ++i)
+        for (int32_t j = 0; j <= i; ++j)
+          for (const bool ei : {true, false})
+            for (const bool ej : {true, false}) {
+              if (!all.lines()[size_t(i)].active || !all.lines()[size_t(j)].active || (i == j && ei == ej)) continue;
+              Gap g;
+              if (all.make_gap(i, ei, j, ej, g) && (!found || best < g)) {
+                best = g;
+                found = true;
+              }
+            }
+      if (!found) break;
+      const int32_t joined = all.link_line_str(best);
+      all.insert_terminal(joined);
+      all.try_make_poly(joined, expected);
+    }
+    Polygons expectedRest;
+    all.get_unlinked_paths(expectedRest);
+    ASSERT_EQ(polys, expected);
+    ASSERT_EQ(rest, expectedRest);
+  }
 }
 
 TEST(GridMap, CellsTruncateTowardZeroAndNeighboursCoverTheGap) {

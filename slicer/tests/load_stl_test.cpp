@@ -162,8 +162,6 @@ TEST(LoadStl, FilesThatHoldNoMeshFail) {
       {"vertex line with two numbers", "solid a\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1\n"},
       {"a stray fourth vertex line",
        "solid a\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\n"},
-      {"a solid name with the word vertex in it",
-       "solid vertex_part\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"},
       {"a coordinate that is no number", "solid a\nvertex nan 0 0\nvertex 1 0 0\nvertex 0 1 0\n"},
       {"a coordinate beyond the micrometre range",
        "solid a\nvertex 3e6 0 0\nvertex 1 0 0\nvertex 0 1 0\n"},
@@ -171,7 +169,8 @@ TEST(LoadStl, FilesThatHoldNoMeshFail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto file = memory_file(c.bytes);
-    EXPECT_EQ(error_of([&] { StlLoader::load(file); }), "read stl failed!");
+    // Text errors say at which line.
+    EXPECT_EQ(error_of([&] { StlLoader::load(file); }).rfind("read stl failed!", 0), 0u);
     EXPECT_EQ(file->opens, 1);
     EXPECT_EQ(file->closes, 1);
   }
@@ -190,6 +189,10 @@ TEST(LoadStl, AsciiLinesAreReadAsTheWriterAndOtherToolsWriteThem) {
        "solid a\n\tvertex\t0e0 -0 +0\nvertex 1.0E+0 0 0\nVERTEX 9 9 9\nvertex 0 1 0\n"},
       {"an over-long line is skipped", "solid a\n" + longComment +
                                            "vertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"},
+      {"a solid named after a vertex", "solid vertex_part\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"},
+      {"the word vertex inside a line", "solid a has a vertex\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"},
+      {"a whole facet", "solid a\nfacet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 1 0 0\n"
+                        "  vertex 0 1 0\n endloop\nendfacet\nendsolid a\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,6 +200,31 @@ TEST(LoadStl, AsciiLinesAreReadAsTheWriterAndOtherToolsWriteThem) {
     ASSERT_EQ(mesh.faces.size(), 1u);
     EXPECT_EQ(mesh.vertices[1], (Point3i32{1000, 0, 0}));
     EXPECT_EQ(mesh.vertices[2], (Point3i32{0, 1000, 0}));
+  }
+}
+
+TEST(LoadStl, FacetsOfOtherThanThreeVertexLinesFailAtTheirLine) {
+  const std::string facet = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                            "endloop\nendfacet\n";
+  const struct {
+    const char* what;
+    std::string body;
+    const char* error;
+  } cases[] = {
+      {"two vertex lines", "facet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nendfacet\n",
+       "read stl failed! line 9: a facet of 2 vertex lines"},
+      {"four vertex lines",
+       "facet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\nendfacet\n",
+       "read stl failed! line 9: a facet of 4 vertex lines"},
+      {"a facet without its end", "facet normal 0 0 1\nvertex 0 0 0\n",
+       "read stl failed! line 9: a facet of 1 vertex lines"},
+      {"a vertex line with two numbers", "facet normal 0 0 1\nvertex 0 0 0\nvertex 1 0\nvertex 0 1 0\nendfacet\n",
+       "read stl failed! line 11: a vertex line without three numbers"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = "solid a\n" + facet + c.body + facet + "endsolid a\n";
+    EXPECT_EQ(error_of([&] { StlLoader::load(memory_file(text)); }), c.error);
   }
 }
 

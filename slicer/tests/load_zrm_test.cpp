@@ -54,14 +54,13 @@ TEST(LoadZrm, EqualVerticesStaySeparate) {
 
 TEST(LoadZrm, IndexCountsThatMakeNoWholeFace) {
   const std::vector<corner_t> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-  const struct {
-    std::vector<uint32_t> indices;
-    size_t faces;
-  } cases[] = {{{}, 0}, {{0}, 0}, {{0, 1}, 0}, {{0, 1, 2, 2, 1, 3, 0}, 2}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.indices.size());
-    EXPECT_EQ(load_bytes(zrm_file(v, c.indices)).faces.size(), c.faces);
+  // A remainder is ignored; a file without a single face is refused.
+  EXPECT_EQ(load_bytes(zrm_file(v, {0, 1, 2, 2, 1, 3, 0})).faces.size(), 2u);
+  for (const std::vector<uint32_t>& indices : {std::vector<uint32_t>{}, {0}, {0, 1}}) {
+    SCOPED_TRACE(indices.size());
+    EXPECT_EQ(load_error(zrm_file(v, indices)), "zrm file without triangles!");
   }
+  EXPECT_EQ(load_error(zrm_file({}, {})), "zrm file without triangles!");
 }
 
 TEST(LoadZrm, MagicIsCheckedUpToItsFirstZeroByte) {

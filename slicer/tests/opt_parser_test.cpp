@@ -104,16 +104,17 @@ TEST(OptParser, NumberTables) {
   std::vector<zrslicer::opt_plat_hole_t> holes;
   testing::internal::CaptureStdout();
   EXPECT_TRUE(OptParser::parse_platHoles("1,2,3;;4,,5,6;;;", holes));
-  EXPECT_TRUE(OptParser::parse_platHoles("x,7,8", holes));  // text reads as 0
+  EXPECT_TRUE(OptParser::parse_platHoles("-1000,+7e2,0.5", holes));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   ASSERT_EQ(holes.size(), 3u);
   EXPECT_EQ(holes[1].x, 4.f);
   EXPECT_EQ(holes[1].y, 5.f);
   EXPECT_EQ(holes[1].radius, 6.f);
-  EXPECT_EQ(holes[2].x, 0.f);
-  EXPECT_EQ(holes[2].y, 7.f);
+  EXPECT_EQ(holes[2].x, -1000.f);
+  EXPECT_EQ(holes[2].y, 700.f);
 
-  for (const char* bad : {"", ";", "1,2", "1,2,3,4", ";1,2,3"}) {
+  // Text that is no number, or only begins like one, is no hole.
+  for (const char* bad : {"", ";", "1,2", "1,2,3,4", ";1,2,3", "a,b,c", "x,7,8", "1,2,3mm", "0x10,1,1"}) {
     SCOPED_TRACE(bad);
     std::vector<zrslicer::opt_plat_hole_t> h;
     testing::internal::CaptureStdout();
@@ -123,10 +124,38 @@ TEST(OptParser, NumberTables) {
     EXPECT_TRUE(h.empty());
   }
 
+  // Numbers beyond the platform would overflow the micrometre conversion.
+  for (const char* far : {"nan,0,1", "inf,0,1", "0,-inf,1", "1e308,0,1", "0,0,1000.5", "1,2,3;4,5,1e9"}) {
+    SCOPED_TRACE(far);
+    std::vector<zrslicer::opt_plat_hole_t> h;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(OptParser::parse_platHoles(far, h));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("platform hole option out of range: ") + far + "\n");
+  }
+
   std::vector<zrslicer::opt_die_hole_param_t> params;
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(OptParser::parse_dieHoleParams("1,2,3", params));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "unrecognised die hole param option: 1,2,3\n");
+  EXPECT_TRUE(OptParser::parse_dieHoleParams("1,0.1;-5,-0.2;1e6,1000", params));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(params.size(), 3u);
+  const struct {
+    const char* value;
+    const char* out;
+  } bad[] = {
+      {"1,2,3", "unrecognised die hole param option: 1,2,3\n"},
+      {"a,b", "unrecognised die hole param option: a,b\n"},
+      {"nan,nan", "die hole param option out of range: nan,nan\n"},
+      {"1,inf", "die hole param option out of range: 1,inf\n"},
+      {"1e7,0.1", "die hole param option out of range: 1e7,0.1\n"},
+      {"1,1000.5", "die hole param option out of range: 1,1000.5\n"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.value);
+    std::vector<zrslicer::opt_die_hole_param_t> p;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(OptParser::parse_dieHoleParams(b.value, p));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), b.out);
+  }
 }
 
 TEST(OptParser, OptionsFileKeepsQuotedStretchesWhole) {

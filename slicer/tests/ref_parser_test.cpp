@@ -79,6 +79,14 @@ bool same_section(const ref_section_t& a, const ref_section_t& b) {
   }
 }
 
+// A dlp section for layers 0 to 9 whose outline offset is the given text.
+std::string with_offset(const std::string& offset) {
+  std::string s = profile_section("dlp", 0, 9);
+  const size_t at = s.find("\"outlineOffset\": ");
+  const size_t end = s.find_first_of(",}", at);
+  return s.replace(at, end - at, "\"outlineOffset\": " + offset);
+}
+
 }  // namespace
 
 TEST(RefParser, ReadsEveryKindAndSortsTheSections) {
@@ -148,6 +156,12 @@ TEST(RefParser, SectionChecks) {
        "invalid ref section layer height."},
       {"negative layer height", profile_json({profile_section("fastDlp", 0, 9, -0.05)}),
        "invalid ref section layer height."},
+      {"layer taller than any build volume", profile_json({profile_section("dlp", 0, 9, 1000.5)}),
+       "invalid ref section layer height."},
+      {"outline offset beyond the platform", profile_json({with_offset("1e9")}),
+       "invalid ref section image.outlineOffset."},
+      {"negative outline offset beyond the platform", profile_json({with_offset("-1000.5")}),
+       "invalid ref section image.outlineOffset."},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.what);
@@ -182,6 +196,24 @@ TEST(RefParser, BrokenFilesAreRefused) {
     FAIL();
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()), "fail to open file " + missing);
+  }
+}
+
+TEST(RefParser, DeepNestingIsRefusedBeforeParsing) {
+  TestDir dir;
+  // Brackets inside strings do not count; a profile of the allowed depth
+  // fails only on its missing members.
+  const std::string quoted = "{\"preparation\": {\"startLift\": 1, \"waitTime\": 2}, \"sections\": [], "
+                             "\"note\": \"" + std::string(200, '[') + "\\\"\"}";
+  EXPECT_EQ(load_error(dir, quoted), "");
+  for (const char* open : {"[", "{\"a\": "}) {
+    SCOPED_TRACE(open);
+    std::string nested;
+    for (int i = 0; i < 10000; ++i) nested += open;
+    EXPECT_EQ(load_error(dir, nested), "ref file nested too deeply.");
+    std::string shallow;
+    for (int i = 0; i < 64; ++i) shallow += open;
+    EXPECT_NE(load_error(dir, shallow), "ref file nested too deeply.");
   }
 }
 

@@ -86,5 +86,24 @@ TEST(SvgEngine, RaftLayersFirstAndNoLayersAboveTheModelForSupportsAlone) {
   }
 }
 
+TEST(SvgEngine, ModelsTallerThanThePrinterAreCutAtTheBuildHeight) {
+  // A 284-byte tetrahedron 100 m tall on a printer 20 mm high.
+  EngineFolder folder("layerHeight = 0.1\n[raft]\nenable = false\n[poly2img]\nsizeZ = 20\n");
+  const corner_t a{0, 0, 0}, b{10, 0, 0}, c{0, 10, 0}, top{2, 2, 100000};
+  LeBytes{stl_binary({{a, c, b}, {a, b, top}, {b, c, top}, {c, a, top}})}.save(folder.dir.file("tall.stl"));
+  const engine_result_t r = run_engine(folder.dir.path(), {"-M", "file:tall.stl", "--svg", "out.svg"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("warning: mesh model 1 (tall.stl) reaches 100000.000 mm above the platform, over the build "
+                       "height of 20.000 mm; what lies above is left out.\n"),
+            std::string::npos)
+      << r.out;
+  const QDomDocument doc = parse_svg(read_file(folder.dir.file("out.svg")));
+  EXPECT_EQ(doc.documentElement().firstChildElement("printparams").attribute("layercount"), "200");
+  // Within the build height nothing is said.
+  const engine_result_t low = run_engine(folder.dir.path(), {"-M", "file:cube.stl", "--svg", "out.svg"});
+  ASSERT_EQ(low.status, 0) << low.out;
+  EXPECT_EQ(low.out.find("warning"), std::string::npos) << low.out;
+}
+
 }  // namespace
 }  // namespace zrslicer

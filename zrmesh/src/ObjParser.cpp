@@ -165,15 +165,18 @@ void ObjParser::getStatCount(std::fstream& stream, size_t& lines, size_t& vertic
     reader.rewind();
 }
 
-void ObjParser::insertVertex(std::vector<Vector3>& vertices, std::string_view text)
+bool ObjParser::insertVertex(std::vector<Vector3>& vertices, std::string_view text)
 {
     std::string_view words[3];
-    if (blankWords(text, words, 3) == 3) {
-        vertices.emplace_back(parseFloatPrefix(words[0]), parseFloatPrefix(words[1]), parseFloatPrefix(words[2]));
+    if (blankWords(text, words, 3) != 3) {
+        return false;
     }
+    vertices.emplace_back(parseFloatPrefix(words[0]), parseFloatPrefix(words[1]), parseFloatPrefix(words[2]));
+    return true;
 }
 
-bool ObjParser::insertIndex(std::vector<uint32_t>& indices, std::string_view text, size_t vertexTotal)
+bool ObjParser::insertIndex(std::vector<uint32_t>& indices, std::string_view text, size_t verticesRead,
+                            size_t vertexTotal)
 {
     std::string_view words[4];
     size_t corners = blankWords(text, words, 4);
@@ -183,8 +186,9 @@ bool ObjParser::insertIndex(std::vector<uint32_t>& indices, std::string_view tex
     uint32_t idx[4];
     for (size_t k = 0; k < corners; ++k) {
         int64_t n = cornerNumber(words[k]);
-        // 1-based from the first vertex line, or counted back from the last.
-        int64_t index = n > 0 ? n - 1 : n + static_cast<int64_t>(vertexTotal);
+        // 1-based from the first vertex line, or counted back from the last
+        // vertex line before the face.
+        int64_t index = n > 0 ? n - 1 : n + static_cast<int64_t>(verticesRead);
         if (index < 0 || index >= static_cast<int64_t>(vertexTotal)) {
             return false;
         }
@@ -261,9 +265,15 @@ int ObjParser::readFile(std::fstream& stream, const std::string& path, Mesh& mes
         if (status != LineReader::Status::TooLong && line.size() >= 3) {
             LineKind kind = kindOf(line);
             if (kind == LineKind::Vertex) {
-                insertVertex(mesh.m_vertices, line.substr(1));
+                // A vertex missing would shift every later face onto the
+                // wrong corners.
+                if (!insertVertex(mesh.m_vertices, line.substr(1))) {
+                    std::printf("ObjParser: vertex line %zu of file (%s) holds fewer than three numbers\n",
+                                lineNumber, path.c_str());
+                    return -1;
+                }
             } else if (kind == LineKind::Face) {
-                if (!insertIndex(mesh.m_indices, line.substr(1), vertexLines)) {
+                if (!insertIndex(mesh.m_indices, line.substr(1), mesh.m_vertices.size() - base, vertexLines)) {
                     std::printf("ObjParser: face in line %zu of file (%s) names a vertex the file does not have\n",
                                 lineNumber, path.c_str());
                     return -1;
@@ -275,8 +285,7 @@ int ObjParser::readFile(std::fstream& stream, const std::string& path, Mesh& mes
             break;
         }
     }
-    // A vertex line without three numbers adds nothing, so the vertices
-    // read may fall short of the vertex lines counted.
+    // The file may have changed since it was counted.
     const size_t vertexCount = mesh.m_vertices.size() - base;
     for (size_t i = firstIndex; i < mesh.m_indices.size(); ++i) {
         if (mesh.m_indices[i] >= vertexCount) {

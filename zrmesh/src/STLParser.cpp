@@ -192,6 +192,12 @@ bool STLParser::isBinary(const std::string& path)
         closeStream();
         return true;
     }
+    // A file of exactly the size its own triangle count gives is binary,
+    // whatever its header text says: exporters write "solid" there too.
+    if (hasBinarySize(m_fileStream)) {
+        closeStream();
+        return true;
+    }
     std::string first = readLine();
     std::string second = readLine();
     closeStream();
@@ -271,7 +277,79 @@ std::streamoff fileSize(std::fstream& stream)
     return size;
 }
 
+// The facets of an ASCII file, as its lines come: every facet holds exactly
+// three vertex lines. A facet of two or four would shift every later corner
+// into the wrong triangle, so such a file is refused at the line that shows
+// it.
+class FacetCheck {
+public:
+    explicit FacetCheck(const std::string& path) : m_path(path) {}
+
+    bool facet(size_t line)
+    {
+        if (!close()) {
+            return false;
+        }
+        m_open = true;
+        m_facetLine = line;
+        m_corners = 0;
+        return true;
+    }
+    bool endFacet()
+    {
+        if (!close()) {
+            return false;
+        }
+        m_open = false;
+        return true;
+    }
+    bool vertex(size_t line, size_t words)
+    {
+        if (words < 4) {
+            std::printf("STL file (%s): the vertex line %zu holds fewer than three numbers\n", m_path.c_str(), line);
+            return false;
+        }
+        if (!m_open) {
+            std::printf("STL file (%s): the vertex line %zu stands outside a facet\n", m_path.c_str(), line);
+            return false;
+        }
+        ++m_corners;
+        return true;
+    }
+    // At the end of the reading: a facet still open must be whole too.
+    bool close()
+    {
+        if (m_open && m_corners != 3) {
+            std::printf("STL file (%s): the facet of line %zu holds %zu vertex lines, not 3\n", m_path.c_str(),
+                        m_facetLine, m_corners);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    const std::string& m_path;
+    bool m_open = false;
+    size_t m_facetLine = 0;
+    size_t m_corners = 0;
+};
+
 } // namespace
+
+bool STLParser::hasBinarySize(std::istream& in)
+{
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(headerSize), std::ios::beg);
+    uint32_t count = 0;
+    const bool counted = size >= static_cast<std::streamoff>(headerSize + 4) &&
+                         static_cast<bool>(in.read(reinterpret_cast<char*>(&count), sizeof count));
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    return counted && static_cast<uint64_t>(size) == headerSize + 4 + recordSize * static_cast<uint64_t>(count);
+}
 
 int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
 {
@@ -291,7 +369,9 @@ int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
     ProgressTicker ticker(callback, m_user, 100.0 / (3.0 * static_cast<double>(facets)));
 
     LineReader& reader = lineReader();
+    FacetCheck check(m_path);
     std::string_view line;
+    size_t lineNumber = 0;
     for (;;) {
         LineReader::Status status = reader.next(line);
         if (status == LineReader::Status::Error) {
@@ -300,14 +380,27 @@ int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
         if (status == LineReader::Status::End) {
             break;
         }
+        ++lineNumber;
         if (status != LineReader::Status::TooLong) {
             std::string_view words[4];
-            if (scanWords(line, words, 4) == 4) {
+            const size_t count = scanWords(line, words, 4);
+            if (count > 0) {
                 if (equalsUpper(words[0], "VERTEX")) {
+                    if (!check.vertex(lineNumber, count)) {
+                        return -1;
+                    }
                     corners.emplace_back(parseFloatPrefix(words[1]), parseFloatPrefix(words[2]),
                                          parseFloatPrefix(words[3]));
                     ticker.advance();
-                } else if (equalsUpper(words[0], "ENDSOLID")) {
+                } else if (equalsUpper(words[0], "FACET")) {
+                    if (!check.facet(lineNumber)) {
+                        return -1;
+                    }
+                } else if (equalsUpper(words[0], "ENDFACET")) {
+                    if (!check.endFacet()) {
+                        return -1;
+                    }
+                } else if (count == 4 && equalsUpper(words[0], "ENDSOLID")) {
                     break;
                 }
             }
@@ -316,10 +409,7 @@ int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
             break;
         }
     }
-    // Every three vertex lines make a triangle; a last, incomplete one is
-    // dropped so that the index count stays a multiple of 3.
-    corners.resize(corners.size() - corners.size() % 3);
-    if (corners.empty() || corners.size() >= UINT32_MAX) {
+    if (!check.close() || corners.empty() || corners.size() >= UINT32_MAX) {
         return -1;
     }
     return finishLoad(mesh, corners, ticker);
@@ -343,10 +433,16 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
     }
     uint64_t available = static_cast<uint64_t>(size - 84) / recordSize;
     uint64_t triangles = available;
-    if (count != 0 && available >= static_cast<uint64_t>(static_cast<int64_t>(count))) {
-        triangles = static_cast<uint64_t>(count);
-    } else {
+    if (count == 0) {
+        // No count at all: the file is read by its size.
         std::printf("triangle size too large(%i), modify it to %i\n", count, static_cast<int>(available));
+    } else if (available >= static_cast<uint64_t>(static_cast<uint32_t>(count))) {
+        triangles = static_cast<uint64_t>(static_cast<uint32_t>(count));
+    } else {
+        // A file cut short: what it holds is not the mesh it announces.
+        std::printf("STL file (%s) is cut short: it holds %llu of its %u triangles\n", m_path.c_str(),
+                    static_cast<unsigned long long>(available), static_cast<uint32_t>(count));
+        return -1;
     }
     // Nothing to read, or more corners than 32-bit indices can number.
     if (triangles == 0 || triangles >= UINT32_MAX / 3) {

@@ -133,16 +133,18 @@ bool SlcParser::readSampleTable(std::istream& in, float& minZ, float& thickness)
     }
     minZ = entry[0];
     thickness = entry[1];
-    return true;
+    // Contours drawn wider than they stand in the file would print another
+    // part; a NaN is no 0 either.
+    return entry[2] == 0.0f;
 }
 
 bool SlcParser::readLayer(std::istream& in, slc_layer_t& contours, bool mm, bool& end)
 {
     uint64_t left = bytesLeft(in);
-    return readLayer(in, contours, mm, end, left);
+    return readLayer(in, contours, mm, end, left) == 0;
 }
 
-bool SlcParser::readLayer(std::istream& in, slc_layer_t& contours, bool mm, bool& end, uint64_t& left)
+int SlcParser::readLayer(std::istream& in, slc_layer_t& contours, bool mm, bool& end, uint64_t& left)
 {
     end = false;
     take(left, 8);
@@ -153,7 +155,7 @@ bool SlcParser::readLayer(std::istream& in, slc_layer_t& contours, bool mm, bool
     }
     if (count == endMarker) {
         end = true;
-        return true;
+        return 0;
     }
     // Every contour takes at least its two counts.
     if (static_cast<uint64_t>(count) * 8 > left) {
@@ -169,7 +171,11 @@ bool SlcParser::readLayer(std::istream& in, slc_layer_t& contours, bool mm, bool
             endsEarly();
         }
         if (gaps != 0) {
-            return false;
+            return -4;
+        }
+        // A contour without points encloses nothing.
+        if (points == 0) {
+            return -5;
         }
         const uint64_t bytes = 8 * static_cast<uint64_t>(points);
         take(left, bytes);
@@ -184,8 +190,11 @@ bool SlcParser::readLayer(std::istream& in, slc_layer_t& contours, bool mm, bool
                 p.y *= mmPerInch;
             }
         }
+        if (!slcContourUsable(contour)) {
+            return -5;
+        }
     }
-    return true;
+    return 0;
 }
 
 int SlcParser::loadSlc(slc_data_t& data, const std::string& path, ProgressCallback callback, void* user)
@@ -201,7 +210,8 @@ int SlcParser::loadSlc(slc_data_t& data, const std::string& path, ProgressCallba
     // Every failed read leaves with the stream's exception; the stream's
     // destructor closes the file on the way out.
     in.exceptions(failures);
-    bool mm = false;
+    // Without "-UNIT" the file is in millimetres, as the engine prints it.
+    bool mm = true;
     if (!readHeader(in, mm)) {
         return -2;
     }
@@ -218,6 +228,12 @@ int SlcParser::loadSlc(slc_data_t& data, const std::string& path, ProgressCallba
         minZ *= mmPerInch;
         thickness *= mmPerInch;
     }
+    // Layers of no thickness stack on each other.
+    if (!(thickness > 0.0f) || !slcCoordinateUsable(thickness) || !slcCoordinateUsable(minZ)) {
+        std::printf("SLC file (%s): a layer thickness of %g mm from %g mm cannot be printed\n", path.c_str(),
+                    static_cast<double>(thickness), static_cast<double>(minZ));
+        return -5;
+    }
     data.firstZ = minZ;
     data.layerThickness = thickness;
 
@@ -227,8 +243,14 @@ int SlcParser::loadSlc(slc_data_t& data, const std::string& path, ProgressCallba
     for (;;) {
         slc_layer_t contours;
         bool end = false;
-        if (!readLayer(in, contours, mm, end, left)) {
-            return -4;
+        const int layer = readLayer(in, contours, mm, end, left);
+        if (layer == -5) {
+            std::printf("SLC file (%s): layer %zu holds a contour without points or with points that are no "
+                        "number or lie beyond %g mm\n",
+                        path.c_str(), data.layers.size(), static_cast<double>(slcCoordinateLimit));
+        }
+        if (layer != 0) {
+            return layer;
         }
         if (!end) {
             data.layers.push_back(std::move(contours));

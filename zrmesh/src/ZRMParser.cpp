@@ -1,6 +1,7 @@
 #include "zrmesh/ZRMParser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -20,6 +21,7 @@ namespace zrmesh {
 namespace {
 
 const char magicText[] = "#Brantwicke100";
+
 constexpr uint64_t headerSize = sizeof(ZRMHeader);
 constexpr size_t blockSize = ZRMParser::readWriteSize;
 
@@ -210,7 +212,12 @@ int ZRMParser::readFile(Mesh& mesh, const std::string& path, ProgressCallback ca
         std::printf("zrm file(%s) is shorter than its header\n", path.c_str());
         return -1;
     }
-    // The magic is not examined: the counts and the size decide.
+    // The text and the zero byte after it, as the engine checks them; the
+    // last byte of the field is not looked at.
+    if (std::memcmp(header.magic, magicText, sizeof magicText) != 0) {
+        std::printf("zrm file(%s) has no zrm header\n", path.c_str());
+        return -1;
+    }
     const uint64_t vertexCount = header.vertexCount;
     const uint64_t indexCount = header.indexCount;
     const uint64_t needed = headerSize + 12 * vertexCount + 4 * indexCount;
@@ -249,6 +256,14 @@ int ZRMParser::readFile(Mesh& mesh, const std::string& path, ProgressCallback ca
     };
     if (!readBlocks(mesh.m_vertices, vertexCount) || !readBlocks(mesh.m_indices, indexCount)) {
         return -1;
+    }
+    // A vertex that is no number would reach every later geometric test.
+    for (size_t i = 0; i < mesh.m_vertices.size(); ++i) {
+        const Vector3& v = mesh.m_vertices[i];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+            std::printf("zrm file(%s): vertex %zu is not a number\n", path.c_str(), i);
+            return -1;
+        }
     }
     // Indices after the last whole triangle belong to no face.
     mesh.m_indices.resize(indexCount - indexCount % 3);

@@ -185,19 +185,27 @@ TEST(STLParser, KindIsToldByTheFirstTwoLines)
         STLParser parser;
         EXPECT_EQ(parser.isBinary(path), c.binary) << c.text;
     }
-    // A binary header may well begin with "solid".
+    // A binary header may well begin with "solid", even with a "facet" line
+    // after it: a file exactly as long as its count says is binary.
     auto cube = makeCube();
+    for (const char* header : {"solid binary export", "solid part\nfacet normal 0 0 1\n"}) {
+        std::string path = dir.file("solid-header.stl");
+        writeFile(path, binaryStl(zrtest::cornersOf(*cube), -1, header));
+        STLParser parser;
+        EXPECT_TRUE(parser.isBinary(path)) << header;
+        Mesh mesh;
+        EXPECT_EQ(load(mesh, path), 0) << header;
+        EXPECT_EQ(mesh.m_vertices.size(), 8u) << header;
+    }
+    // One byte more and the lines decide again.
     std::string path = dir.file("solid-header.stl");
-    writeFile(path, binaryStl(zrtest::cornersOf(*cube), -1, "solid binary export"));
+    writeFile(path, binaryStl(zrtest::cornersOf(*cube), -1, "solid part\nfacet normal 0 0 1\n") + " ");
     STLParser parser;
-    EXPECT_TRUE(parser.isBinary(path));
-    Mesh mesh;
-    EXPECT_EQ(load(mesh, path), 0);
-    EXPECT_EQ(mesh.m_vertices.size(), 8u);
+    EXPECT_FALSE(parser.isBinary(path));
     EXPECT_TRUE(parser.isBinary(dir.file("missing.stl")));
 }
 
-TEST(STLParser, CountFieldIsCorrectedByFileSize)
+TEST(STLParser, CountFieldIsCheckedAgainstTheFileSize)
 {
     zrtest::TempDir dir;
     std::vector<Vector3> corners;
@@ -206,23 +214,29 @@ TEST(STLParser, CountFieldIsCorrectedByFileSize)
     }
     struct Case {
         int64_t count;
+        int result;
+        size_t faces;
         const char* line;
     };
     const Case cases[] = {
-        {0, "triangle size too large(0), modify it to 10\n"},
-        {20, "triangle size too large(20), modify it to 10\n"},
-        {0x80000001ll, "triangle size too large(-2147483647), modify it to 10\n"},
-        {10, ""},
-        {4, ""},
+        // No count: the file is read by its size.
+        {0, 0, 10, "triangle size too large(0), modify it to 10\n"},
+        // More than the file holds: cut short, refused.
+        {11, -1, 0, "is cut short: it holds 10 of its 11 triangles\n"},
+        {20, -1, 0, "is cut short: it holds 10 of its 20 triangles\n"},
+        {0x80000001ll, -1, 0, "is cut short: it holds 10 of its 2147483649 triangles\n"},
+        {10, 0, 10, ""},
+        // Fewer: the rest of the file is no part of the mesh.
+        {4, 0, 4, ""},
     };
     for (const Case& c : cases) {
         std::string path = dir.file("count.stl");
         writeFile(path, binaryStl(corners, c.count));
         Mesh mesh;
         std::string printed;
-        ASSERT_EQ(load(mesh, path, &printed), 0);
+        EXPECT_EQ(load(mesh, path, &printed), c.result) << c.count;
         EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
-        EXPECT_EQ(mesh.faceCount(), c.count == 4 ? 4u : 10u);
+        EXPECT_EQ(mesh.faceCount(), c.faces) << c.count;
         if (*c.line == '\0') {
             EXPECT_EQ(printed.find("too large"), std::string::npos);
         }
@@ -245,9 +259,9 @@ TEST(STLParser, BadInputFailsCleanly)
         {"empty.stl", "", -1, 0},
         {"header-only.stl", std::string(50, 'x'), -1, 0},
         {"count-only.stl", good.substr(0, 84), -1, 0},
-        // A count far beyond the file: only what the file holds is read.
-        {"huge-count.stl", binaryStl(zrtest::cornersOf(*cube), 2000000000), 0, 12},
-        {"truncated.stl", good.substr(0, good.size() - 30), 0, 11},
+        // A count far beyond the file, or a file cut short: refused.
+        {"huge-count.stl", binaryStl(zrtest::cornersOf(*cube), 2000000000), -1, 0},
+        {"truncated.stl", good.substr(0, good.size() - 30), -1, 0},
         {"ascii-no-facets.stl", "solid x\nfacet normal 0 0 1\nendsolid x\n", -1, 0},
         {"ascii-no-vertices.stl", "solid x\nfacet normal 0 0 1\nouter loop\nendloop\nendfacet\nendsolid\n", -1, 0},
     };
@@ -292,8 +306,7 @@ TEST(STLParser, AsciiReading)
         "vertex 1.5 0 0\n"
         "vertex abc 7 +1\n"
         "vertex 0 2.5 0 extra words\n"
-        "endfacet\n"
-        "vertex 5 5 5\n"; // an incomplete last triangle, without a line end
+        "endfacet"; // without a line end
     std::string path = dir.file("two-solids.stl");
     writeFile(path, text);
     Mesh mesh;
@@ -321,6 +334,51 @@ TEST(STLParser, AsciiReading)
     EXPECT_EQ(parser.readLine(), "solid a");
     EXPECT_EQ(parser.readLine(), "facet normal 0 0 1");
     parser.closeStream();
+}
+
+TEST(STLParser, AsciiFacetsOfOtherThanThreeCornersAreRefused)
+{
+    // Each of these would shift every later corner into the wrong triangle.
+    const std::string facet = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                              "endloop\nendfacet\n";
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* message;
+        bool last = false; // the body ends the file
+    };
+    const Case cases[] = {
+        {"a vertex line with two numbers",
+         "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0\nvertex 0 1 0\nendloop\nendfacet\n",
+         "the vertex line 12 holds fewer than three numbers"},
+        {"two vertex lines", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\n",
+         "the facet of line 9 holds 2 vertex lines, not 3"},
+        {"four vertex lines",
+         "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\n"
+         "endloop\nendfacet\n",
+         "the facet of line 9 holds 4 vertex lines, not 3"},
+        {"a facet left open before the next", "facet normal 0 0 1\nvertex 0 0 0\n",
+         "the facet of line 9 holds 1 vertex lines, not 3"},
+        {"a vertex line between facets", "vertex 5 5 5\n", "the vertex line 9 stands outside a facet"},
+        {"a last facet cut short", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0",
+         "the facet of line 9 holds 2 vertex lines, not 3", true},
+    };
+    zrtest::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("damaged.stl");
+        writeFile(path, "solid damaged\n" + facet + c.body + (c.last ? "" : facet + "endsolid damaged\n"));
+        Mesh mesh;
+        std::string printed;
+        EXPECT_EQ(load(mesh, path, &printed), -1) << c.what;
+        EXPECT_NE(printed.find("STL file (" + path + "): " + c.message), std::string::npos) << c.what << printed;
+        EXPECT_EQ(mesh.faceCount(), 0u) << c.what;
+    }
+    // Whole facets load, also when the last one has no endfacet line.
+    const std::string path = dir.file("whole.stl");
+    writeFile(path, "solid whole\n" + facet + facet + "facet normal 0 0 1\nvertex 0 0 1\nvertex 1 0 1\nvertex 0 1 1");
+    Mesh mesh;
+    ASSERT_EQ(load(mesh, path), 0);
+    EXPECT_EQ(mesh.faceCount(), 3u);
 }
 
 TEST(STLParser, AsciiLocaleIsAlwaysClassic)
@@ -504,11 +562,14 @@ TEST(STLParser, ProgressGrowsToOneHundred)
         expectProgress(loading);
         EXPECT_GE(loading.values.size(), 100u);
     }
-    // More vertex lines than the facet lines promise never report past 100.
-    writeFile(path, "solid s\nfacet\n" + [] {
+    // Lines that begin like facets but are none still end with a report of 100.
+    writeFile(path, "solid s\n" + [] {
         std::string lines;
-        for (int i = 0; i < 30; ++i) {
-            lines += "vertex " + std::to_string(i) + " 0 0\n";
+        for (int i = 0; i < 10; ++i) {
+            lines += "facets of note\nfacet\n";
+            for (int k = 0; k < 3; ++k) {
+                lines += "vertex " + std::to_string(i) + " " + std::to_string(k) + " 0\n";
+            }
         }
         return lines;
     }());

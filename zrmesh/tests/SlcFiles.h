@@ -15,13 +15,13 @@ public:
     {
         m_bytes = header + " \r\n\x1A" + std::string(256, '\0');
     }
-    SlcBytes& table(float minZ, float thickness, uint8_t entries = 1)
+    SlcBytes& table(float minZ, float thickness, uint8_t entries = 1, float lineWidthCompensation = 0.0f)
     {
         put(entries);
         for (uint8_t e = 0; e < entries; ++e) {
             put(minZ);
             put(thickness);
-            put(0.0f);
+            put(lineWidthCompensation);
             put(0.0f);
         }
         return *this;

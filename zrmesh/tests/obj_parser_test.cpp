@@ -66,7 +66,8 @@ TEST(ObjParser, ReadsVertexAndFaceLines)
         {"slashed corners", threeVertices + "f 1/1/1 2/2/2 3/3/3\nf 3//1 4//1 5//1\n", 5, {0, 1, 2, 2, 3, 4}},
         {"two corners add nothing", threeVertices + "f 1 2\nf 1 2 3\n", 5, {0, 1, 2}},
         {"five corners keep four", threeVertices + "f 1 2 3 4 5\n", 5, {0, 1, 2, 0, 2, 3}},
-        {"negative numbers count from the file's end", "f -3 -2 -1\n" + ten, 10, {7, 8, 9}},
+        {"negative numbers count back from the face", ten + "f -3 -2 -1\n", 10, {7, 8, 9}},
+        {"negative numbers before later vertices", threeVertices + "f -3 -2 -1\n" + ten, 15, {2, 3, 4}},
         {"indented lines count in neither pass", "  v 5 5 5\n\tf 1 2 3\n" + ten + "f -1 -2 -3\n", 10, {9, 8, 7}},
         {"Windows line ends", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1// 2// 3// \r\nf -3 -2 -1\r\n", 3,
          {0, 1, 2, 0, 1, 2}},
@@ -102,8 +103,12 @@ TEST(ObjParser, FacesNamingNoVertexAreRefused)
         {threeVertices + "f 1 2 3 99\n", "face in line 6"},
         {threeVertices + "f 1 2 x\n", "face in line 6"},
         {"f 1 2 99999999999999999999\n" + threeVertices, "face in line 1"},
-        // A vertex line without three numbers adds no vertex.
-        {"v 1 2\nv 0 0 0\nv 1 0 0\nf 1 2 3\n", "names vertex 3, it has 2 vertices"},
+        // Counted back from the vertices before the face, not the file's last.
+        {"f -3 -2 -1\n" + threeVertices, "face in line 1"},
+        {threeVertices + "f 1 2 3\nf 1 2 7\nv 9 9 9\n", "face in line 7"},
+        // A vertex line without three numbers would shift every later face.
+        {"v 0 0 0\nv 1 2\nv 1 0 0\nf 1 2 3\n", "vertex line 2 of file"},
+        {"v 0 0 0\nv 1 0 0\nv 1\nf 1 2 3\n", "vertex line 3 of file"},
     };
     for (const Case& c : cases) {
         writeFile(path, c.text);

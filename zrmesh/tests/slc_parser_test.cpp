@@ -140,16 +140,22 @@ TEST(SlcParser, InchFilesAreReadInMillimetres)
     zrtest::TempDir dir;
     std::string path = dir.file("inch.slc");
     slc_layer_t layer = {{{1, 2}, {0.5f, 0.25f}}};
-    for (const char* header : {"-SLCVER 2.0 -UNIT INCH -TYPE PART", "-SLCVER 2.0 -TYPE PART"}) {
-        writeFile(path, SlcBytes(header).table(0.1f, 0.004f).layer(0.1f, layer).end().str());
-        slc_data_t data;
-        ASSERT_EQ(load(data, path), 0) << header;
-        EXPECT_EQ(data.firstZ, 0.1f * 25.4f);
-        EXPECT_EQ(data.layerThickness, 0.004f * 25.4f);
-        EXPECT_NEAR(data.layerThickness, 0.1016f, 1e-7f);
-        ASSERT_EQ(data.layers.size(), 1u);
-        EXPECT_EQ(data.layers[0][0], (slc_contour_t{{25.4f, 50.8f}, {12.7f, 6.35f}}));
-    }
+    writeFile(path, SlcBytes("-SLCVER 2.0 -UNIT INCH -TYPE PART").table(0.1f, 0.004f).layer(0.1f, layer).end().str());
+    slc_data_t data;
+    ASSERT_EQ(load(data, path), 0);
+    EXPECT_EQ(data.firstZ, 0.1f * 25.4f);
+    EXPECT_EQ(data.layerThickness, 0.004f * 25.4f);
+    EXPECT_NEAR(data.layerThickness, 0.1016f, 1e-7f);
+    ASSERT_EQ(data.layers.size(), 1u);
+    EXPECT_EQ(data.layers[0][0], (slc_contour_t{{25.4f, 50.8f}, {12.7f, 6.35f}}));
+
+    // Without a unit the file is in millimetres, as the engine prints it.
+    writeFile(path, SlcBytes("-SLCVER 2.0 -TYPE PART").table(0.1f, 0.004f).layer(0.1f, layer).end().str());
+    slc_data_t plain;
+    ASSERT_EQ(load(plain, path), 0);
+    EXPECT_EQ(plain.firstZ, 0.1f);
+    EXPECT_EQ(plain.layerThickness, 0.004f);
+    EXPECT_EQ(plain.layers[0][0], layer[0]);
 }
 
 TEST(SlcParser, RefusedFilesGiveTheirCodes)
@@ -172,7 +178,20 @@ TEST(SlcParser, RefusedFilesGiveTheirCodes)
         {"one token", SlcBytes("-SLCVER").table(0, 1).end().str(), -2},
         {"no terminator in 2048 bytes", longHeader + SlcBytes().table(0, 1).end().str(), -2},
         {"two sample table entries", SlcBytes().table(0, 1, 2).end().str(), -3},
+        {"line width compensation", SlcBytes().table(0, 1, 1, 0.05f).layer(0, layer).end().str(), -3},
+        {"line width compensation that is no number", SlcBytes().table(0, 1, 1, NAN).end().str(), -3},
         {"a contour with a gap", SlcBytes().table(0, 1).layer(0, layer, 1).end().str(), -4},
+        {"layers of no thickness", SlcBytes().table(0, 0).layer(0, layer).end().str(), -5},
+        {"a negative layer thickness", SlcBytes().table(0, -0.1f).layer(0, layer).end().str(), -5},
+        {"a thickness that is no number", SlcBytes().table(0, NAN).layer(0, layer).end().str(), -5},
+        {"a first height that is no number", SlcBytes().table(INFINITY, 0.1f).layer(0, layer).end().str(), -5},
+        {"a contour without points", SlcBytes().table(0, 1).layer(0, {layer[0], {}}).end().str(), -5},
+        {"a point that is no number", SlcBytes().table(0, 1).layer(0, {{{1, 2}, {NAN, 4}, {5, 6}}}).end().str(), -5},
+        {"an infinite point", SlcBytes().table(0, 1).layer(0, {{{1, 2}, {3, -INFINITY}, {5, 6}}}).end().str(), -5},
+        {"a point beyond a million millimetres",
+         SlcBytes().table(0, 1).layer(0, {{{1, 2}, {3, 4}, {1.5e6f, 6}}}).end().str(), -5},
+        {"an inch point that lies beyond a million millimetres",
+         SlcBytes("-SLCVER 2.0 -UNIT INCH").table(0, 1).layer(0, {{{1, 2}, {3, 4}, {5e4f, 6}}}).end().str(), -5},
     };
     for (const Case& c : cases) {
         writeFile(path, c.bytes);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -141,9 +143,9 @@ TEST(ZRMParser, RoundTripInBlocks)
     strip->generateNormal();
     EXPECT_EQ(back.m_normals, strip->m_normals);
 
-    // The magic is not examined.
+    // The last byte of the magic field is not looked at.
     std::string bytes = readFile(path);
-    bytes.replace(0, 14, "something else");
+    bytes[15] = 'x';
     writeFile(path, bytes);
     Mesh other;
     EXPECT_EQ(load(other, path), 0);
@@ -190,6 +192,12 @@ TEST(ZRMParser, FilesThatCannotHoldTheirCountsAreRefused)
         {"no vertices", zrmBytes(0, 0, {}, {}), "holds no triangle"},
         {"no whole triangle", zrmBytes(3, 2, three, {0, 1}), "holds no triangle"},
         {"index beyond the vertices", zrmBytes(3, 3, three, {0, 1, 3}), "names vertex 3, it has 3 vertices"},
+        {"another magic", zrmBytes(3, 3, three, {0, 1, 2}, "something else"), "has no zrm header"},
+        {"no zero byte after the magic", zrmBytes(3, 3, three, {0, 1, 2}, "#Brantwicke1000"), "has no zrm header"},
+        {"a vertex that is no number", zrmBytes(3, 3, {{0, 0, 0}, {NAN, 0, 0}, {0, 1, 0}}, {0, 1, 2}),
+         "vertex 1 is not a number"},
+        {"an infinite vertex", zrmBytes(3, 3, {{0, 0, 0}, {1, 0, 0}, {0, 0, -INFINITY}}, {0, 1, 2}),
+         "vertex 2 is not a number"},
     };
     for (const Case& c : cases) {
         writeFile(path, c.bytes);

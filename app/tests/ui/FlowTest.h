@@ -126,13 +126,19 @@ public:
                 m_used = true;
                 m_reached.set(true);
                 m_gate.waitTrue(tasktest::kLimitMs);
+                m_left.release(); // the last touch of this object
             },
             Qt::DirectConnection);
     }
+    // A held task keeps the task thread inside the slot, so no later task
+    // can enter it once it is cut off; the flags go only after the thread
+    // has left their locks.
     ~HoldNextTask()
     {
-        release();
         QObject::disconnect(m_connection);
+        release();
+        if (m_reached.get())
+            m_left.tryAcquire(1, tasktest::kLimitMs);
     }
     HoldNextTask(const HoldNextTask&) = delete;
     HoldNextTask& operator=(const HoldNextTask&) = delete;
@@ -145,6 +151,7 @@ private:
     bool m_used = false; // task thread only
     WaitEvent m_reached{false};
     WaitEvent m_gate{false};
+    QSemaphore m_left;
     QMetaObject::Connection m_connection;
 };
 

@@ -77,7 +77,8 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, RowsSelectionAbortAndDisconnect)
 
     ASSERT_TRUE(f.connectAll());
     ASSERT_TRUE(spinUntil([&] { return coms().dat(f.ids[1]).status.type == StatusPrinting; }));
-    ASSERT_EQ(d.deviceRows().size(), 2u);
+    // The rows follow the connections' news, queued from their threads.
+    ASSERT_TRUE(spinUntil([&] { return d.deviceRows().size() == 2u; }));
     EXPECT_FALSE(d.devicePanel()->isHidden());
     EXPECT_TRUE(d.noDeviceLabel()->isHidden());
     EXPECT_FALSE(d.selectAllBox()->isChecked());
@@ -133,7 +134,7 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, Rename)
     showManual(d);
     d.tabs()->setCurrentIndex(1);
     ASSERT_TRUE(f.connectAll());
-    ASSERT_EQ(d.deviceList()->count(), 2);
+    ASSERT_TRUE(spinUntil([&] { return d.deviceList()->count() == 2; }));
 
     QString typed;
     ModalAnswer answer([&](QWidget* w) {

@@ -59,7 +59,8 @@ void Poly2Tri::procNewVexs(Mesh& positive, Mesh& negative, const std::vector<dou
         byCoords.insert(Vector3(float(m_coords[3 * i]), float(m_coords[3 * i + 1]), float(m_coords[3 * i + 2])), i);
     std::vector<int32_t> became(created.size() / 3);
     for (size_t c = 0; c < became.size(); ++c) {
-        Vector3 p(float(created[3 * c]), float(created[3 * c + 1]), float(created[3 * c + 2]));
+        const Vector3 p(static_cast<float>(created[3 * c]), static_cast<float>(created[3 * c + 1]),
+                        static_cast<float>(created[3 * c + 2]));
         int32_t next = static_cast<int32_t>(m_posPts.size());
         int32_t at = byCoords.insert(p, next);
         if (at == next) {

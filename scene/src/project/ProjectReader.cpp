@@ -364,6 +364,11 @@ void ProjectReader::getSlcModel(zrmesh::slc_data_t& slc)
 
 void ProjectReader::getSlcBody(zrmesh::slc_data_t& slc, uint32_t layerCount, bool inches)
 {
+    // Heights and points that are no number, or far beyond any platform,
+    // break the preview's geometry: the model is refused, not shown.
+    if (!zrmesh::slcCoordinateUsable(slc.firstZ) || !zrmesh::slcCoordinateUsable(slc.layerThickness)) {
+        throw ProjectFormatError("project file holds an SLC layer height that is not a usable number");
+    }
     slc.layers.resize(m_in.count(layerCount, 4, "SLC layer count"));
     for (zrmesh::slc_layer_t& layer : slc.layers) {
         layer.resize(m_in.count(m_in.u32("an SLC contour count"), 4, "SLC contour count"));
@@ -375,6 +380,11 @@ void ProjectReader::getSlcBody(zrmesh::slc_data_t& slc, uint32_t layerCount, boo
                     p.x *= 25.4f;
                     p.y *= 25.4f;
                 }
+            }
+            if (!zrmesh::slcContourUsable(contour)) {
+                throw ProjectFormatError(
+                    format("project file holds an SLC point that is not a number or lies beyond %lld mm",
+                           static_cast<long long>(zrmesh::slcCoordinateLimit)));
             }
         }
         report();

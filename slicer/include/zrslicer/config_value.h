@@ -15,8 +15,25 @@ namespace zrslicer {
 // white space before the cut removed. Throws when the key is missing.
 std::string get_config_string(const boost::property_tree::ptree& tree, const std::string& key);
 
+// What reading one key found: no key (or an empty bool), a value of the
+// type, or text that is none (the value is then left as it was, but for a
+// colour, which falls back to the first allowed one).
+enum class config_read_t { missing, read, invalid };
+
+config_read_t read_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                                bool& value);
+config_read_t read_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                                float& value);
+config_read_t read_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                                int32_t& value);
+config_read_t read_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                                print_mode_t& value,
+                                const boost::bimap<print_mode_t, std::string>& names);
+config_read_t read_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                                std::string& value, const std::vector<std::string>& allowed);
+
 // The value of a key, or `current` when the key is missing or its text is
-// not a valid value of the type.
+// not a valid value of the type ("true" and "false" for a bool).
 bool get_config_value(const boost::property_tree::ptree& tree, const std::string& key,
                       bool current);
 float get_config_value(const boost::property_tree::ptree& tree, const std::string& key,

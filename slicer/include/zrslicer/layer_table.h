@@ -15,7 +15,8 @@ namespace zrslicer {
 // which height each model is cut. The stack grows from the platform: raft
 // layers first (below the raft thickness), then the model layers, whose z
 // is the middle of the layer measured from the bottom of the first model
-// layer. Model heights are taken as they are, from z = 0.
+// layer. Model heights are taken as they are, from z = 0; the stack ends
+// at the build height (poly2img.sizeZ).
 //
 // Failures throw std::runtime_error:
 //   "not specify ref file."           print by profile without a wtz output
@@ -51,6 +52,7 @@ class LayerTable {
   print_mode_t m_printMode = print_mode_t::dlpBase;
   float m_raftHeight = 0.f;      // R: 0 without a raft
   float m_firstModelBottom = 0.f;  // S: stack height of the first model layer
+  float m_buildHeight = 0.f;       // the stack ends there, whatever the models' height
   const ref_config_t* m_profile = nullptr;
 };
 

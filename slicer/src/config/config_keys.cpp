@@ -45,9 +45,11 @@ const std::vector<any_config_key_t>& config_keys() {
       key("raft", "edgeThickness", ZR_FIELD(raft.edgeThickness), 0.5, 5),
 
       key("raftName", "enable", ZR_FIELD(raftName.enable)),
-      key("raftName", "lineHeight", ZR_FIELD(raftName.lineHeight)),
-      key("raftName", "thickness", ZR_FIELD(raftName.thickness)),
-      key("raftName", "maxMargin", ZR_FIELD(raftName.maxMargin)),
+      // Bounded by the raft they stand on: beyond these every length of
+      // the text layout overflows.
+      key("raftName", "lineHeight", ZR_FIELD(raftName.lineHeight), 0.1, 15),
+      key("raftName", "thickness", ZR_FIELD(raftName.thickness), 0, 5),
+      key("raftName", "maxMargin", ZR_FIELD(raftName.maxMargin), 0, 15),
 
       key("infill", "enable", ZR_FIELD(infill.enable)),
       key("infill", "hollowTouchPlat", ZR_FIELD(infill.hollowTouchPlat)),

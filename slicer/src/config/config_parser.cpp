@@ -1,5 +1,6 @@
 #include "zrslicer/config_parser.h"
 
+#include <iostream>
 #include <locale>
 #include <mutex>
 #include <sstream>
@@ -34,17 +35,34 @@ void clamp_field(const config_key_t<T>& key, slicer_config_t& config) {
 }
 
 template <class T>
+void print_value(std::ostream& out, const T& v) {
+  if constexpr (std::is_same_v<T, print_mode_t>) out << g_printModes.left.at(v);
+  else out << v;
+}
+
+// A value that cannot be read keeps the default; so that a mistyped value
+// (a decimal comma, "yes" for true) does not go unnoticed, one line names
+// the key and its text.
+template <class T>
 void read_field(const config_key_t<T>& key, const boost::property_tree::ptree& tree,
                 slicer_config_t& config) {
   const std::string path = dotted(key.section, key.name);
   T& v = key.field(config);
+  config_read_t found;
   if constexpr (std::is_same_v<T, print_mode_t>) {
-    v = get_config_value(tree, path, v, g_printModes);
+    found = read_config_value(tree, path, v, g_printModes);
   } else if constexpr (std::is_same_v<T, std::string>) {
-    v = get_config_value(tree, path, g_svgColors);
+    found = read_config_value(tree, path, v, g_svgColors);
   } else {
-    v = get_config_value(tree, path, v);
+    found = read_config_value(tree, path, v);
   }
+  if (found != config_read_t::invalid) return;
+  std::ostringstream line;
+  line.imbue(std::locale::classic());
+  line << std::boolalpha << "warning: the configuration's " << path << " = \""
+       << get_config_string(tree, path) << "\" cannot be read; " << path << " stays ";
+  print_value(line, v);
+  std::cout << line.str() << std::endl;
 }
 
 template <class T>
@@ -53,7 +71,7 @@ void write_field(const config_key_t<T>& key, slicer_config_t& config, std::ostre
   if constexpr (std::is_same_v<T, print_mode_t>) {
     out << g_printModes.left.at(key.field(config));  // throws on a mode without a name
   } else {
-    out << key.field(config);
+    print_value(out, key.field(config));
   }
   out << '\n';
 }

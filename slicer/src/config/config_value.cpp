@@ -88,42 +88,81 @@ bool find_text(const boost::property_tree::ptree& tree, const std::string& key,
 
 }  // namespace
 
+config_read_t read_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                                bool& value) {
+  std::string text;
+  if (!find_text(tree, key, text) || text.empty()) return config_read_t::missing;
+  if (text == "true") value = true;
+  else if (text == "false") value = false;
+  else return config_read_t::invalid;
+  return config_read_t::read;
+}
+
+config_read_t read_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                                float& value) {
+  std::string text;
+  if (!find_text(tree, key, text)) return config_read_t::missing;
+  return parse_config_float(text, value) ? config_read_t::read : config_read_t::invalid;
+}
+
+config_read_t read_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                                int32_t& value) {
+  std::string text;
+  if (!find_text(tree, key, text)) return config_read_t::missing;
+  return parse_config_int(text, value) ? config_read_t::read : config_read_t::invalid;
+}
+
+config_read_t read_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                                print_mode_t& value,
+                                const boost::bimap<print_mode_t, std::string>& names) {
+  std::string text;
+  if (!find_text(tree, key, text)) return config_read_t::missing;
+  const auto it = names.right.find(text);
+  if (it == names.right.end()) return config_read_t::invalid;
+  value = it->second;
+  return config_read_t::read;
+}
+
+config_read_t read_config_value(const boost::property_tree::ptree& tree, const std::string& key,
+                                std::string& value, const std::vector<std::string>& allowed) {
+  value = allowed.empty() ? std::string() : allowed.front();
+  std::string text;
+  if (!find_text(tree, key, text)) return config_read_t::missing;
+  if (std::find(allowed.begin(), allowed.end(), text) == allowed.end()) return config_read_t::invalid;
+  value = text;
+  return config_read_t::read;
+}
+
 bool get_config_value(const boost::property_tree::ptree& tree, const std::string& key,
                       bool current) {
-  std::string text;
-  if (!find_text(tree, key, text) || text.empty()) return current;
-  return text == "true";
+  read_config_value(tree, key, current);
+  return current;
 }
 
 float get_config_value(const boost::property_tree::ptree& tree, const std::string& key,
                        float current) {
-  std::string text;
-  if (find_text(tree, key, text)) parse_config_float(text, current);
+  read_config_value(tree, key, current);
   return current;
 }
 
 int32_t get_config_value(const boost::property_tree::ptree& tree, const std::string& key,
                          int32_t current) {
-  std::string text;
-  if (find_text(tree, key, text)) parse_config_int(text, current);
+  read_config_value(tree, key, current);
   return current;
 }
 
 print_mode_t get_config_value(const boost::property_tree::ptree& tree, const std::string& key,
                               print_mode_t current,
                               const boost::bimap<print_mode_t, std::string>& names) {
-  std::string text;
-  if (!find_text(tree, key, text)) return current;
-  const auto it = names.right.find(text);
-  return it == names.right.end() ? current : it->second;
+  read_config_value(tree, key, current, names);
+  return current;
 }
 
 std::string get_config_value(const boost::property_tree::ptree& tree, const std::string& key,
                              const std::vector<std::string>& allowed) {
-  const std::string fallback = allowed.empty() ? std::string() : allowed.front();
-  std::string text;
-  if (!find_text(tree, key, text)) return fallback;
-  return std::find(allowed.begin(), allowed.end(), text) != allowed.end() ? text : fallback;
+  std::string value;
+  read_config_value(tree, key, value, allowed);
+  return value;
 }
 
 }  // namespace zrslicer

@@ -1,5 +1,6 @@
 #include "zrslicer/layer_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -30,6 +31,7 @@ void LayerTable::init_vals(const slice_data_t& data) {
   m_printMode = data.config.printMode;
   m_raftHeight = data.config.raft.enable ? data.config.raft.thickness : 0.f;
   m_firstModelBottom = 0.f;
+  m_buildHeight = data.config.poly2img.sizeZ;
   m_profile = &data.ref;
 }
 
@@ -44,7 +46,8 @@ void LayerTable::doCraft(slice_data_t& data) {
   init_vals(data);
   const AABB3i box = get_aabb(m_meshes, m_slcs);
   // Without models the box is empty and the top lies far below the platform.
-  float top = static_cast<float>(box.maxZ) / 1000.f + m_raftHeight;
+  // Nothing is printed above the build height.
+  float top = std::min(static_cast<float>(box.maxZ) / 1000.f + m_raftHeight, m_buildHeight);
 
   float bottom = 0.f;
   size_t modelLayers = 0;
@@ -61,7 +64,7 @@ void LayerTable::doCraft(slice_data_t& data) {
         // The raft came out thicker than configured: the models keep their
         // full height above it.
         m_firstModelBottom = bottom;
-        top = top + (m_firstModelBottom - m_raftHeight);
+        top = std::min(top + (m_firstModelBottom - m_raftHeight), m_buildHeight);
       }
       data.layers.push_back(std::move(layer));
       ++modelLayers;

@@ -1,7 +1,6 @@
 #include "zrslicer/stl_loader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -44,7 +43,49 @@ bool scan_vertex_line(const std::string& line, float xyz[3]) {
   return true;
 }
 
-bool has_vertex_word(const std::string& line) { return line.find("vertex") != std::string::npos; }
+// The first word of a line is `word` (letter case matters).
+bool first_word_is(const std::string& line, const char* word) {
+  size_t p = 0;
+  while (p < line.size() && is_space(line[p])) ++p;
+  for (size_t k = 0; word[k] != '\0'; ++k, ++p)
+    if (p == line.size() || line[p] != word[k]) return false;
+  return p == line.size() || is_space(line[p]);
+}
+
+// A vertex line begins with the word "vertex": a solid named after one
+// is no vertex line.
+bool has_vertex_word(const std::string& line) { return first_word_is(line, "vertex"); }
+
+[[noreturn]] void fail_at(size_t line, const std::string& what) {
+  throw std::runtime_error(std::string(k_failed) + " line " + std::to_string(line) + ": " + what);
+}
+
+// Every facet holds exactly three vertex lines; one of two or four would
+// shift every later corner into the wrong triangle. Vertex lines of a file
+// without facet lines make triangles three by three.
+class facet_check_t {
+ public:
+  void facet(size_t line) {
+    close();
+    m_open = true;
+    m_line = line;
+    m_corners = 0;
+  }
+  void end_facet() {
+    close();
+    m_open = false;
+  }
+  void vertex() { ++m_corners; }
+  void close() const {
+    if (m_open && m_corners != 3)
+      fail_at(m_line, "a facet of " + std::to_string(m_corners) + " vertex lines");
+  }
+
+ private:
+  bool m_open = false;
+  size_t m_line = 0;
+  size_t m_corners = 0;
+};
 
 Point3i32 to_point(float x, float y, float z) {
   Point3i32 p;
@@ -145,22 +186,36 @@ size_t StlLoader::countAsciiVertex(LoadStream& in) {
 
 void StlLoader::loadAscii(LoadStream& in, std::vector<Point3i32>& points) {
   const size_t count = countAsciiVertex(in);
-  // No triangle at all, or corners that make no whole triangle: the file
-  // is not a mesh (or not ASCII at all).
-  if (count == 0 || count % 3 != 0) in.fail();
+  // No triangle at all: the file is not a mesh (or not ASCII at all).
+  if (count == 0) in.fail();
   if (count / 3 > size_t(TriMesh::k_maxFaces)) in.fail();
   points.resize(count);
   in.rewind();
   std::string line;
   size_t filled = 0;
-  while (filled < count) {
+  size_t number = 0;
+  facet_check_t facets;
+  for (;;) {
     const LoadStream::line_t r = in.readLine(line, k_maxLine);
-    if (r == LoadStream::line_t::end) in.fail();
-    if (r != LoadStream::line_t::ok || !has_vertex_word(line)) continue;
-    float xyz[3];
-    if (!scan_vertex_line(line, xyz)) in.fail();
-    points[filled++] = to_point(xyz[0], xyz[1], xyz[2]);
+    if (r == LoadStream::line_t::end) break;
+    ++number;
+    if (r != LoadStream::line_t::ok) continue;
+    if (first_word_is(line, "facet")) {
+      facets.facet(number);
+    } else if (first_word_is(line, "endfacet")) {
+      facets.end_facet();
+    } else if (has_vertex_word(line)) {
+      // The file changed between the two passes.
+      if (filled == count) in.fail();
+      float xyz[3];
+      if (!scan_vertex_line(line, xyz)) fail_at(number, "a vertex line without three numbers");
+      facets.vertex();
+      points[filled++] = to_point(xyz[0], xyz[1], xyz[2]);
+    }
   }
+  facets.close();
+  // Corners that make no whole triangle, outside facets.
+  if (filled != count || count % 3 != 0) in.fail();
 }
 
 void StlLoader::loadBin(LoadStream& in, std::vector<Point3i32>& points) {

@@ -35,6 +35,8 @@ TriMesh ZrmLoader::load(const std::shared_ptr<IVirtualFile>& file) {
   if (uint64_t(vertexCount) * 12 + uint64_t(indexCount) * 4 > in.remaining()) in.fail();
   if (vertexCount > uint32_t(INT32_MAX)) in.fail();
   const size_t faceCount = indexCount > 2 ? indexCount / 3 : 0;
+  // Nothing to slice is a damaged file, not an empty print.
+  if (faceCount == 0) fail("zrm file without triangles!");
   if (faceCount > size_t(TriMesh::k_maxFaces)) fail("zrm mesh too large!");
 
   std::vector<unsigned char> block(k_blockItems * 12);

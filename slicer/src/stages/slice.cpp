@@ -10,6 +10,7 @@
 #include "slice/face_map.h"
 #include "slice/slice_label_files.h"
 #include "slice/slice_units.h"
+#include "stages/stage_warnings.h"
 #include "zrslicer/craft_type.h"
 #include "zrslicer/disk_file.h"
 #include "zrslicer/link_open_poly.h"
@@ -73,15 +74,7 @@ Slice::point_t crossing(const Point3i32& p, const Point3i32& q, int32_t m) {
           static_cast<int32_t>(lo.y + scaled(int64_t(hi.y) - lo.y, t, dz))};
 }
 
-std::string model_label(const opt_model_t& model, std::size_t index) {
-  std::string label = "mesh model " + std::to_string(index + 1);
-  if (const auto* disk = dynamic_cast<const DiskFile*>(model.file.get()))
-    label += " (" + disk->path() + ")";
-  return label;
-}
-
-// Warnings go with the progress lines, which the main program logs.
-void warn(const std::string& text) { std::cout << "warning: " << text << std::endl; }
+std::string model_label(const opt_model_t& model, std::size_t index) { return model_label("mesh", model, index); }
 
 }  // namespace
 

@@ -37,13 +37,16 @@ public:
     // back to its start.
     void getStatCount(std::fstream& stream, size_t& lines, size_t& vertices, size_t& faces) const;
     // The text after a vertex line's first character: appends the vertex
-    // when it holds three numbers.
-    static void insertVertex(std::vector<Vector3>& vertices, std::string_view text);
+    // and gives true when it holds three numbers.
+    static bool insertVertex(std::vector<Vector3>& vertices, std::string_view text);
     // The text after a face line's first character: appends the triangle of
     // its first three corners, and of the first, third and fourth when there
-    // is a fourth. A negative number n names vertex n + vertexTotal. False
-    // (nothing appended) when a corner names no vertex of the file.
-    static bool insertIndex(std::vector<uint32_t>& indices, std::string_view text, size_t vertexTotal);
+    // is a fourth. A positive number n names vertex n - 1 of the file's
+    // vertexTotal, a negative one vertex n + verticesRead (counted back from
+    // the vertices read before the face). False (nothing appended) when a
+    // corner names no vertex.
+    static bool insertIndex(std::vector<uint32_t>& indices, std::string_view text, size_t verticesRead,
+                            size_t vertexTotal);
     static void generateNormals(std::vector<Vector3>& normals, const std::vector<Vector3>& vertices,
                                 const std::vector<uint32_t>& indices);
     // Progress steps of a save: triangles, vertices and face normals of all

@@ -80,7 +80,12 @@ public:
     int saveMesh(const std::string& path, const PlacedMeshList& meshes, bool binary, ProgressCallback callback);
 
     bool isSTLFile(const std::string& path) const;
+    // Binary when the file is exactly 84 + 50 x its count bytes long, else
+    // ASCII when its first two lines begin "solid" and "facet".
     bool isBinary(const std::string& path);
+    // The stream is exactly as long as its triangle count makes a binary
+    // file; the stream is set back to the start.
+    static bool hasBinarySize(std::istream& in);
 
     bool openStream(const std::string& path, bool binary, bool write);
     void closeStream();

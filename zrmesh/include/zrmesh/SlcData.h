@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,26 @@ struct slc_data_t {
     // Bottom first.
     std::vector<slc_layer_t> layers;
 };
+
+// The largest contour coordinate or height (mm) any reader of contour data
+// takes: beyond it, and for values that are no number, the geometry of the
+// preview and of the volume breaks down.
+constexpr float slcCoordinateLimit = 1.0e6f;
+
+// False for a value that is no number too.
+inline bool slcCoordinateUsable(float v)
+{
+    return std::fabs(v) <= slcCoordinateLimit;
+}
+
+inline bool slcContourUsable(const slc_contour_t& contour)
+{
+    for (const Vector2& p : contour) {
+        if (!slcCoordinateUsable(p.x) || !slcCoordinateUsable(p.y)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace zrmesh

@@ -54,6 +54,7 @@ void ConfigMgr::readGeneral()
     overhangThresh = s.value("overhangThresh", 45.0f).toFloat();
     fontSize = s.value("fontSize", defaultFontSize()).toInt();
     disabledAds = s.value("disabledAds", QStringList()).toStringList();
+    contactUrl = s.value("contactUrl", QString()).toString();
     s.endGroup();
 }
 

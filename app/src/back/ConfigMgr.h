@@ -39,6 +39,7 @@ public:
     float overhangThresh = 45.0f; // degrees, 15 to 60
     int fontSize = 0;             // 0 small, 1 medium, 2 large
     QStringList disabledAds;
+    QString contactUrl; // the maker's page of "Contact Us"; read only, none by default
 
     // Group "history".
     QRect windowRect;

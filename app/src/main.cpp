@@ -1,0 +1,3 @@
+#include "main/Startup.h"
+
+int main(int argc, char** argv) { return startProgram(argc, argv); }

@@ -80,27 +80,14 @@ bool ComConnection::putCmd(ComCmd* cmd, int priority, bool dropSame)
         if (!m_com)
             return false; // the command goes after the lock is released
     }
-    if (dynamic_cast<ComStartPrint*>(cmd)) {
-        QMutexLocker lock(&m_startsMutex);
-        std::vector<QWeakPointer<ComCmd>> live;
-        for (const QWeakPointer<ComCmd>& w : m_starts)
-            if (!w.isNull())
-                live.push_back(w);
-        live.push_back(owned);
-        m_starts.swap(live);
-    }
+    m_starts.add(owned);
     m_queue.pushBack(owned, priority, dropSame);
     return true;
 }
 
 bool ComConnection::abortStartPrint()
 {
-    {
-        QMutexLocker lock(&m_startsMutex);
-        for (const QWeakPointer<ComCmd>& w : m_starts)
-            if (QSharedPointer<ComCmd> cmd = w.toStrongRef())
-                static_cast<ComStartPrint*>(cmd.data())->abort();
-    }
+    m_starts.abortAll();
     QMutexLocker lock(&m_mutex);
     if (!m_com)
         return false;

@@ -2,6 +2,7 @@
 
 #include "back/ComCmdQue.h"
 #include "back/ComRet.h"
+#include "back/ComStartPrint.h"
 #include "back/WaitEvent.h"
 
 #include "com/com_dev.h"
@@ -120,6 +121,5 @@ private:
     QElapsedTimer m_pollClock; // monotonic, unlike a time of day
     QString m_errorPrefix;
     // The print starts handed to this connection, for abortStartPrint.
-    QMutex m_startsMutex;
-    std::vector<QWeakPointer<ComCmd>> m_starts;
+    ComStartPrints m_starts;
 };

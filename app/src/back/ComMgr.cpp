@@ -114,29 +114,16 @@ bool ComMgr::putCmd(ComCmd* cmd, int priority, bool dropSame)
     QMutexLocker lock(&m_mutex);
     if (!m_com)
         return false;
-    if (dynamic_cast<ComStartPrint*>(cmd)) {
-        QMutexLocker starts(&m_startsMutex);
-        std::vector<QWeakPointer<ComCmd>> live;
-        for (const QWeakPointer<ComCmd>& w : m_starts)
-            if (!w.isNull())
-                live.push_back(w);
-        live.push_back(owned);
-        m_starts.swap(live);
-    }
+    m_starts.add(owned);
     m_queue.pushBack(owned, priority, dropSame);
     return true;
 }
 
 void ComMgr::abortStartPrint()
 {
-    {
-        // The transport clears its flag when an upload begins: a start that
-        // has not begun yet is marked so that it cancels itself.
-        QMutexLocker lock(&m_startsMutex);
-        for (const QWeakPointer<ComCmd>& w : m_starts)
-            if (QSharedPointer<ComCmd> cmd = w.toStrongRef())
-                static_cast<ComStartPrint*>(cmd.data())->abort();
-    }
+    // The transport clears its flag when an upload begins: a start that has
+    // not begun yet is marked so that it cancels itself.
+    m_starts.abortAll();
     QMutexLocker lock(&m_mutex);
     if (m_com)
         m_com->abort_send_print();

@@ -2,6 +2,7 @@
 
 #include "back/ComCmdQue.h"
 #include "back/ComRet.h"
+#include "back/ComStartPrint.h"
 #include "back/WaitEvent.h"
 
 #include "com/com.h"
@@ -137,6 +138,5 @@ private:
     // The last status announced, for the busy status before a print start:
     // this thread's own copy, never the windows' record.
     ComStatus m_lastStatus;
-    QMutex m_startsMutex;
-    std::vector<QWeakPointer<ComCmd>> m_starts;
+    ComStartPrints m_starts;
 };

@@ -58,3 +58,24 @@ ComRet* ComStartPrint::exec(com::Com* com)
     m_ran.store(true);
     return &m_ret;
 }
+
+void ComStartPrints::add(const QSharedPointer<ComCmd>& cmd)
+{
+    if (!dynamic_cast<ComStartPrint*>(cmd.data()))
+        return;
+    QMutexLocker lock(&m_mutex);
+    std::vector<QWeakPointer<ComCmd>> live;
+    for (const QWeakPointer<ComCmd>& w : m_starts)
+        if (!w.isNull())
+            live.push_back(w);
+    live.push_back(cmd);
+    m_starts.swap(live);
+}
+
+void ComStartPrints::abortAll()
+{
+    QMutexLocker lock(&m_mutex);
+    for (const QWeakPointer<ComCmd>& w : m_starts)
+        if (QSharedPointer<ComCmd> cmd = w.toStrongRef())
+            static_cast<ComStartPrint*>(cmd.data())->abort();
+}

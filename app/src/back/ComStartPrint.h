@@ -4,10 +4,14 @@
 
 #include "com/com.h"
 
+#include <QMutex>
 #include <QObject>
+#include <QSharedPointer>
+#include <QWeakPointer>
 #include <QString>
 
 #include <atomic>
+#include <vector>
 
 // Uploads a print file into the printer's user folder and, with printNow,
 // starts printing it. Created on the GUI thread (and keeps that affinity);
@@ -64,4 +68,18 @@ private:
     com::Com* m_running = nullptr; // the printer of the running upload
     std::atomic<bool> m_ran{false};
     std::atomic<bool> m_aborted{false};
+};
+
+// The print starts handed to one connection, so that an abort reaches those
+// still waiting in its queue as well as the running one. Thread-safe.
+class ComStartPrints {
+public:
+    // Takes note of a command when it is a print start; others are ignored.
+    void add(const QSharedPointer<ComCmd>& cmd);
+    // Marks every print start still alive as aborted.
+    void abortAll();
+
+private:
+    QMutex m_mutex;
+    std::vector<QWeakPointer<ComCmd>> m_starts;
 };

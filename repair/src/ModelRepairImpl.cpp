@@ -79,7 +79,11 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
         });
     }
 
-    createTopology();
+    // The mesh's corner table is written once the intersection pass is
+    // over: held through it, the old table or the new one would set the
+    // check's peak memory.
+    dropCornerTable();
+    repairMesh.createTopology();
     report(0);
     checkIsolateAndDelFace(check.isolateFaces, check.delFaces);
     report(1);
@@ -96,6 +100,7 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     checkNoiseShells();
     report(6);
     intersectStep(lend ? &last : nullptr, oldShells);
+    writeCornerTable();
     report(7);
     std::vector<int32_t>().swap(oldShells);
     last = CheckMemo();
@@ -235,7 +240,9 @@ void ModelRepairImpl::writeCornerTable()
     }
     const size_t meshTriangles = mesh->m_indices.size() / 3;
     const size_t triangles = std::min(meshTriangles, repairMesh.faces.size());
-    mesh->m_hasVertexAdj = false;
+    // The old table goes first: held beside the new one it would set the
+    // run's peak memory.
+    dropCornerTable();
     if (triangles == 0) {
         mesh->initVertexAdjVertexs();
         return;
@@ -301,6 +308,14 @@ void ModelRepairImpl::writeCornerTable()
     });
     mesh->m_vertexAdjVertexs.assign(std::move(cornerVertex), triangles, std::move(listStart), std::move(pool));
     mesh->m_hasVertexAdj = true;
+}
+
+void ModelRepairImpl::dropCornerTable()
+{
+    if (zrmesh::Mesh* mesh = repairMesh.mesh.get()) {
+        mesh->m_hasVertexAdj = false;
+        mesh->m_vertexAdjVertexs.clear();
+    }
 }
 
 bool ModelRepairImpl::getVertexAdjVertexs(int face, int corner, int& vertex, std::vector<uint32_t>& adj) const

@@ -483,6 +483,9 @@ bool ModelRepairImpl::updateRepairMeshData()
         // Nothing would be left of the model: keep what the mesh holds.
         return false;
     }
+    // The corner table would not fit the new numbers: it goes before the
+    // new lists are made rather than beside them.
+    dropCornerTable();
     // Fresh memory is faulted in on every thread before it is filled.
     RawVector<uint64_t> firstUse = rawVector<uint64_t>(vertexCount);
     zrmesh::parallelRanges(vertexCount, kSlice, [&](size_t first, size_t last) {
@@ -558,9 +561,8 @@ bool ModelRepairImpl::updateRepairMeshData()
     mesh->m_faceShellIds.swap(shellIds);
     mesh->m_shellsNum = static_cast<uint32_t>(shells.size());
     // Face and vertex numbers changed: what was derived from the old ones
-    // would point at the wrong faces or past the new lists.
-    mesh->m_hasVertexAdj = false;
-    mesh->m_vertexAdjVertexs.clear();
+    // would point at the wrong faces or past the new lists (the corner
+    // table is gone already).
     mesh->m_holeFaces.clear();
     mesh->generateNormal();
     return true;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "BuildRows.h"
 #include "RepairFixtures.h"
 #include "RepairMesh.h"
 #include "zrmesh/Parallel.h"
@@ -497,6 +498,27 @@ TEST(RepairMeshTopology, ErrorsReachTheCaller)
     EXPECT_THROW(rm.createTopology(), std::out_of_range);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ModelRepairData::createTopology --- failed"), std::string::npos);
+
+    // Several bad faces in a mesh split among threads: the first is told,
+    // whichever thread meets a bad face first.
+    RepairMesh large;
+    initQuietly(large, zrtest::makeGridBox(160));
+    ASSERT_GT(large.faces.size(), 4 * zrrepair::kRowSlice);
+    for (size_t f : {large.faces.size() - 5, size_t(70001), size_t(40007)}) {
+        large.faces[f].vertexIds[2] = -3;
+    }
+    for (unsigned threads : {1u, 0u}) {
+        zrmesh::setThreadLimit(threads);
+        testing::internal::CaptureStdout();
+        try {
+            large.createTopology();
+            ADD_FAILURE() << "no error";
+        } catch (const std::out_of_range& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("face 40007 names vertex -3 of ", 0), 0u) << e.what();
+        }
+        testing::internal::GetCapturedStdout();
+    }
+    zrmesh::setThreadLimit(0);
 }
 
 TEST(RepairMeshEdit, DeleteFaceUnlinksItFromItsNeighbours)

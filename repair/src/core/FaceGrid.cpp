@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/RunningSum.h"
 #include "zrmesh/Parallel.h"
 
 namespace zrrepair {
@@ -250,31 +251,10 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
             __atomic_fetch_add(&m_cellStart[cell + 1], 1u, __ATOMIC_RELAXED);
         });
     });
-    // Counts made starts: in slices of cells, each slice's total first.
-    constexpr size_t kCellSlice = 1 << 16;
-    const size_t cellSlices = (cells + kCellSlice - 1) / kCellSlice;
-    std::vector<uint32_t> cellBase(cellSlices + 1, 0);
-    zrmesh::parallelRanges(cellSlices, 1, [&](size_t s0, size_t s1) {
-        for (size_t s = s0; s < s1; ++s) {
-            uint32_t n = 0;
-            for (size_t c = s * kCellSlice, end = std::min<size_t>(cells, (s + 1) * kCellSlice); c < end; ++c) {
-                n += m_cellStart[c + 1];
-            }
-            cellBase[s + 1] = n;
-        }
-    });
-    for (size_t s = 0; s < cellSlices; ++s) {
-        cellBase[s + 1] += cellBase[s];
-    }
-    zrmesh::parallelRanges(cellSlices, 1, [&](size_t s0, size_t s1) {
-        for (size_t s = s0; s < s1; ++s) {
-            uint32_t at = cellBase[s];
-            for (size_t c = s * kCellSlice, end = std::min<size_t>(cells, (s + 1) * kCellSlice); c < end; ++c) {
-                at += m_cellStart[c + 1];
-                m_cellStart[c + 1] = at;
-            }
-        }
-    });
+    // Counts made starts, on every thread.
+    runningSum(
+        cells, [&](size_t c) { return m_cellStart[c + 1]; },
+        [&](size_t c, uint64_t before) { m_cellStart[c + 1] += static_cast<uint32_t>(before); });
     m_cellFaces.resize(m_cellStart[cells]);
     if (sliceStart[slices] < (uint64_t(1) << 20) || zrmesh::threadCount() <= 1) {
         // Few entries: dealt into their cells on this thread, faces in

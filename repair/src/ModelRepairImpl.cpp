@@ -432,12 +432,14 @@ void ModelRepairImpl::updateMeshDataAfterCheck()
     if (mesh->m_faceFlags.size() < faces.size()) {
         mesh->m_faceFlags.resize(faces.size());
     }
-    for (size_t i = 0; i < faces.size(); ++i) {
-        mesh->m_faceShellIds[i] = faces[i].shellId;
-        if (faces[i].isDeleted()) {
-            mesh->setFaceBitFlag(static_cast<int>(i), zrmesh::FaceBitBad, true);
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            mesh->m_faceShellIds[i] = faces[i].shellId;
+            if (faces[i].isDeleted()) {
+                mesh->setFaceBitFlag(static_cast<int>(i), zrmesh::FaceBitBad, true);
+            }
         }
-    }
+    });
 }
 
 } // namespace zrrepair

@@ -6,9 +6,13 @@
 #include "print/PrintingDlg.h"
 #include "print/RenameDlg.h"
 
+#include "back/ComCmd.h"
+
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
+
+#include <iterator>
 
 using namespace sendtest;
 
@@ -123,6 +127,80 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, RowsSelectionAbortAndDisconnect)
     ASSERT_TRUE(spinUntil([&] { return d.deviceRows().size() == 1; }));
     EXPECT_EQ(d.deviceRows().count(f.ids[0]), 1u);
     EXPECT_EQ(d.deviceList()->count(), 1);
+}
+
+// Abort Printing takes a selected printer only while it prints or is paused:
+// idle, busy, error, homing, preheating and sending ones are left alone.
+COM_GL_CHILD_TEST(PrintingDlgDevices, AbortOnlyPausedOrPrinting)
+{
+    const struct {
+        const char* machine;
+        const char* move; // null: sending a print file
+        int type;
+        bool aborts;
+    } cases[] = {
+        {"READY", "READY", StatusReady, false},
+        {"BUSYING", "READY", StatusBusy, false},
+        {"ERROR", "READY", StatusError, false},
+        {"READY", "HOMING", StatusHoming, false},
+        {"BUILDING_FROM_SD", "PAUSED", StatusPaused, true},
+        {"BUILDING_FROM_SD", "WAIT_ON_TOOL", StatusWaiting, false},
+        {"BUILDING_FROM_SD", "MOVING", StatusPrinting, true},
+        {nullptr, nullptr, StatusSending, false},
+    };
+    const int n = int(std::size(cases));
+    Fleet f(n);
+    for (int i = 0; i < n; ++i)
+        if (cases[i].move)
+            f.sim(i).set_reply("M119", statusReply(cases[i].machine, cases[i].move));
+    PrintingDlg d(nullptr);
+    showManual(d);
+    d.tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(f.connectAll());
+    // The last one's upload is held in its first progress report.
+    sim::Faults slow;
+    slow.data_read_delay_ms = 10;
+    f.sim(n - 1).set_faults(slow);
+    f.holdUploads();
+    ASSERT_TRUE(f.send().sendMultiGcode({f.ids[n - 1]}, f.file(300000), "arch.svgx", false));
+    ASSERT_TRUE(spinUntil([&] {
+        for (int i = 0; i < n; ++i)
+            if (coms().dat(f.ids[i]).status.type != cases[i].type)
+                return false;
+        return f.held_uploads() == 1 && d.deviceRows().size() == size_t(n);
+    })) << [&] {
+        std::string seen;
+        for (int i = 0; i < n; ++i)
+            seen += std::to_string(coms().dat(f.ids[i]).status.type) + " ";
+        return seen + "held " + std::to_string(f.held_uploads());
+    }();
+
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].type);
+        for (int j = 0; j < n; ++j)
+            d.deviceRows().at(f.ids[j])->setSelected(i == j);
+        EXPECT_EQ(d.abortBtn()->isEnabled(), cases[i].aborts);
+    }
+    d.selectAllBox()->setChecked(true);
+    {
+        MsgAnswers yes({0});
+        d.abortBtn()->click();
+    }
+    ASSERT_TRUE(spinUntil([&] { return count(f.sim(4), "~M26") == 1 && count(f.sim(6), "~M26") == 1; }));
+    f.gate.set(true);
+    ASSERT_TRUE(f.done());
+    // Each printer's commands arrive in order: one queued behind the abort
+    // comes after it.
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(coms().putCmd(f.ids[i], new ComRename("after", 1000)));
+    ASSERT_TRUE(spinUntil([&] {
+        for (int i = 0; i < n; ++i)
+            if (count(f.sim(i), "~M610") != 1)
+                return false;
+        return true;
+    }));
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(count(f.sim(i), "~M26"), cases[i].aborts ? 1 : 0) << i;
 }
 
 // Renaming takes one selected row that is also the current one; the name

@@ -210,6 +210,59 @@ SCAN_CHILD_TEST(PrintingDlgScan, OccupiedPrinterListedAsFailed)
     EXPECT_EQ(d.machineRows().count(row->connectId()), 1u);
 }
 
+// Connect on a scanned network row that went unconnected: it connects again
+// and becomes the current connection; with nothing listening any more the
+// failure names the row's address.
+SCAN_CHILD_TEST(PrintingDlgScan, ConnectOnAListedPrinter)
+{
+    NetPrinter p;
+    ASSERT_NE(p.port, 0);
+    ASSERT_TRUE(p.answer("Bench printer")) << p.responder.error();
+    PrintingDlg d(nullptr);
+    ScanCount scans(d);
+    d.show();
+    ASSERT_TRUE(scans.await(1));
+    ASSERT_EQ(d.machineList()->count(), 1);
+    MachineItemWgt* row = d.machineRow(0);
+    ASSERT_EQ(row->machineStatus(), MachineConnected);
+    const int first = row->connectId();
+    const auto dropped = [&](int id) {
+        coms().closeConnection(id);
+        return spinUntil([&] { return row->machineStatus() == MachineUnconnected && d.deviceRows().empty(); });
+    };
+    ASSERT_TRUE(dropped(first));
+    EXPECT_TRUE(d.machineRows().empty());
+
+    d.machineList()->setCurrentRow(0);
+    ASSERT_TRUE(spinUntil([&] { return d.connectBtn()->isEnabled(); }));
+    {
+        MsgAnswers boxes;
+        d.connectBtn()->click();
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+    }
+    EXPECT_EQ(row->machineStatus(), MachineConnected);
+    const int second = row->connectId();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(coms().getCurrentConnection(), second);
+    EXPECT_EQ(d.machineRows().count(second), 1u);
+    EXPECT_EQ(p.printer.sessions(), 2);
+    EXPECT_EQ(Singleton<ConfigMgr>::instance()->connectMode, 0);
+    EXPECT_EQ(d.connectTypeBox()->currentIndex(), 0);
+
+    ASSERT_TRUE(dropped(second));
+    p.printer.stop();
+    ASSERT_TRUE(spinUntil([&] { return d.connectBtn()->isEnabled(); }));
+    MsgAnswers boxes;
+    d.connectBtn()->click();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Content");
+    EXPECT_EQ(boxes.boxes()[0].text, "Connect failed(" + kPrinterIp + ")!");
+    EXPECT_EQ(row->machineStatus(), MachineUnconnected);
+    EXPECT_EQ(coms().getConnectionCnt(), 0);
+    EXPECT_TRUE(d.connectBtn()->isEnabled()) << "offered again";
+    EXPECT_TRUE(d.scanBtn()->isEnabled());
+}
+
 namespace {
 
 // Printers on a fake USB bus, the bus unset again after the connections.

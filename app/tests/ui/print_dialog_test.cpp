@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QContextMenuEvent>
 #include <QTimer>
 
 #include <iterator>
@@ -259,6 +260,49 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, Rename)
     ASSERT_TRUE(spinUntil([&] { return f.sim(0).printer_name() == typed.toStdString(); }));
     EXPECT_EQ(count(f.sim(0), "~M610"), 1);
     EXPECT_EQ(count(f.sim(1), "~M610"), 0);
+}
+
+// A right click on the one selected row makes it current and asks for its
+// new name; on another row it asks nothing.
+COM_GL_CHILD_TEST(PrintingDlgDevices, RenameByRightClick)
+{
+    Fleet f(2);
+    PrintingDlg d(nullptr);
+    showManual(d);
+    d.tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(f.connectAll());
+    ASSERT_TRUE(spinUntil([&] { return d.deviceList()->count() == 2; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    // The list lays its rows out later: click only where they have come to.
+    ASSERT_TRUE(spinUntil([&] {
+        for (int i = 0; i < d.deviceList()->count(); ++i) {
+            QListWidgetItem* item = d.deviceList()->item(i);
+            if (d.deviceList()->itemWidget(item)->geometry() != d.deviceList()->visualItemRect(item))
+                return false;
+        }
+        return d.deviceList()->visualItemRect(d.deviceList()->item(1)).top() > 0;
+    }));
+    ModalAnswer answer([](QWidget* w) {
+        auto* r = qobject_cast<RenameDlg*>(w);
+        ASSERT_NE(r, nullptr);
+        r->edit()->setText("Front desk");
+        r->okBtn()->click();
+    });
+    const auto rightClick = [&](int id) {
+        DeviceItemWgt* row = d.deviceRows().at(id);
+        const QPoint at = row->nameLabel()->geometry().center();
+        QTest::mousePress(row, Qt::RightButton, {}, at);
+        QTest::mouseRelease(row, Qt::RightButton, {}, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
+        QApplication::sendEvent(row, &menu);
+    };
+    d.deviceRows().at(f.ids[0])->setSelected(true);
+    rightClick(f.ids[1]);
+    EXPECT_EQ(answer.count(), 0);
+    rightClick(f.ids[0]);
+    ASSERT_EQ(answer.count(), 1);
+    EXPECT_EQ(d.deviceRows().at(f.ids[0])->deviceName(), "Front desk");
+    ASSERT_TRUE(spinUntil([&] { return f.sim(0).printer_name() == "Front desk"; }));
 }
 
 // A typed address connects and goes on top of the list, the box staying in

@@ -47,6 +47,19 @@ void showManual(PrintingDlg& d)
     ASSERT_EQ(d.connectTypeBox()->currentIndex(), 1);
 }
 
+// The device tab open with a row for each of the fleet's printers.
+::testing::AssertionResult showDeviceRows(PrintingDlg& d, Fleet& f)
+{
+    Singleton<ConfigMgr>::instance()->connectMode = 1;
+    d.show();
+    d.tabs()->setCurrentIndex(1);
+    if (!f.connectAll())
+        return ::testing::AssertionFailure() << "the printers did not connect";
+    if (!spinUntil([&] { return d.deviceList()->count() == int(f.sims.size()); }))
+        return ::testing::AssertionFailure() << "no row for each printer";
+    return ::testing::AssertionSuccess();
+}
+
 // Types the address into the dialog and presses Connect.
 void connectTo(PrintingDlg& d, unsigned short port)
 {
@@ -210,10 +223,7 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, Rename)
 {
     Fleet f(2);
     PrintingDlg d(nullptr);
-    showManual(d);
-    d.tabs()->setCurrentIndex(1);
-    ASSERT_TRUE(f.connectAll());
-    ASSERT_TRUE(spinUntil([&] { return d.deviceList()->count() == 2; }));
+    ASSERT_TRUE(showDeviceRows(d, f));
 
     QString typed;
     ModalAnswer answer([&](QWidget* w) {
@@ -268,10 +278,7 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, RenameByRightClick)
 {
     Fleet f(2);
     PrintingDlg d(nullptr);
-    showManual(d);
-    d.tabs()->setCurrentIndex(1);
-    ASSERT_TRUE(f.connectAll());
-    ASSERT_TRUE(spinUntil([&] { return d.deviceList()->count() == 2; }));
+    ASSERT_TRUE(showDeviceRows(d, f));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     // The list lays its rows out later: click only where they have come to.
     ASSERT_TRUE(spinUntil([&] {

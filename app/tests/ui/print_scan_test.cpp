@@ -107,6 +107,22 @@ void reopen(PrintingDlg& d)
     d.show();
 }
 
+// Opens the dialog with the printer answering the discovery; its scan lists
+// that printer alone.
+::testing::AssertionResult openOnPrinter(PrintingDlg& d, ScanCount& scans, NetPrinter& p)
+{
+    if (p.port == 0)
+        return ::testing::AssertionFailure() << "the printer does not listen";
+    if (!p.answer("Bench printer"))
+        return ::testing::AssertionFailure() << p.responder.error();
+    d.show();
+    if (!scans.await(scans.done + 1))
+        return ::testing::AssertionFailure() << "no scan";
+    if (d.machineList()->count() != 1)
+        return ::testing::AssertionFailure() << d.machineList()->count() << " rows";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 // Every opening rescans; a printer connected before keeps its connection,
@@ -115,14 +131,10 @@ void reopen(PrintingDlg& d)
 SCAN_CHILD_TEST(PrintingDlgScan, RescansKeepConnectedPrinters)
 {
     NetPrinter p;
-    ASSERT_NE(p.port, 0);
-    ASSERT_TRUE(p.answer("Bench printer")) << p.responder.error();
     ASSERT_EQ(Singleton<ConfigMgr>::instance()->connectMode, 0);
     PrintingDlg d(nullptr);
     ScanCount scans(d);
-    d.show();
-    ASSERT_TRUE(scans.await(1));
-    ASSERT_EQ(d.machineList()->count(), 1);
+    ASSERT_TRUE(openOnPrinter(d, scans, p));
     MachineItemWgt* row = d.machineRow(0);
     EXPECT_EQ(row->machineStatus(), MachineConnected);
     EXPECT_EQ(row->machineName(), "Bench printer");
@@ -216,13 +228,9 @@ SCAN_CHILD_TEST(PrintingDlgScan, OccupiedPrinterListedAsFailed)
 SCAN_CHILD_TEST(PrintingDlgScan, ConnectOnAListedPrinter)
 {
     NetPrinter p;
-    ASSERT_NE(p.port, 0);
-    ASSERT_TRUE(p.answer("Bench printer")) << p.responder.error();
     PrintingDlg d(nullptr);
     ScanCount scans(d);
-    d.show();
-    ASSERT_TRUE(scans.await(1));
-    ASSERT_EQ(d.machineList()->count(), 1);
+    ASSERT_TRUE(openOnPrinter(d, scans, p));
     MachineItemWgt* row = d.machineRow(0);
     ASSERT_EQ(row->machineStatus(), MachineConnected);
     const int first = row->connectId();
@@ -261,6 +269,38 @@ SCAN_CHILD_TEST(PrintingDlgScan, ConnectOnAListedPrinter)
     EXPECT_EQ(coms().getConnectionCnt(), 0);
     EXPECT_TRUE(d.connectBtn()->isEnabled()) << "offered again";
     EXPECT_TRUE(d.scanBtn()->isEnabled());
+}
+
+// A typed address of a listed printer connects that printer's row instead
+// of adding a second one; the box stays in the manual mode.
+SCAN_CHILD_TEST(PrintingDlgScan, TypedAddressOfAListedPrinter)
+{
+    NetPrinter p;
+    PrintingDlg d(nullptr);
+    ScanCount scans(d);
+    ASSERT_TRUE(openOnPrinter(d, scans, p));
+    MachineItemWgt* row = d.machineRow(0);
+    const int first = row->connectId();
+    coms().closeConnection(first);
+    ASSERT_TRUE(spinUntil([&] { return row->machineStatus() == MachineUnconnected; }));
+
+    d.connectTypeBox()->setCurrentIndex(1);
+    EXPECT_TRUE(d.machineList()->isHidden());
+    d.ipEdit()->setText(p.address());
+    {
+        MsgAnswers boxes;
+        d.connectBtn()->click();
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+    }
+    ASSERT_EQ(d.machineList()->count(), 1) << "no second row";
+    EXPECT_EQ(d.machineRow(0), row);
+    EXPECT_EQ(row->machineStatus(), MachineConnected);
+    EXPECT_NE(row->connectId(), first);
+    EXPECT_EQ(d.machineRows().count(row->connectId()), 1u);
+    EXPECT_TRUE(coms().isConnected(row->connectId()));
+    EXPECT_EQ(d.connectTypeBox()->currentIndex(), 1);
+    EXPECT_FALSE(d.machineList()->isHidden());
+    EXPECT_EQ(scans.done, 1) << "no scan";
 }
 
 namespace {

@@ -141,6 +141,15 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, RowsSelectionAbortAndDisconnect)
     ASSERT_TRUE(spinUntil([&] { return d.deviceRows().size() == 1; }));
     EXPECT_EQ(d.deviceRows().count(f.ids[0]), 1u);
     EXPECT_EQ(d.deviceList()->count(), 1);
+
+    // The last row gone: the label again, and Select All ticked.
+    d.deviceRows().at(f.ids[0])->setSelected(true);
+    d.disconnectBtn()->click();
+    ASSERT_TRUE(spinUntil([&] { return d.deviceRows().empty(); }));
+    EXPECT_EQ(d.deviceList()->count(), 0);
+    EXPECT_TRUE(d.devicePanel()->isHidden());
+    EXPECT_FALSE(d.noDeviceLabel()->isHidden());
+    EXPECT_TRUE(d.selectAllBox()->isChecked());
 }
 
 // Abort Printing takes a selected printer only while it prints or is paused:

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <malloc.h>
 #include <utility>
 
 #include "BuildRows.h"
@@ -41,10 +40,6 @@ void ModelRepairImpl::checkIntersectFaces()
 void ModelRepairImpl::intersectStep(const CheckMemo* last, const std::vector<int32_t>& oldShells)
 {
     ZR_LOG("checkIntersectFaces-----start\n");
-    // The pass's grid is the check's largest block: the pages that the
-    // floods and the last topology freed go back first, or the heap keeps
-    // them resident beside it.
-    malloc_trim(0);
     intersectFaceList.clear();
     overlapFaces.clear();
     // Rebuilt from the faces as they are now: a partner the last repair

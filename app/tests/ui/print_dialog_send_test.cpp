@@ -113,3 +113,47 @@ SCENE_TEST(PrintingDlgSend, InvalidTaskNames)
     EXPECT_FALSE(aid().isTmpSliceFileValid());
     EXPECT_TRUE(f.sim(0).uploads().empty());
 }
+
+// A printer that cancels the upload, cannot open the file or dies during
+// the upload: its message over the main window, the dialog back, nothing
+// started on the printer.
+SCENE_TEST(PrintingDlgSend, UploadCancelledOrRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(flowtest::start());
+    Fleet f(1);
+    PrintingDlg d(nullptr);
+    ASSERT_NO_FATAL_FAILURE(prepare(d, f));
+    struct Case {
+        const char* what;
+        sim::Faults faults;
+        QString text;
+    };
+    sim::Faults cancel;
+    cancel.cancel_block = 0;
+    sim::Faults openFailed;
+    openFailed.m28_reply = "open failed";
+    sim::Faults dies;
+    dies.close_after_data = 8192;
+    // The printer that dies goes last: its connection ends with it.
+    const Case cases[] = {
+        {"cancelled block", cancel, "File sending cancelled (file name: untitled)"},
+        {"open failed", openFailed, "Failed to send print file, check connection and try again."},
+        {"printer gone mid-upload", dies, "Failed to send print file, check connection and try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.sim(0).set_faults(c.faults);
+        // The printer is marked as receiving a file from the start of an
+        // upload until its next status reply; only an idle one is sent to.
+        ASSERT_TRUE(flowtest::waitFor([&] { return Fleet::coms().dat(d.machineRow(0)->connectId()).status.type == StatusReady; }));
+        ASSERT_TRUE(d.sendBtn()->isEnabled());
+        MsgAnswers boxes;
+        const size_t before = f.rec.results.size();
+        d.sendBtn()->click();
+        ASSERT_TRUE(flowtest::waitFor([&] { return f.rec.results.size() > before && d.isVisible(); }));
+        ASSERT_TRUE(flowtest::waitFor([&] { return boxes.boxes().size() == 1; }));
+        EXPECT_EQ(boxes.boxes()[0].title, "Warning");
+        EXPECT_EQ(boxes.boxes()[0].text, c.text);
+        EXPECT_TRUE(f.sim(0).selected().empty());
+    }
+}

@@ -383,3 +383,23 @@ SCENE_TEST(PrintingDlgPrintTab, ButtonRules)
     }
     Singleton<UiStateMgr>::instance()->setUiMode(UiModeModels, nullptr);
 }
+
+// The longest name the task edit takes, in three-byte characters, reaches
+// the printer whole and starts there.
+SCENE_TEST(PrintingDlgSend, LongestTaskName)
+{
+    ASSERT_NO_FATAL_FAILURE(flowtest::start());
+    Fleet f(1);
+    PrintingDlg d(nullptr);
+    ASSERT_NO_FATAL_FAILURE(prepare(d, f));
+    ASSERT_NO_FATAL_FAILURE(sliceScene(d));
+    d.taskNameEdit()->setText(QString(200, QChar(0x51A0)));
+    ASSERT_EQ(d.taskNameEdit()->text().size(), 128);
+    const std::string path = "0:/user/" + d.taskName().toStdString();
+    MsgAnswers boxes({0});
+    d.sendAndPrintBtn()->click();
+    ASSERT_TRUE(f.done());
+    ASSERT_EQ(f.result().succeeded.size(), 1);
+    EXPECT_EQ(f.sim(0).selected(), std::vector<std::string>{path});
+    EXPECT_EQ(flowtest::boxTexts(boxes), QStringList{"Please confirm that the printer is ready"});
+}

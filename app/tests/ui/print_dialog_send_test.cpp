@@ -403,3 +403,28 @@ SCENE_TEST(PrintingDlgSend, LongestTaskName)
     EXPECT_EQ(f.sim(0).selected(), std::vector<std::string>{path});
     EXPECT_EQ(flowtest::boxTexts(boxes), QStringList{"Please confirm that the printer is ready"});
 }
+
+// A printer that is not ready takes no job: the dialog says so rather than
+// let the job seem sent, with the slice file at hand and after a slice.
+SCENE_TEST(PrintingDlgSend, PrinterNotReady)
+{
+    ASSERT_NO_FATAL_FAILURE(flowtest::start());
+    Fleet f(1);
+    PrintingDlg d(nullptr);
+    ASSERT_NO_FATAL_FAILURE(prepare(d, f));
+    ASSERT_NO_FATAL_FAILURE(sliceScene(d));
+    f.sim(0).set_reply("M119", statusReply("BUILDING_FROM_SD", "PAUSED"));
+    ASSERT_TRUE(flowtest::waitFor([&] { return d.machineRow(0)->isBusy(); }));
+    for (bool slice : {false, true}) {
+        SCOPED_TRACE(slice ? "after a slice" : "slice file at hand");
+        if (slice)
+            aid().cleanTmpSliceFile();
+        MsgAnswers boxes;
+        d.sendBtn()->click();
+        ASSERT_TRUE(flowtest::waitFor([&] { return !boxes.boxes().isEmpty(); }));
+        EXPECT_EQ(aid().isTmpSliceFileValid(), true);
+        EXPECT_EQ(flowtest::boxTexts(boxes), QStringList{"Printer is busy, please wait."});
+        EXPECT_EQ(boxes.boxes()[0].title, "Warning");
+    }
+    EXPECT_EQ(f.m28(0), 0);
+}

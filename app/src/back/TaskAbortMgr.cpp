@@ -48,34 +48,39 @@ void TaskAbortMgr::onTaskStoped()
     ++m_stops;
 }
 
+// The task thread's own record, not the queued start: a task handed over a
+// moment ago is running already, before its start reaches this thread.
+TaskBase* TaskAbortMgr::runningTask() const { return Singleton<TaskMgr>::instance()->currentTask(); }
+
 bool TaskAbortMgr::abortAll()
 {
-    if (!m_task)
+    TaskBase* task = runningTask();
+    if (!task)
         return true;
-    if (isExactly<TaskSaveFile>(m_task))
+    if (isExactly<TaskSaveFile>(task))
         return questionAbort(ts(304));
-    if (isExactly<TaskSlice>(m_task))
+    if (isExactly<TaskSlice>(task))
         return questionAbort(ts(305));
     return abortCom();
 }
 
 bool TaskAbortMgr::abortCom()
 {
-    if (!isExactly<TaskStartPrint>(m_task))
+    if (!isExactly<TaskStartPrint>(runningTask()))
         return true;
     return questionAbort(ts(306));
 }
 
 bool TaskAbortMgr::questionAbort(const QString& text)
 {
-    TaskBase* asked = m_task;
+    TaskBase* asked = runningTask();
     const unsigned stops = m_stops;
     const Question& ask = question();
     // The box runs its own event loop: the task may stop meanwhile.
     const int answer = ask ? ask(ts(17), text) : 2;
     if (answer != 0)
         return false;
-    if (asked && m_task == asked && m_stops == stops) {
+    if (asked && runningTask() == asked && m_stops == stops) {
         TaskMgr* mgr = Singleton<TaskMgr>::instance();
         if (asked->canAbort())
             mgr->abortTask();

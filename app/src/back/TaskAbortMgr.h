@@ -42,6 +42,8 @@ public slots:
     void onTaskStoped();
 
 private:
+    TaskBase* runningTask() const;
+
     TaskBase* m_task = nullptr;
     // Counts the ends of tasks: a task object may run again while a box is
     // open, which is another run.

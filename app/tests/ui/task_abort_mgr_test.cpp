@@ -261,6 +261,33 @@ ABORT_CHILD_TEST(SaveIsAwaitedNotCut)
     EXPECT_EQ(watch.outcome(), "finished");
 }
 
+// A task handed over a moment ago is asked about although its start, queued
+// from the task thread, has not reached the manager yet.
+ABORT_CHILD_TEST(TaskJustHandedOverIsAskedAbout)
+{
+    QTemporaryDir dir;
+    TaskWatch watch;
+    emit Singleton<GraphMgr>::instance()->_modelLoaded({});
+    TaskSaveFile save;
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    save.setFileName(picture, dir.filePath("x.wtp"), true);
+    HeldAtStart held(save);
+    ASSERT_TRUE(tasks()->doTask(&save));
+    // Waits on the task thread's flag only: no event reaches this thread.
+    ASSERT_TRUE(held.running());
+    EXPECT_EQ(watch.lines.count("started"), 0);
+    {
+        MsgAnswers no({1});
+        EXPECT_FALSE(aborts()->abortAll());
+        ASSERT_EQ(no.boxes().size(), 1);
+        EXPECT_EQ(no.boxes()[0].text, "Saving in progress, are you sure you want to cancel?");
+    }
+    held.release();
+    ASSERT_TRUE(watch.awaitStops(1));
+    EXPECT_EQ(watch.outcome(), "finished");
+}
+
 // A running upload: disconnecting asks, and Yes breaks the upload off; the
 // close asks the same. The connect dialog's disconnect asks this way too,
 // and after Yes the printer is let go.

@@ -215,6 +215,20 @@ private:
     void add(const QString& line) { log << line; }
 };
 
+// The record a USB listing gives for a fake bus device.
+inline com::usb_dev usbRecord(const sim::UsbDeviceSpec& spec)
+{
+    com::usb_dev dev{};
+    dev.bus = spec.bus;
+    dev.address = spec.address;
+    dev.vid = spec.vid;
+    dev.pid = spec.pid;
+    std::strncpy(dev.product, spec.product.c_str(), sizeof dev.product - 1);
+    std::strncpy(dev.serial, spec.serial.c_str(), sizeof dev.serial - 1);
+    std::strncpy(dev.manufacturer, spec.manufacturer.c_str(), sizeof dev.manufacturer - 1);
+    return dev;
+}
+
 // The printer "Lab 1" of the model "Quillmarsh Brisko" (id 4) on 127.0.0.1,
 // the test's model table and a log folder. The text table is made first:
 // the settings it reads install the program's own models, which the test's
@@ -254,15 +268,7 @@ public:
         spec.product = "Brisko";
         bus->add_device(spec, &printer);
         com::UsbBus::set_default(bus);
-        com::usb_dev dev{};
-        dev.bus = spec.bus;
-        dev.address = spec.address;
-        dev.vid = spec.vid;
-        dev.pid = spec.pid;
-        std::strncpy(dev.product, spec.product.c_str(), sizeof dev.product - 1);
-        std::strncpy(dev.serial, spec.serial.c_str(), sizeof dev.serial - 1);
-        std::strncpy(dev.manufacturer, spec.manufacturer.c_str(), sizeof dev.manufacturer - 1);
-        return dev;
+        return usbRecord(spec);
     }
 
     // The command lines with this code ("M119"), in order.

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iterator>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -172,9 +172,10 @@ std::vector<int> processesNaming(const QString& text)
         if (pid <= 0) {
             continue;
         }
-        std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
-        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (cmdline.find(needle.toStdString()) != std::string::npos) {
+        // A process may end while it is looked at: its command line then
+        // reads as empty (a stream would throw from its read).
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry->d_name));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle)) {
             ids.push_back(pid);
         }
     }

@@ -1,4 +1,4 @@
-// The plane cut of a large dental arch, goal under 2 s for 5 million
+// The plane cut of a large dental arch, goal under 1 s for 5 million
 // triangles; prints the time of each stage.
 #include <chrono>
 #include <cstdio>

@@ -81,6 +81,7 @@ public:
     QPushButton* disconnectBtn() { return &m_disconnectBtn; }
     QWidget* devicePanel() { return &m_devicePanel; }
     QLabel* noDeviceLabel() { return &m_noDevice; }
+    QThread* scanThread() { return &m_scanThd; }
     const std::map<int, DeviceItemWgt*>& deviceRows() const { return m_deviceRows; }
     const std::map<int, MachineItemWgt*>& machineRows() const { return m_machineRows; }
     MachineItemWgt* machineRow(int row);

@@ -6,9 +6,14 @@
 #include "print/PrintingDlg.h"
 #include "print/RenameDlg.h"
 
+#include "back/ComCmd.h"
+
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QContextMenuEvent>
 #include <QTimer>
+
+#include <iterator>
 
 using namespace sendtest;
 
@@ -40,6 +45,19 @@ void showManual(PrintingDlg& d)
     Singleton<ConfigMgr>::instance()->connectMode = 1;
     d.show();
     ASSERT_EQ(d.connectTypeBox()->currentIndex(), 1);
+}
+
+// The device tab open with a row for each of the fleet's printers.
+::testing::AssertionResult showDeviceRows(PrintingDlg& d, Fleet& f)
+{
+    Singleton<ConfigMgr>::instance()->connectMode = 1;
+    d.show();
+    d.tabs()->setCurrentIndex(1);
+    if (!f.connectAll())
+        return ::testing::AssertionFailure() << "the printers did not connect";
+    if (!spinUntil([&] { return d.deviceList()->count() == int(f.sims.size()); }))
+        return ::testing::AssertionFailure() << "no row for each printer";
+    return ::testing::AssertionSuccess();
 }
 
 // Types the address into the dialog and presses Connect.
@@ -123,6 +141,89 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, RowsSelectionAbortAndDisconnect)
     ASSERT_TRUE(spinUntil([&] { return d.deviceRows().size() == 1; }));
     EXPECT_EQ(d.deviceRows().count(f.ids[0]), 1u);
     EXPECT_EQ(d.deviceList()->count(), 1);
+
+    // The last row gone: the label again, and Select All ticked.
+    d.deviceRows().at(f.ids[0])->setSelected(true);
+    d.disconnectBtn()->click();
+    ASSERT_TRUE(spinUntil([&] { return d.deviceRows().empty(); }));
+    EXPECT_EQ(d.deviceList()->count(), 0);
+    EXPECT_TRUE(d.devicePanel()->isHidden());
+    EXPECT_FALSE(d.noDeviceLabel()->isHidden());
+    EXPECT_TRUE(d.selectAllBox()->isChecked());
+}
+
+// Abort Printing takes a selected printer only while it prints or is paused:
+// idle, busy, error, homing, preheating and sending ones are left alone.
+COM_GL_CHILD_TEST(PrintingDlgDevices, AbortOnlyPausedOrPrinting)
+{
+    const struct {
+        const char* machine;
+        const char* move; // null: sending a print file
+        int type;
+        bool aborts;
+    } cases[] = {
+        {"READY", "READY", StatusReady, false},
+        {"BUSYING", "READY", StatusBusy, false},
+        {"ERROR", "READY", StatusError, false},
+        {"READY", "HOMING", StatusHoming, false},
+        {"BUILDING_FROM_SD", "PAUSED", StatusPaused, true},
+        {"BUILDING_FROM_SD", "WAIT_ON_TOOL", StatusWaiting, false},
+        {"BUILDING_FROM_SD", "MOVING", StatusPrinting, true},
+        {nullptr, nullptr, StatusSending, false},
+    };
+    const int n = int(std::size(cases));
+    Fleet f(n);
+    for (int i = 0; i < n; ++i)
+        if (cases[i].move)
+            f.sim(i).set_reply("M119", statusReply(cases[i].machine, cases[i].move));
+    PrintingDlg d(nullptr);
+    showManual(d);
+    d.tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(f.connectAll());
+    // The last one's upload is held in its first progress report.
+    sim::Faults slow;
+    slow.data_read_delay_ms = 10;
+    f.sim(n - 1).set_faults(slow);
+    f.holdUploads();
+    ASSERT_TRUE(f.send().sendMultiGcode({f.ids[n - 1]}, f.file(300000), "arch.svgx", false));
+    ASSERT_TRUE(spinUntil([&] {
+        for (int i = 0; i < n; ++i)
+            if (coms().dat(f.ids[i]).status.type != cases[i].type)
+                return false;
+        return f.held_uploads() == 1 && d.deviceRows().size() == size_t(n);
+    })) << [&] {
+        std::string seen;
+        for (int i = 0; i < n; ++i)
+            seen += std::to_string(coms().dat(f.ids[i]).status.type) + " ";
+        return seen + "held " + std::to_string(f.held_uploads());
+    }();
+
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].type);
+        for (int j = 0; j < n; ++j)
+            d.deviceRows().at(f.ids[j])->setSelected(i == j);
+        EXPECT_EQ(d.abortBtn()->isEnabled(), cases[i].aborts);
+    }
+    d.selectAllBox()->setChecked(true);
+    {
+        MsgAnswers yes({0});
+        d.abortBtn()->click();
+    }
+    ASSERT_TRUE(spinUntil([&] { return count(f.sim(4), "~M26") == 1 && count(f.sim(6), "~M26") == 1; }));
+    f.gate.set(true);
+    ASSERT_TRUE(f.done());
+    // Each printer's commands arrive in order: one queued behind the abort
+    // comes after it.
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(coms().putCmd(f.ids[i], new ComRename("after", 1000)));
+    ASSERT_TRUE(spinUntil([&] {
+        for (int i = 0; i < n; ++i)
+            if (count(f.sim(i), "~M610") != 1)
+                return false;
+        return true;
+    }));
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(count(f.sim(i), "~M26"), cases[i].aborts ? 1 : 0) << i;
 }
 
 // Renaming takes one selected row that is also the current one; the name
@@ -131,10 +232,7 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, Rename)
 {
     Fleet f(2);
     PrintingDlg d(nullptr);
-    showManual(d);
-    d.tabs()->setCurrentIndex(1);
-    ASSERT_TRUE(f.connectAll());
-    ASSERT_TRUE(spinUntil([&] { return d.deviceList()->count() == 2; }));
+    ASSERT_TRUE(showDeviceRows(d, f));
 
     QString typed;
     ModalAnswer answer([&](QWidget* w) {
@@ -181,6 +279,46 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, Rename)
     ASSERT_TRUE(spinUntil([&] { return f.sim(0).printer_name() == typed.toStdString(); }));
     EXPECT_EQ(count(f.sim(0), "~M610"), 1);
     EXPECT_EQ(count(f.sim(1), "~M610"), 0);
+}
+
+// A right click on the one selected row makes it current and asks for its
+// new name; on another row it asks nothing.
+COM_GL_CHILD_TEST(PrintingDlgDevices, RenameByRightClick)
+{
+    Fleet f(2);
+    PrintingDlg d(nullptr);
+    ASSERT_TRUE(showDeviceRows(d, f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    // The list lays its rows out later: click only where they have come to.
+    ASSERT_TRUE(spinUntil([&] {
+        for (int i = 0; i < d.deviceList()->count(); ++i) {
+            QListWidgetItem* item = d.deviceList()->item(i);
+            if (d.deviceList()->itemWidget(item)->geometry() != d.deviceList()->visualItemRect(item))
+                return false;
+        }
+        return d.deviceList()->visualItemRect(d.deviceList()->item(1)).top() > 0;
+    }));
+    ModalAnswer answer([](QWidget* w) {
+        auto* r = qobject_cast<RenameDlg*>(w);
+        ASSERT_NE(r, nullptr);
+        r->edit()->setText("Front desk");
+        r->okBtn()->click();
+    });
+    const auto rightClick = [&](int id) {
+        DeviceItemWgt* row = d.deviceRows().at(id);
+        const QPoint at = row->nameLabel()->geometry().center();
+        QTest::mousePress(row, Qt::RightButton, {}, at);
+        QTest::mouseRelease(row, Qt::RightButton, {}, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
+        QApplication::sendEvent(row, &menu);
+    };
+    d.deviceRows().at(f.ids[0])->setSelected(true);
+    rightClick(f.ids[1]);
+    EXPECT_EQ(answer.count(), 0);
+    rightClick(f.ids[0]);
+    ASSERT_EQ(answer.count(), 1);
+    EXPECT_EQ(d.deviceRows().at(f.ids[0])->deviceName(), "Front desk");
+    ASSERT_TRUE(spinUntil([&] { return f.sim(0).printer_name() == "Front desk"; }));
 }
 
 // A typed address connects and goes on top of the list, the box staying in

@@ -1,5 +1,7 @@
 #include "sim/printer_sim.h"
 
+#include "sim/netns.h"
+
 #include <arpa/inet.h>
 #include <boost/regex.hpp>
 #include <cerrno>
@@ -60,18 +62,30 @@ PrinterSim::PrinterSim() = default;
 
 PrinterSim::~PrinterSim() { stop(); }
 
-int PrinterSim::listen()
+int PrinterSim::listen() { return listen_on(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "127.0.0.1"); }
+
+int PrinterSim::listen_in(const std::string& netns, const std::string& ip)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A socket belongs to the namespace it was made in, whoever serves it.
+    int fd = -1;
+    std::thread maker([&] {
+        if (enter_netns(netns))
+            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    });
+    maker.join();
+    return listen_on(fd, ip);
+}
+
+int PrinterSim::listen_on(int fd, const std::string& ip)
+{
     if (fd < 0)
         return 0;
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
     socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    if (inet_pton(AF_INET, ip.c_str(), &a.sin_addr) != 1 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(fd, 8) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
         ::close(fd);
         return 0;
     }

@@ -82,6 +82,8 @@ public:
 
     // Listens on 127.0.0.1 at an ephemeral port; returns the port (0 on failure).
     int listen();
+    // Listens at an ephemeral port of ip inside the network namespace.
+    int listen_in(const std::string& netns, const std::string& ip);
     // Serves one session on fd (not owned).
     void attach(int fd);
     void stop();
@@ -118,6 +120,7 @@ public:
 private:
     struct Session;
     struct Link;
+    int listen_on(int fd, const std::string& ip);
     void accept_loop();
     void serve(int fd, bool socket, int id);
     Link* find_link(int link);

@@ -8,6 +8,7 @@
 #include "cut/PlaneSplit.h"
 #include "cut/Poly2Tri.h"
 #include "cut/Seg2Poly.h"
+#include "zrmesh/Parallel.h"
 
 namespace graph {
 
@@ -63,15 +64,18 @@ void PlaneCut::clearInfo(cut_info_t& info)
 void PlaneCut::genNormels(Mesh& mesh)
 {
     const size_t nf = mesh.m_indices.size() / 3;
-    mesh.m_normals.reserve(mesh.m_normals.size() + nf);
-    for (size_t f = 0; f < nf; ++f) {
-        const Vector3& a = mesh.m_vertices[mesh.m_indices[3 * f]];
-        const Vector3& b = mesh.m_vertices[mesh.m_indices[3 * f + 1]];
-        const Vector3& c = mesh.m_vertices[mesh.m_indices[3 * f + 2]];
-        Vector3 n = (b - a).crossProduct(c - a);
-        n.normalise();
-        mesh.m_normals.push_back(n);
-    }
+    const size_t base = mesh.m_normals.size();
+    mesh.m_normals.resize(base + nf);
+    zrmesh::parallelRanges(nf, 1 << 14, [&](size_t first, size_t last) {
+        for (size_t f = first; f < last; ++f) {
+            const Vector3& a = mesh.m_vertices[mesh.m_indices[3 * f]];
+            const Vector3& b = mesh.m_vertices[mesh.m_indices[3 * f + 1]];
+            const Vector3& c = mesh.m_vertices[mesh.m_indices[3 * f + 2]];
+            Vector3 n = (b - a).crossProduct(c - a);
+            n.normalise();
+            mesh.m_normals[base + f] = n;
+        }
+    });
 }
 
 } // namespace graph

@@ -12,6 +12,13 @@ Poly2Tri::Poly2Tri() : m_tess(zrmesh::GluPoly2Tri::windingOdd) {}
 void Poly2Tri::genTris(const cut_poly_data_t& data, const std::vector<cut_part_t>& parts, Mesh& positive,
                        Mesh& negative)
 {
+    // An outline of n points with h holes makes n + 2h - 2 triangles; the
+    // lists are grown for all caps at once rather than copied part by part.
+    size_t expected = 0;
+    for (const cut_part_t& part : parts)
+        for (int32_t o : part) expected += data.polys[o].pos.size() + 1;
+    positive.m_indices.reserve(positive.m_indices.size() + 3 * expected);
+    negative.m_indices.reserve(negative.m_indices.size() + 3 * expected);
     for (const cut_part_t& part : parts) {
         triangulate(data.polys, part, positive, negative);
         insertIndexs(positive, negative);
@@ -77,8 +84,6 @@ void Poly2Tri::procNewVexs(Mesh& positive, Mesh& negative, const std::vector<dou
 
 void Poly2Tri::insertIndexs(Mesh& positive, Mesh& negative)
 {
-    negative.m_indices.reserve(negative.m_indices.size() + m_tris.size());
-    positive.m_indices.reserve(positive.m_indices.size() + m_tris.size());
     for (int32_t t : m_tris) negative.m_indices.push_back(static_cast<uint32_t>(m_negPts[t]));
     for (auto it = m_tris.rbegin(); it != m_tris.rend(); ++it)
         positive.m_indices.push_back(static_cast<uint32_t>(m_posPts[*it]));

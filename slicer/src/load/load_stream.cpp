@@ -105,13 +105,6 @@ float LoadStream::f32() {
   return leFloat(b);
 }
 
-float LoadStream::leFloat(const unsigned char* p) {
-  const uint32_t bits = le32(p);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
 LoadStream::line_t LoadStream::readLine(std::string& line, size_t maxLen) {
   line.clear();
   bool any = false;

@@ -117,29 +117,44 @@ TriMesh StlLoader::loadBinMesh(LoadStream& in) {
   // fewer fresh pages, the faster the load.
   const size_t corners = size_t(count) * 3;
   raw_array<uint32_t> indexOf = make_raw_array<uint32_t>(corners);
+  // Fresh memory is slow to take: the faces' is taken meanwhile.
+  std::vector<tri_face_t> faces;
+  zrmesh::BackgroundJob makeFaces([&faces, count] { faces.resize(count); });
   PointWeld weld(corners, indexOf.get(), zrmesh::threadCount());
   const size_t runRecords = PointWeld::runLength / 3;
   const size_t batchRuns = 4 * size_t(weld.workers());
-  std::vector<unsigned char> block(std::min(corners, batchRuns * PointWeld::runLength) / 3 * k_recordSize);
-  for (size_t run = 0; run < weld.runs(); run += batchRuns) {
-    const size_t runs = std::min(batchRuns, weld.runs() - run);
+  const size_t batches = (weld.runs() + batchRuns - 1) / batchRuns;
+  auto recordsOf = [&](size_t batch) {
+    return std::min(size_t(count) - batch * batchRuns * runRecords, batchRuns * runRecords);
+  };
+  // The next block is read while the workers weld the one before.
+  std::vector<unsigned char> blocks[2];
+  for (auto& block : blocks) block.resize(std::min(corners, batchRuns * PointWeld::runLength) / 3 * k_recordSize);
+  if (batches > 0) in.read(blocks[0].data(), recordsOf(0) * k_recordSize);
+  for (size_t batch = 0; batch < batches; ++batch) {
+    const unsigned char* block = blocks[batch % 2].data();
+    const size_t run = batch * batchRuns;
     const size_t firstRecord = run * runRecords;
-    const size_t records = std::min(size_t(count) - firstRecord, runs * runRecords);
-    in.read(block.data(), records * k_recordSize);
-    weld.addRuns(run, runs, [&](size_t first, size_t n, Point3i32* into, unsigned) {
-      // The facet normal (bytes 0-11) and the attribute word are not used.
-      const unsigned char* rec = block.data() + (first / 3 - firstRecord) * k_recordSize + 12;
-      for (size_t k = 0; k < n; k += 3, rec += k_recordSize)
-        for (size_t c = 0; c < 3; ++c) {
-          const unsigned char* xyz = rec + 12 * c;
-          into[k + c] = to_point(LoadStream::leFloat(xyz), LoadStream::leFloat(xyz + 4), LoadStream::leFloat(xyz + 8));
-        }
-      return true;
+    auto weldBlock = [&] {
+      weld.addRuns(run, std::min(batchRuns, weld.runs() - run), [&](size_t first, size_t n, Point3i32* into, unsigned) {
+        // The facet normal (bytes 0-11) and the attribute word are not used.
+        const unsigned char* rec = block + (first / 3 - firstRecord) * k_recordSize + 12;
+        for (size_t k = 0; k < n; k += 3, rec += k_recordSize)
+          for (size_t c = 0; c < 3; ++c) {
+            const unsigned char* xyz = rec + 12 * c;
+            into[k + c] = to_point(LoadStream::leFloat(xyz), LoadStream::leFloat(xyz + 4), LoadStream::leFloat(xyz + 8));
+          }
+        return true;
+      });
+    };
+    const bool more = batch + 1 < batches;
+    zrmesh::parallelInvoke(more, weldBlock, [&] {
+      if (more) in.read(blocks[(batch + 1) % 2].data(), recordsOf(batch + 1) * k_recordSize);
     });
   }
   std::vector<Point3i32> vertices;
   weld.finish(vertices);
-  std::vector<tri_face_t> faces(count);
+  makeFaces.wait();
   zrmesh::parallelRanges(faces.size(), 1 << 14, [&](size_t first, size_t last) {
     for (size_t f = first; f < last; ++f)
       for (int k = 0; k < 3; ++k) faces[f].vertex[k] = static_cast<int32_t>(indexOf[3 * f + size_t(k)]);

@@ -15,12 +15,6 @@ namespace {
 // The edge from corner k of a face to the next corner.
 inline int32_t edge_end(const tri_face_t& f, int k) { return f.vertex[k == 2 ? 0 : k + 1]; }
 
-// Faces come in any order, so the tables below are hit at random; asking
-// for the lines a few faces ahead keeps several misses in flight.
-constexpr size_t k_ahead = 16;
-
-inline void prefetch(const void* p) { __builtin_prefetch(p); }
-
 template <class T>
 using big_vector = std::vector<T, HugePageAllocator<T>>;
 
@@ -57,8 +51,13 @@ void TriMesh::convertVertices(std::vector<Point3i32>& points) {
 }
 
 void TriMesh::generateAABB() {
+  const size_t chunks = std::min<size_t>(zrmesh::threadCount(), vertices.size() / (1 << 16) + 1);
+  std::vector<AABB3i> boxes(chunks);
+  zrmesh::parallelChunks(vertices.size(), chunks, [&](size_t chunk, size_t first, size_t last) {
+    for (size_t v = first; v < last; ++v) boxes[chunk].merge(vertices[v]);
+  });
   aabb = AABB3i();
-  for (const Point3i32& p : vertices) aabb.merge(p);
+  for (const AABB3i& b : boxes) aabb.merge(b);
 }
 
 void TriMesh::makeAdjacent(std::vector<tri_face_t>& faces, int32_t a, int32_t b) {
@@ -76,19 +75,13 @@ void TriMesh::makeAdjacent(std::vector<tri_face_t>& faces, int32_t a, int32_t b)
 // behaviour: face by face, edge by edge, an edge meets the earliest waiting
 // face of its reversed edge, or waits itself. Each undirected edge runs that
 // queue on its own, so the edge events are grouped by edge through a vertex
-// incidence table and replayed per edge in processing order; the pairings
-// found are then applied in that same order, which fills every face's slots
-// exactly as the multimap would.
+// incidence table and replayed per edge in processing order; each face then
+// fills its slots from its own pairings in the order the multimap would
+// have recorded them.
 void TriMesh::generateAdjacents() {
   const size_t faceCount = faces.size();
   const size_t vertexCount = vertices.size();
   if (faceCount > static_cast<size_t>(k_maxFaces)) throw std::runtime_error("mesh too large!");
-  for (tri_face_t& f : faces) {
-    for (int32_t& a : f.adjacent) a = k_noAdjacent;
-    for (int32_t v : f.vertex)
-      if (v < 0 || static_cast<size_t>(v) >= vertexCount)
-        throw std::runtime_error("invalid mesh vertex index!");
-  }
   if (faceCount == 0) return;
 
   // Event e is edge e % 3 of face e / 3. The table lists the events of
@@ -100,7 +93,10 @@ void TriMesh::generateAdjacents() {
   big_vector<uint32_t> start(vertexCount + 1, 0);
   zrmesh::parallelRanges(faceCount, 1 << 14, [&](size_t first, size_t last) {
     for (size_t f = first; f < last; ++f) {
-      const tri_face_t& face = faces[f];
+      tri_face_t& face = faces[f];
+      for (int32_t& a : face.adjacent) a = k_noAdjacent;
+      for (int32_t v : face.vertex)
+        if (v < 0 || static_cast<size_t>(v) >= vertexCount) throw std::runtime_error("invalid mesh vertex index!");
       for (int k = 0; k < 3; ++k)
         __atomic_fetch_add(&start[static_cast<size_t>(std::min(face.vertex[k], edge_end(face, k))) + 1], 1u,
                            __ATOMIC_RELAXED);
@@ -126,11 +122,11 @@ void TriMesh::generateAdjacents() {
     });
   }
 
-  // partner[e]: the face that event e pairs with, or -1. Each vertex's
+  // match[e]: the event that event e pairs with, or -1. Each vertex's
   // edges are its own, so vertices are worked on side by side.
-  raw_array<int32_t> partner = make_raw_array<int32_t>(eventCount);
+  raw_array<int32_t> match = make_raw_array<int32_t>(eventCount);
   zrmesh::parallelRanges(eventCount, 1 << 16, [&](size_t first, size_t last) {
-    std::fill(partner.get() + first, partner.get() + last, -1);
+    std::fill(match.get() + first, match.get() + last, -1);
   });
   zrmesh::parallelRanges(vertexCount, 1 << 12, [&](size_t firstVertex, size_t lastVertex) {
     std::vector<uint32_t> waiting;
@@ -153,7 +149,9 @@ void TriMesh::generateAdjacents() {
             const auto e = uint32_t((*i & 0xffffffffu) >> 1);
             const bool forward = (*i & 1) != 0;
             if (head < waiting.size() && (loop || waitingForward != forward)) {
-              partner[e] = static_cast<int32_t>(waiting[head++] / 3);
+              const uint32_t w = waiting[head++];
+              match[e] = static_cast<int32_t>(w);
+              match[w] = static_cast<int32_t>(e);
             } else {
               if (head == waiting.size()) {
                 waiting.clear();
@@ -169,11 +167,26 @@ void TriMesh::generateAdjacents() {
     }
   });
 
-  for (size_t e = 0; e < eventCount; ++e) {
-    if (e + k_ahead < eventCount && partner[e + k_ahead] >= 0)
-      prefetch(&faces[static_cast<size_t>(partner[e + k_ahead])]);
-    if (partner[e] >= 0) makeAdjacent(faces, static_cast<int32_t>(e / 3), partner[e]);
-  }
+  // The multimap records a pairing on both faces when its later event
+  // comes. Every event takes part in one pairing at most, so a face gets
+  // at most three records, one per edge, and its slots are those records
+  // by the time they came; only a face paired with itself can have two at
+  // one time, both naming itself.
+  zrmesh::parallelRanges(faceCount, 1 << 14, [&](size_t first, size_t last) {
+    for (size_t f = first; f < last; ++f) {
+      uint64_t found[3];
+      int n = 0;
+      for (size_t k = 0; k < 3; ++k) {
+        const size_t e = 3 * f + k;
+        const int32_t m = match[e];
+        if (m < 0) continue;
+        const uint64_t when = std::max<uint64_t>(e, uint64_t(m));
+        found[n++] = when << 32 | uint32_t(m) / 3;
+      }
+      std::sort(found, found + n);
+      for (int i = 0; i < n; ++i) faces[f].adjacent[i] = int32_t(found[i] & 0xffffffffu);
+    }
+  });
 }
 
 }  // namespace zrslicer

@@ -24,17 +24,6 @@ VertexWelder::VertexWelder(size_t expectedPoints) {
   m_mask = m_slots.size() - 1;
 }
 
-uint64_t VertexWelder::hash(const Point3i32& p) {
-  uint64_t h = uint64_t(uint32_t(p.x)) * 0x9E3779B97F4A7C15ull;
-  h ^= uint64_t(uint32_t(p.y)) * 0xC2B2AE3D27D4EB4Full;
-  h = (h << 29) | (h >> 35);
-  h ^= uint64_t(uint32_t(p.z)) * 0x165667B19E3779F9ull;
-  h ^= h >> 31;
-  h *= 0xBF58476D1CE4E5B9ull;
-  h ^= h >> 29;
-  return h;
-}
-
 int32_t VertexWelder::index(const Point3i32& p, std::vector<Point3i32>& vertices) {
   size_t i = hash(p) & m_mask;
   for (;;) {

@@ -29,7 +29,17 @@ class VertexWelder {
   static void weld(const std::vector<Point3i32>& points, size_t count, std::vector<Point3i32>& vertices,
                    uint32_t* indexOf);
 
-  static uint64_t hash(const Point3i32& p);
+  // Inline: the welding calls it for every corner.
+  static uint64_t hash(const Point3i32& p) {
+    uint64_t h = uint64_t(uint32_t(p.x)) * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t(uint32_t(p.y)) * 0xC2B2AE3D27D4EB4Full;
+    h = (h << 29) | (h >> 35);
+    h ^= uint64_t(uint32_t(p.z)) * 0x165667B19E3779F9ull;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return h;
+  }
 
  private:
   struct slot_t {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -9,7 +10,9 @@ namespace ivkit {
 
 // Runs body(begin, end) over [0, n) in contiguous chunks on a few threads;
 // small ranges stay on the calling thread. The body must only write what its
-// own chunk owns.
+// own chunk owns. What a chunk throws (out of memory, mostly) is thrown again
+// here once every chunk has finished, the lowest chunk's first; a thread that
+// cannot be started leaves its chunk to the calling thread.
 template <typename Body>
 void parallelFor(size_t n, Body body)
 {
@@ -20,17 +23,33 @@ void parallelFor(size_t n, Body body)
         body(size_t(0), n);
         return;
     }
+    const size_t chunk = (n + threads - 1) / threads;
+    std::vector<std::exception_ptr> errors(threads);
+    auto run = [&](size_t t) {
+        const size_t begin = std::min(n, t * chunk);
+        try {
+            body(begin, std::min(n, begin + chunk));
+        } catch (...) {
+            errors[t] = std::current_exception();
+        }
+    };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    const size_t chunk = (n + threads - 1) / threads;
     for (size_t t = 1; t < threads; ++t) {
-        size_t begin = std::min(n, t * chunk);
-        size_t end = std::min(n, begin + chunk);
-        pool.emplace_back([=] { body(begin, end); });
+        try {
+            pool.emplace_back([&run, t] { run(t); });
+        } catch (...) {
+            run(t);
+        }
     }
-    body(size_t(0), std::min(n, chunk));
+    run(0);
     for (std::thread& th : pool) {
         th.join();
+    }
+    for (const std::exception_ptr& e : errors) {
+        if (e) {
+            std::rethrow_exception(e);
+        }
     }
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qtbase5-dev libqt5opengl5-dev qttools5-dev qttools5-dev-tools
+  qtbase5-dev libqt5opengl5-dev qttools5-dev qttools5-dev-tools libqt5x11extras5-dev libxcb1-dev
   libboost-all-dev libpolyclipping-dev lib3mf-dev libusb-1.0-0-dev
   zlib1g-dev libzip-dev zipcmp zipmerge ziptool
   libglew-dev libglu1-mesa-dev libgl1-mesa-dri

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,9 @@ public:
     QString resultFile() const { return dir.path() + "/result"; }
 
     void setEnv(const QString& name, const QString& value) { env.insert(name, value); }
+    // Starts the child through this command, which gets the child's command
+    // line as its arguments (an X server of the child's own, for example).
+    void setLauncher(const QStringList& command) { launcher = command; }
     void unsetEnv(const QString& name) { env.remove(name); }
 
     // Runs CHILD_TEST "Suite.Name" and waits for it; true when it passed.
@@ -83,8 +87,10 @@ public:
         QProcess p;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QFile::symLinkTarget("/proc/self/exe"),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=" + filter});
+        QStringList args = launcher;
+        args << QFile::symLinkTarget("/proc/self/exe") << "--gtest_also_run_disabled_tests"
+             << "--gtest_filter=" + filter;
+        p.start(args.takeFirst(), args);
         // The time limit only keeps a hung child from hanging the suite.
         if (!p.waitForFinished(timeoutMs)) {
             p.kill();
@@ -106,5 +112,6 @@ private:
     QTemporaryDir dir;
     bool made = false;
     QProcessEnvironment env;
+    QStringList launcher;
     QByteArray out;
 };

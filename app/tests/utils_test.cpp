@@ -170,6 +170,23 @@ TEST(Utils, LayoutHelpers)
     EXPECT_EQ(frame->layout(), inner);
 }
 
+// The program's fonts come from its style sheet: a label is measured in the
+// font it will draw with, not the one it had before the sheet reached it.
+TEST(Utils, AlignWgtsMeasuresTheStyledFont)
+{
+    ASSERT_NE(testApp(), nullptr);
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet("QWidget{font-size:30px;}");
+    QWidget top;
+    auto* label = new QLabel("Printer Type:", &top);
+    Utils::alignWgts(label, nullptr);
+    top.show();
+    const int drawn = label->fontMetrics().boundingRect(label->text()).width();
+    const int width = label->width();
+    qApp->setStyleSheet(before);
+    EXPECT_EQ(width, drawn + 4);
+}
+
 TEST(Utils, WidgetHelpers)
 {
     ASSERT_NE(testApp(), nullptr);

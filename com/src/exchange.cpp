@@ -13,11 +13,11 @@ int Com::write_line(const char* line, int len, int ms)
     return com_write(line, len, written, ms);
 }
 
-int Com::read_reply(char* line, int ms)
+int Com::read_reply(char* line, int ms, int size)
 {
     int len = 0;
     line[0] = '\0';
-    return com_readline(line, reply_cap, len, ms);
+    return com_readline(line, size, len, ms);
 }
 
 int Com::mismatch()
@@ -55,14 +55,14 @@ int Com::simple_command(const char* line, const char* code, int ms)
     return expect_ok(ms);
 }
 
-int Com::ask(const char* line, const char* code, char* reply, int ms)
+int Com::ask(const char* line, const char* code, char* reply, int ms, int size)
 {
     int r = write_line(line, static_cast<int>(std::strlen(line)), ms);
     if (r != COM_OK)
         return r;
     if ((r = expect_ack(code, ms)) != COM_OK)
         return r;
-    return read_reply(reply, ms);
+    return read_reply(reply, ms, size);
 }
 
 int Com::reply_loop(const char* line, const char* code, int ms, const key_parser& parse)
@@ -74,11 +74,13 @@ int Com::reply_loop(const char* line, const char* code, int ms, const key_parser
     r = expect_ack(code, deadline.left());
     if (r != COM_OK)
         return r;
-    char reply[reply_cap];
+    // Key lines carry what the program gave the printer (its name, the
+    // current file), as long as a command line can make them.
+    char reply[echo_cap];
     for (;;) {
         // Each read gets only the time left, so a silent printer ends the
         // loop within its limit.
-        r = read_reply(reply, deadline.left());
+        r = read_reply(reply, deadline.left(), echo_cap);
         if (r != COM_OK)
             return r;
         if (std::strcmp(reply, "ok") == 0)

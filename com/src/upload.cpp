@@ -54,11 +54,12 @@ int Com::upload_begin(long long size, const std::string& remote_path, int ms, co
         log_msg(tag, "recv invalid M28 response");
         return mismatch();
     }
-    if ((r = read_reply(reply, ms)) != COM_OK) {
+    char echo[echo_cap];
+    if ((r = read_reply(echo, ms, echo_cap)) != COM_OK) {
         log_msg(tag, "recv 'Writing to file' or 'open failed' failed");
         return r;
     }
-    if (std::strncmp(reply, "Writing to file:", 16) == 0) {
+    if (std::strncmp(echo, "Writing to file:", 16) == 0) {
         if ((r = read_reply(reply, ms)) != COM_OK)
             return r;
         if (std::strcmp(reply, "ok") != 0) {
@@ -67,7 +68,7 @@ int Com::upload_begin(long long size, const std::string& remote_path, int ms, co
         }
         return COM_OK;
     }
-    if (std::strcmp(reply, "out of space") == 0) {
+    if (std::strcmp(echo, "out of space") == 0) {
         log_msg(tag, "out of space");
         if ((r = read_reply(reply, ms)) != COM_OK)
             return r;
@@ -174,8 +175,8 @@ int Com::start_print(const std::string& remote_path, int ms)
     line.add("~M23 ").add(remote_path).add("\r\n");
     if (!line.ok())
         return COM_INVALID_ARGS;
-    char reply[reply_cap];
-    int r = ask(line.data(), "M23", reply, ms);
+    char reply[echo_cap];
+    int r = ask(line.data(), "M23", reply, ms, echo_cap);
     if (r != COM_OK)
         return r;
     if (std::strncmp(reply, "File opened:", 12) != 0)

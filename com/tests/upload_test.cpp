@@ -411,3 +411,36 @@ TEST_F(UploadTest, ReconnectionsAreCapped)
     EXPECT_LE(printer.sessions(), 1 + 3);
     EXPECT_FALSE(printer.uploads().back().closed);
 }
+
+// The printer echoes what it was given: the path in its answers to M28 and
+// M23, its name and the file it prints in its information and status. A
+// path or name as long as the command line allows is taken all the same.
+TEST_F(UploadTest, LongNamesAreEchoedInFull)
+{
+    connect_stream(1);
+    for (size_t n : {90u, 97u, 98u, 120u, 300u}) {
+        SCOPED_TRACE(n);
+        const std::string name = std::string(n, 'a') + ".svgx";
+        printer.take_received();
+        ASSERT_EQ(com->send_print(make_file(5000), name, nullptr, nullptr, "", 3000), 0);
+        EXPECT_EQ(printer.commands(), (std::vector<std::string>{"~M28 5000 0:/user/" + name, "~M29",
+                                                                "~M23 0:/user/" + name}));
+        EXPECT_EQ(com->buffered(), 0u);
+
+        printer.set_reply("M119", "CMD M119 Received.\r\nMachineStatus: BUILDING_FROM_SD\r\nMoveMode: MOVING\r\n"
+                                  "CurrentFile: " + name + "\r\nok\r\n");
+        int xe, ye, ze, s, l, j, f;
+        std::string status, mode, file;
+        ASSERT_EQ(com->get_machine_status(xe, ye, ze, status, mode, file, s, l, j, f, 1000), 0);
+        EXPECT_EQ(file, name);
+        printer.clear_replies();
+    }
+    const std::string name(256, 'n');
+    ASSERT_EQ(com->set_printer_name(name, 1000), 0);
+    std::string type, given, firmware, sn, mac;
+    float x, y, z;
+    int tools;
+    ASSERT_EQ(com->get_machine_info(type, given, firmware, sn, x, y, z, tools, mac, 1000), 0);
+    EXPECT_EQ(given, name);
+    EXPECT_EQ(com->buffered(), 0u);
+}

@@ -188,8 +188,11 @@ void Utils::alignWgts(QLabel* first, ...)
 void Utils::alignWgts(const QVector<QLabel*>& labels)
 {
     int width = 0;
-    for (QLabel* l : labels)
+    for (QLabel* l : labels) {
+        // A style sheet's font reaches the label only when it is polished.
+        l->ensurePolished();
         width = std::max(width, QFontMetrics(l->font()).boundingRect(l->text()).width() + 4);
+    }
     for (QLabel* l : labels)
         l->setFixedWidth(width);
 }

@@ -52,7 +52,8 @@ public:
     static QBoxLayout* newCenterWgtsLayout(QWidget* w, QBoxLayout::Direction dir);
     // Puts a boxed frame on the widget and returns the frame's own layout.
     static QBoxLayout* makeFrame(QWidget* w, QBoxLayout::Direction dir);
-    // Gives the labels (until a null pointer) the width of the widest text.
+    // Gives the labels (until a null pointer) the width of the widest text, in
+    // the font each draws with (a style sheet's included).
     static void alignWgts(QLabel* first, ...);
     static void alignWgts(const QVector<QLabel*>& labels);
     // Leaves an exclusive group with no button checked.

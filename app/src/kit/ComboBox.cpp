@@ -1,5 +1,7 @@
 #include "kit/ComboBox.h"
 
+#include "kit/WindowTranslucency.h"
+
 #include <QAbstractItemView>
 #include <QFrame>
 #include <QLayout>
@@ -19,7 +21,9 @@ ComboBox::ComboBox(const QString& borderColor, const QString& hoverBorderColor)
     // view() above).
     m_container = findChild<QFrame*>();
     if (QFrame* container = m_container) {
-        container->setAttribute(Qt::WA_TranslucentBackground);
+        // Opaque where it would show black: the rows' rounded corners then
+        // lie over the window colour.
+        setTranslucentWindow(container);
         container->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
         if (QLayout* layout = container->layout()) {
             for (int i = 0; i < layout->count(); ++i)

@@ -2,6 +2,7 @@
 
 #include "back/Singleton.h"
 #include "back/UiStateMgr.h"
+#include "kit/WindowTranslucency.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,7 +14,7 @@ TitleDlg::TitleDlg(QWidget* parent, int radius, Qt::WindowFlags flags)
       m_mainLayout(new QVBoxLayout)
 {
     installEventFilter(&m_titleBar);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setTranslucentWindow(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(shadowWidth, shadowWidth, shadowWidth, shadowWidth);
     outer->setSpacing(0);
@@ -54,6 +55,10 @@ void TitleDlg::paintEvent(QPaintEvent*)
     const int w = width();
     const int h = height();
     QPainter painter(this);
+    // Opaque where nothing would blend the window in: the shadow and the
+    // corners then lie over the window colour instead of showing black.
+    if (!testAttribute(Qt::WA_TranslucentBackground))
+        painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);

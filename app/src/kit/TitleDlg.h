@@ -8,13 +8,15 @@ class QBoxLayout;
 
 // The base of the program's dialogs: frameless and translucent, it paints its
 // own white body with rounded corners inside a soft shadow of shadowWidth
-// pixels and carries its own title bar. Subclasses put their content into
+// pixels and carries its own title bar. Where translucent windows would show
+// black (X11 without a compositing manager) it is opaque, the shadow and
+// corners over the window colour. Subclasses put their content into
 // mainLayout(); after a font-size change they call updateFontSize() and
 // setFixedSize() with their scaled content size.
 class TitleDlg : public QDialog {
     Q_OBJECT
 public:
-    // The transparent margin on every side, in which the shadow lies.
+    // The margin on every side, in which the shadow lies.
     static const int shadowWidth = 5;
 
     // The program's dialogs pass a radius of 4, 5 or 10 and the flags

@@ -17,8 +17,11 @@ void warn(const QString& text) { MsgDlg::warning(MainWndPtr::s_ptr, ts(24), text
 
 } // namespace
 
-bool PrintDlgMgr::startPrint(const QString& filePath, const QString& taskName, int id, bool printNow)
+bool PrintDlgMgr::startPrint(const QString& filePath, const QString& taskName, int id, bool printNow,
+                             bool* skipped)
 {
+    if (skipped)
+        *skipped = false;
     const ComDat& dat = Singleton<MultiComMgr>::instance()->dat(id);
     if (dat.info.machineId != Singleton<UiStateMgr>::instance()->machineId()) {
         warn(ts(375));
@@ -36,5 +39,8 @@ bool PrintDlgMgr::startPrint(const QString& filePath, const QString& taskName, i
         }
         warn(ts(376));
     }
-    return Singleton<MultiSendMgr>::instance()->sendMultiGcode({id}, filePath, taskName, printNow);
+    const bool started = Singleton<MultiSendMgr>::instance()->sendMultiGcode({id}, filePath, taskName, printNow);
+    if (skipped)
+        *skipped = !started;
+    return started;
 }

@@ -9,8 +9,10 @@
 class PrintDlgMgr {
 public:
     // taskName is the name the printer stores the file under. True when
-    // the upload was started.
-    bool startPrint(const QString& filePath, const QString& taskName, int id, bool printNow);
+    // the upload was started. A printer that is not ready is skipped by the
+    // send without a word: skipped (when given) tells the caller so.
+    bool startPrint(const QString& filePath, const QString& taskName, int id, bool printNow,
+                    bool* skipped = nullptr);
 
     // The longest file name (its UTF-8 bytes) a printer takes.
     static constexpr int maxFileNameBytes = 256;

@@ -1004,9 +1004,15 @@ void PrintingDlg::onSliceFinished()
             break;
         const QString file = ui().uiMode() == UiModeSlicePreview ? Singleton<GraphMgr>::instance()->getGcodeFileName()
                                                                  : aid.tmpSliceFile();
+        bool skipped = false;
         if (!Singleton<PrintDlgMgr>::instance()->startPrint(file, taskName(), row->connectId(),
-                                                            m_pendingAction == ActionSendAndPrint))
+                                                            m_pendingAction == ActionSendAndPrint, &skipped)) {
+            // A printer that is not ready takes nothing: say so rather than
+            // let the job seem sent.
+            if (skipped)
+                MsgDlg::warning(MainWndPtr::s_ptr, ts(24), ts(325));
             updateWidgetStatus();
+        }
         break;
     }
     case ActionSave:

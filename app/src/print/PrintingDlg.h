@@ -67,6 +67,9 @@ public:
     ListWgt* machineList() { return &m_machineList; }
     QListWidget* deviceList() { return &m_deviceList; }
     QLineEdit* taskNameEdit() { return &m_taskNameEdit; }
+    ComboBox* fileTypeBox() { return &m_fileTypeBox; }
+    // Material, layer thickness, material volume, total print time.
+    QLabel* valueLabel(int i) { return &m_values[i]; }
     QPushButton* connectBtn() { return &m_connectBtn; }
     ImgPushBtn* scanBtn() { return &m_scanBtn; }
     QPushButton* previewBtn() { return &m_previewBtn; }

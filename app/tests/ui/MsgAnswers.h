@@ -28,7 +28,8 @@ public:
         QString icon;
     };
 
-    explicit MsgAnswers(std::initializer_list<int> answers = {}) : m_answers(answers)
+    explicit MsgAnswers(std::initializer_list<int> answers = {}) : MsgAnswers(QVector<int>(answers)) {}
+    explicit MsgAnswers(const QVector<int>& answers) : m_answers(answers)
     {
         m_previous = MsgDlg::setHook([this](MsgDlg& box) {
             m_boxes.append(Box{box.title(), box.text(), box.buttonTexts(), box.iconPath()});

@@ -110,6 +110,9 @@ public:
     static constexpr int line_cap = 512;
     // Reply lines are read into buffers of this size.
     static constexpr int reply_cap = 128;
+    // Reply lines that echo what a command line carried (a remote path, the
+    // printer's name, the current file) are read into buffers of this size.
+    static constexpr int echo_cap = line_cap + 64;
     // Bytes per upload block.
     static constexpr int upload_block = 4096;
 
@@ -139,14 +142,15 @@ protected:
 
     // Standard exchange pieces (exchange.cpp).
     int write_line(const char* line, int len, int ms);
-    int read_reply(char* line, int ms);
+    // A reply line into a buffer of size bytes.
+    int read_reply(char* line, int ms, int size = reply_cap);
     int expect_line(const char* expected, int ms);
     int expect_ack(const char* code, int ms);
     int expect_ok(int ms);
     int mismatch();
     int simple_command(const char* line, const char* code, int ms);
     // Writes the line, checks the acknowledgement and reads the first reply line.
-    int ask(const char* line, const char* code, char* reply, int ms);
+    int ask(const char* line, const char* code, char* reply, int ms, int size = reply_cap);
     // Key lines until "ok"; the parser returns non-zero to end the loop with it.
     typedef std::function<int(const std::string& key, const std::string& value, const char* line)> key_parser;
     int reply_loop(const char* line, const char* code, int ms, const key_parser& parse);

@@ -16,12 +16,17 @@ enum EdgeFlag : uint32_t {
 
 // An undirected edge; its faces live in the repair mesh (edgeFaceIds).
 struct Edge {
-    int32_t id = -1;
-    uint32_t flags = 0;
-    int32_t vMin = -1;
-    int32_t vMax = -1;
+    int32_t id;
+    uint32_t flags;
+    int32_t vMin;
+    int32_t vMax;
 
-    Edge(int32_t a, int32_t b, int32_t edgeId = -1) : id(edgeId), vMin(std::min(a, b)), vMax(std::max(a, b)) {}
+    // All zero as a list's room (resize clears it at memory speed); every
+    // edge in use is made by the constructor below.
+    Edge() = default;
+    Edge(int32_t a, int32_t b, int32_t edgeId = -1) : id(edgeId), flags(0), vMin(std::min(a, b)), vMax(std::max(a, b))
+    {
+    }
 
     bool joins(int32_t a, int32_t b) const { return vMin == std::min(a, b) && vMax == std::max(a, b); }
     bool hasVertex(int32_t v) const { return vMin == v || vMax == v; }

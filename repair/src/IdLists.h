@@ -10,6 +10,7 @@
 
 #include "core/DefaultInitAllocator.h"
 #include "core/Prefault.h"
+#include "core/RunningSum.h"
 
 namespace zrrepair {
 
@@ -115,16 +116,18 @@ public:
     void allocateForFill(const Counts& counts)
     {
         clear();
-        m_offsets.resize(counts.size() + 1);
-        uint64_t total = 0;
-        for (size_t i = 0; i < counts.size(); ++i) {
-            m_offsets[i] = static_cast<uint32_t>(total);
-            total += counts[i];
-            if (total >= kMoved) {
-                throw std::length_error("IdLists: too many ids");
-            }
+        const size_t rows = counts.size();
+        m_offsets.resize(rows + 1);
+        // Offsets written on every thread; 32 bits hold them when the total
+        // fits.
+        const uint64_t total = runningSum(
+            rows, [&](size_t i) { return static_cast<uint64_t>(counts[i]); },
+            [&](size_t i, uint64_t before) { m_offsets[i] = static_cast<uint32_t>(before); });
+        if (total >= kMoved) {
+            clear();
+            throw std::length_error("IdLists: too many ids");
         }
-        m_offsets[counts.size()] = static_cast<uint32_t>(total);
+        m_offsets[rows] = static_cast<uint32_t>(total);
         m_data.resize(static_cast<size_t>(total));
     }
 

@@ -79,7 +79,11 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
         });
     }
 
-    createTopology();
+    // The mesh's corner table is written once the intersection pass is
+    // over: held through it, the old table or the new one would set the
+    // check's peak memory.
+    dropCornerTable();
+    repairMesh.createTopology();
     report(0);
     checkIsolateAndDelFace(check.isolateFaces, check.delFaces);
     report(1);
@@ -96,6 +100,7 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     checkNoiseShells();
     report(6);
     intersectStep(lend ? &last : nullptr, oldShells);
+    writeCornerTable();
     report(7);
     std::vector<int32_t>().swap(oldShells);
     last = CheckMemo();
@@ -235,51 +240,65 @@ void ModelRepairImpl::writeCornerTable()
     }
     const size_t meshTriangles = mesh->m_indices.size() / 3;
     const size_t triangles = std::min(meshTriangles, repairMesh.faces.size());
-    mesh->m_hasVertexAdj = false;
+    // The old table goes first: held beside the new one it would set the
+    // run's peak memory.
+    dropCornerTable();
     if (triangles == 0) {
         mesh->initVertexAdjVertexs();
         return;
     }
     const std::vector<Face>& faces = repairMesh.faces;
+    const std::vector<Edge>& edges = repairMesh.edges;
     // Right after the topology is built, the ends of a vertex's edges are
     // the corners of its live faces: one sorted list per vertex, which every
-    // corner at the vertex shares. Lists are made slice by slice on several
-    // threads and joined in vertex order.
+    // corner at the vertex shares. Edges join distinct pairs, so a list is
+    // the vertex and the far ends of its edges (one of which may be the
+    // vertex itself); lengths first, then the lists, on every thread.
     const size_t vertexCount = repairMesh.vertices.size();
-    const size_t slices = std::max<size_t>(1, (vertexCount + kRowSlice - 1) / kRowSlice);
-    std::vector<std::vector<uint32_t>> sliceIds(slices);
     std::vector<uint32_t> listStart(vertexCount + 1, 0);
-    zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
-        std::vector<uint32_t> list;
-        for (size_t s = s0; s < s1; ++s) {
-            std::vector<uint32_t>& ids = sliceIds[s];
-            for (size_t v = s * kRowSlice, end = std::min(vertexCount, (s + 1) * kRowSlice); v < end; ++v) {
-                list.clear();
-                for (uint32_t fi : repairMesh.vertexFaceIds[v]) {
-                    const Face& f = faces[fi];
-                    if (!f.isDeleted()) {
-                        list.insert(list.end(), f.vertexIds, f.vertexIds + 3);
-                    }
-                }
-                std::sort(list.begin(), list.end());
-                list.erase(std::unique(list.begin(), list.end()), list.end());
-                ids.insert(ids.end(), list.begin(), list.end());
-                // The list's length for now; made a start below.
-                listStart[v + 1] = static_cast<uint32_t>(list.size());
+    zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
+        for (size_t v = first; v < last; ++v) {
+            const IdSpan<int32_t> row = repairMesh.vertexEdgeIds[v];
+            bool loop = false;
+            for (int32_t e : row) {
+                const Edge& edge = edges[static_cast<size_t>(e)];
+                loop = loop || edge.vMin == edge.vMax;
             }
+            listStart[v + 1] = row.empty() ? 0u : static_cast<uint32_t>(row.size() + (loop ? 0 : 1));
         }
     });
     for (size_t v = 0; v < vertexCount; ++v) {
         listStart[v + 1] += listStart[v];
     }
-    std::vector<uint32_t> pool(listStart[vertexCount]);
-    zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
-        for (size_t s = s0; s < s1; ++s) {
-            std::copy(sliceIds[s].begin(), sliceIds[s].end(), pool.begin() + listStart[s * kRowSlice]);
-            std::vector<uint32_t>().swap(sliceIds[s]);
+    std::vector<uint32_t> pool;
+    reserveTouched(pool, listStart[vertexCount]);
+    pool.resize(listStart[vertexCount]);
+    zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
+        for (size_t v = first; v < last; ++v) {
+            const IdSpan<int32_t> row = repairMesh.vertexEdgeIds[v];
+            if (row.empty()) {
+                continue;
+            }
+            const uint32_t self = static_cast<uint32_t>(v);
+            uint32_t* list = pool.data() + listStart[v];
+            uint32_t* out = list;
+            bool loop = false;
+            for (int32_t e : row) {
+                const Edge& edge = edges[static_cast<size_t>(e)];
+                if (edge.vMin == edge.vMax) {
+                    loop = true;
+                }
+                *out++ = static_cast<uint32_t>(static_cast<uint32_t>(edge.vMin) == self ? edge.vMax : edge.vMin);
+            }
+            if (!loop) {
+                *out++ = self;
+            }
+            std::sort(list, out);
         }
     });
-    std::vector<int32_t> cornerVertex(3 * meshTriangles, 0);
+    std::vector<int32_t> cornerVertex;
+    reserveTouched(cornerVertex, 3 * meshTriangles);
+    cornerVertex.resize(3 * meshTriangles);
     zrmesh::parallelRanges(triangles, kRowSlice, [&](size_t first, size_t last) {
         for (size_t t = first; t < last; ++t) {
             for (int k = 0; k < 3; ++k) {
@@ -289,6 +308,14 @@ void ModelRepairImpl::writeCornerTable()
     });
     mesh->m_vertexAdjVertexs.assign(std::move(cornerVertex), triangles, std::move(listStart), std::move(pool));
     mesh->m_hasVertexAdj = true;
+}
+
+void ModelRepairImpl::dropCornerTable()
+{
+    if (zrmesh::Mesh* mesh = repairMesh.mesh.get()) {
+        mesh->m_hasVertexAdj = false;
+        mesh->m_vertexAdjVertexs.clear();
+    }
 }
 
 bool ModelRepairImpl::getVertexAdjVertexs(int face, int corner, int& vertex, std::vector<uint32_t>& adj) const
@@ -405,12 +432,14 @@ void ModelRepairImpl::updateMeshDataAfterCheck()
     if (mesh->m_faceFlags.size() < faces.size()) {
         mesh->m_faceFlags.resize(faces.size());
     }
-    for (size_t i = 0; i < faces.size(); ++i) {
-        mesh->m_faceShellIds[i] = faces[i].shellId;
-        if (faces[i].isDeleted()) {
-            mesh->setFaceBitFlag(static_cast<int>(i), zrmesh::FaceBitBad, true);
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            mesh->m_faceShellIds[i] = faces[i].shellId;
+            if (faces[i].isDeleted()) {
+                mesh->setFaceBitFlag(static_cast<int>(i), zrmesh::FaceBitBad, true);
+            }
         }
-    }
+    });
 }
 
 } // namespace zrrepair

@@ -164,6 +164,8 @@ private:
     void assembleRecord(zrmesh::meshCheck_t& check, int32_t errEdgeCount);
     // The mesh's corner adjacency from the topology.
     void writeCornerTable();
+    // Takes the mesh's corner adjacency away.
+    void dropCornerTable();
     void logShells() const;
     bool isTested(size_t face) const;
     // Every cutting pair, in order; false when no face could be filed.

@@ -72,48 +72,57 @@ bool ModelRepairImpl::findAllPairs(std::vector<CutPair>& pairs)
     if (!grid.Set(faces, coords, fromFaces)) {
         return false;
     }
-    // Each pair is tested once, from its lower face; the pairs of a chunk
-    // come out in face order and collection order, and the chunks are
-    // joined in order, so the lists are those of one pass in order.
-    const size_t chunks = (faces.size() + kChunkFaces - 1) / kChunkFaces;
+    // The faces' marks first, and what the pair test reads of every face
+    // side by side: whether it is tested as a lower face, and its shell.
+    const size_t n = faces.size();
+    std::vector<uint8_t> tested(n);
+    std::vector<int32_t> shellOf(n);
+    zrmesh::parallelRanges(n, kRowSlice, [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            Face& f = faces[i];
+            f.flags &= ~static_cast<uint32_t>(kFaceVisited | kFaceTested);
+            tested[i] = isTested(i) ? 1 : 0;
+            if (tested[i]) {
+                f.flags |= kFaceTested;
+            }
+            shellOf[i] = f.shellId;
+        }
+    });
+    // Each pair is tested once, from its lower face, found cell by cell on
+    // every thread; then put in the order of one pass over the faces, each
+    // face's partners in the grid's scan order from it.
+    constexpr size_t kChunkCells = 1 << 14;
+    const size_t cells = grid.cellCount();
+    const size_t chunks = (cells + kChunkCells - 1) / kChunkCells;
     std::vector<std::vector<CutPair>> found(chunks);
     zrmesh::parallelRanges(chunks, 1, [&](size_t firstChunk, size_t lastChunk) {
         const Intersect intersect;
-        std::vector<uint32_t> candidates;
         for (size_t c = firstChunk; c < lastChunk; ++c) {
-            const size_t end = std::min(faces.size(), (c + 1) * kChunkFaces);
-            for (size_t i = c * kChunkFaces; i < end; ++i) {
-                Face& f = faces[i];
-                f.flags &= ~static_cast<uint32_t>(kFaceVisited | kFaceTested);
-                if (!isTested(i)) {
-                    continue;
+            grid.forEachPair(c * kChunkCells, std::min(cells, (c + 1) * kChunkCells), [&](uint32_t a, uint32_t b) {
+                if (!tested[a] || shellOf[b] != shellOf[a]) {
+                    return;
                 }
-                grid.getFacesNear(i, static_cast<int64_t>(i), candidates);
-                f.flags |= kFaceTested;
-                const size_t before = found[c].size();
-                for (const uint32_t gi : candidates) {
-                    const Face& g = faces[gi];
-                    if (g.shellId != f.shellId) {
-                        continue;
-                    }
-                    bool coplanar = false;
-                    if (intersect.isFaceFaceIntersection(f, g, coords, coplanar)) {
-                        const bool overlap = coplanar && f.normal.dotProduct(g.normal) > 0.0f;
-                        found[c].push_back(CutPair{static_cast<uint32_t>(i), gi, overlap});
-                    }
+                bool coplanar = false;
+                if (intersect.isFaceFaceIntersection(faces[a], faces[b], coords, coplanar)) {
+                    const bool overlap = coplanar && faces[a].normal.dotProduct(faces[b].normal) > 0.0f;
+                    found[c].push_back(CutPair{a, b, overlap});
                 }
-                // The partners of a face in the grid's scan order.
-                if (found[c].size() - before > 1) {
-                    std::sort(found[c].begin() + static_cast<std::ptrdiff_t>(before), found[c].end(),
-                              [&](const CutPair& a, const CutPair& b) {
-                                  return grid.scanKey(i, a.second) < grid.scanKey(i, b.second);
-                              });
-                }
-            }
+            });
         }
     });
+    using Keyed = std::pair<uint64_t, CutPair>;
+    std::vector<Keyed> keyed;
     for (const std::vector<CutPair>& chunk : found) {
-        pairs.insert(pairs.end(), chunk.begin(), chunk.end());
+        for (const CutPair& p : chunk) {
+            keyed.emplace_back(grid.scanKey(p.first, p.second), p);
+        }
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+        return x.second.first != y.second.first ? x.second.first < y.second.first : x.first < y.first;
+    });
+    pairs.reserve(pairs.size() + keyed.size());
+    for (const Keyed& k : keyed) {
+        pairs.push_back(k.second);
     }
     return true;
 }

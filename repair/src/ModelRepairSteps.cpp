@@ -483,9 +483,21 @@ bool ModelRepairImpl::updateRepairMeshData()
         // Nothing would be left of the model: keep what the mesh holds.
         return false;
     }
-    std::vector<uint64_t> firstUse(vertexCount, kUnused);
-    std::vector<uint32_t> indices(3 * faceCount);
-    std::vector<int32_t> shellIds(faceCount);
+    // The corner table would not fit the new numbers: it goes before the
+    // new lists are made rather than beside them.
+    dropCornerTable();
+    // Fresh memory is faulted in on every thread before it is filled.
+    RawVector<uint64_t> firstUse = rawVector<uint64_t>(vertexCount);
+    zrmesh::parallelRanges(vertexCount, kSlice, [&](size_t first, size_t last) {
+        std::fill(firstUse.begin() + static_cast<std::ptrdiff_t>(first),
+                  firstUse.begin() + static_cast<std::ptrdiff_t>(last), kUnused);
+    });
+    std::vector<uint32_t> indices;
+    reserveTouched(indices, 3 * faceCount);
+    indices.resize(3 * faceCount);
+    std::vector<int32_t> shellIds;
+    reserveTouched(shellIds, faceCount);
+    shellIds.resize(faceCount);
     zrmesh::parallelRanges(slices, 1, [&](size_t k0, size_t k1) {
         for (size_t k = k0; k < k1; ++k) {
             size_t m = written[k];
@@ -522,8 +534,10 @@ bool ModelRepairImpl::updateRepairMeshData()
     for (size_t k = 0; k < cornerSlices; ++k) {
         firsts[k + 1] += firsts[k];
     }
-    std::vector<uint32_t> number(vertexCount);
-    std::vector<zrmesh::Vector3> positions(firsts[cornerSlices]);
+    RawVector<uint32_t> number = rawVector<uint32_t>(vertexCount);
+    std::vector<zrmesh::Vector3> positions;
+    reserveTouched(positions, firsts[cornerSlices]);
+    positions.resize(firsts[cornerSlices]);
     zrmesh::parallelRanges(cornerSlices, 1, [&](size_t k0, size_t k1) {
         for (size_t k = k0; k < k1; ++k) {
             uint32_t n = firsts[k];
@@ -547,9 +561,8 @@ bool ModelRepairImpl::updateRepairMeshData()
     mesh->m_faceShellIds.swap(shellIds);
     mesh->m_shellsNum = static_cast<uint32_t>(shells.size());
     // Face and vertex numbers changed: what was derived from the old ones
-    // would point at the wrong faces or past the new lists.
-    mesh->initVertexAdjVertexs();
-    mesh->m_vertexAdjVertexs.clear();
+    // would point at the wrong faces or past the new lists (the corner
+    // table is gone already).
     mesh->m_holeFaces.clear();
     mesh->generateNormal();
     return true;

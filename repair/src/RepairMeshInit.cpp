@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,16 @@ public:
 
     bool any() const { return !m_target.empty(); }
 
+    // Points every vertex straight at the end of its merges, so that
+    // flatFind may then be called from several threads.
+    void flatten()
+    {
+        for (size_t v = 0; v < m_target.size(); ++v) {
+            m_target[v] = find(static_cast<uint32_t>(v));
+        }
+    }
+    uint32_t flatFind(uint32_t v) const { return m_target.empty() ? v : m_target[v]; }
+
 private:
     size_t m_count;
     std::vector<uint32_t> m_target;
@@ -73,70 +84,88 @@ void sortedCorners(const Face& f, uint32_t out[3])
 // Deletes every live face over the same three vertices as an earlier live
 // face, in either winding; returns how many. Faces are bucketed by their
 // smallest vertex, so only faces of one bucket (a handful, and near each
-// other in the list) are compared.
+// other in the list) are compared; buckets are filled and searched on
+// every thread, each bucket in face order.
 int32_t deleteDuplicateFaces(std::vector<Face>& faces, size_t vertexCount)
 {
-    std::vector<uint32_t> start(vertexCount + 1, 0);
-    for (const Face& f : faces) {
-        if (!f.isDeleted()) {
-            uint32_t key[3];
-            sortedCorners(f, key);
-            ++start[key[0] + 1];
-        }
-    }
+    constexpr size_t kSlice = 1 << 16;
+    const size_t faceCount = faces.size();
+    auto forEachLive = [&](auto&& visit) {
+        zrmesh::parallelRanges(faceCount, kSlice, [&](size_t first, size_t last) {
+            for (size_t i = first; i < last; ++i) {
+                if (!faces[i].isDeleted()) {
+                    uint32_t key[3];
+                    sortedCorners(faces[i], key);
+                    visit(i, key[0]);
+                }
+            }
+        });
+    };
+    RawVector<uint32_t> start = rawVector<uint32_t>(vertexCount + 1);
+    zrmesh::parallelRanges(vertexCount + 1, kSlice, [&](size_t first, size_t last) {
+        std::fill(start.begin() + static_cast<std::ptrdiff_t>(first), start.begin() + static_cast<std::ptrdiff_t>(last),
+                  0u);
+    });
+    forEachLive([&](size_t, uint32_t v) { __atomic_fetch_add(&start[v + 1], 1u, __ATOMIC_RELAXED); });
     for (size_t v = 0; v < vertexCount; ++v) {
         start[v + 1] += start[v];
     }
-    std::vector<uint32_t> bucket(start[vertexCount]);
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < faces.size(); ++i) {
-        if (!faces[i].isDeleted()) {
-            uint32_t key[3];
-            sortedCorners(faces[i], key);
-            bucket[fill[key[0]]++] = static_cast<uint32_t>(i);
-        }
-    }
-    int32_t deleted = 0;
-    std::vector<std::pair<uint64_t, uint32_t>> large;
-    for (size_t v = 0; v < vertexCount; ++v) {
-        const uint32_t* first = bucket.data() + start[v];
-        const size_t n = start[v + 1] - start[v];
-        if (n < 2) {
-            continue;
-        }
-        if (n <= 16) {
-            for (size_t i = 1; i < n; ++i) {
-                uint32_t key[3];
-                sortedCorners(faces[first[i]], key);
-                for (size_t j = 0; j < i; ++j) {
-                    uint32_t other[3];
-                    sortedCorners(faces[first[j]], other);
-                    if (other[1] == key[1] && other[2] == key[2]) {
-                        faces[first[i]].flags |= kFaceDeleted;
-                        ++deleted;
-                        break;
+    RawVector<uint32_t> bucket = rawVector<uint32_t>(start[vertexCount]);
+    RawVector<uint32_t> fill = rawVector<uint32_t>(vertexCount);
+    zrmesh::parallelRanges(vertexCount, kSlice, [&](size_t first, size_t last) {
+        std::copy(start.begin() + static_cast<std::ptrdiff_t>(first), start.begin() + static_cast<std::ptrdiff_t>(last),
+                  fill.begin() + static_cast<std::ptrdiff_t>(first));
+    });
+    forEachLive([&](size_t i, uint32_t v) {
+        bucket[__atomic_fetch_add(&fill[v], 1u, __ATOMIC_RELAXED)] = static_cast<uint32_t>(i);
+    });
+    RawVector<uint32_t>().swap(fill);
+    std::atomic<int32_t> deleted{0};
+    zrmesh::parallelRanges(vertexCount, kSlice, [&](size_t firstVertex, size_t lastVertex) {
+        int32_t found = 0;
+        std::vector<std::pair<uint64_t, uint32_t>> large;
+        for (size_t v = firstVertex; v < lastVertex; ++v) {
+            uint32_t* first = bucket.data() + start[v];
+            const size_t n = start[v + 1] - start[v];
+            if (n < 2) {
+                continue;
+            }
+            std::sort(first, first + n);
+            if (n <= 16) {
+                for (size_t i = 1; i < n; ++i) {
+                    uint32_t key[3];
+                    sortedCorners(faces[first[i]], key);
+                    for (size_t j = 0; j < i; ++j) {
+                        uint32_t other[3];
+                        sortedCorners(faces[first[j]], other);
+                        if (other[1] == key[1] && other[2] == key[2]) {
+                            faces[first[i]].flags |= kFaceDeleted;
+                            ++found;
+                            break;
+                        }
                     }
                 }
+                continue;
             }
-            continue;
-        }
-        // A pole vertex: sort its faces by the other two corners, face order
-        // kept among equals, so the first of each run survives.
-        large.clear();
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t key[3];
-            sortedCorners(faces[first[i]], key);
-            large.emplace_back(static_cast<uint64_t>(key[1]) << 32 | key[2], first[i]);
-        }
-        std::sort(large.begin(), large.end());
-        for (size_t i = 1; i < large.size(); ++i) {
-            if (large[i].first == large[i - 1].first) {
-                faces[large[i].second].flags |= kFaceDeleted;
-                ++deleted;
+            // A pole vertex: sort its faces by the other two corners, face
+            // order kept among equals, so the first of each run survives.
+            large.clear();
+            for (size_t i = 0; i < n; ++i) {
+                uint32_t key[3];
+                sortedCorners(faces[first[i]], key);
+                large.emplace_back(static_cast<uint64_t>(key[1]) << 32 | key[2], first[i]);
+            }
+            std::sort(large.begin(), large.end());
+            for (size_t i = 1; i < large.size(); ++i) {
+                if (large[i].first == large[i - 1].first) {
+                    faces[large[i].second].flags |= kFaceDeleted;
+                    ++found;
+                }
             }
         }
-    }
-    return deleted;
+        deleted += found;
+    });
+    return deleted.load();
 }
 
 } // namespace
@@ -163,9 +192,11 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     coords.assign(positions.begin(), positions.end());
     reserveTouched(vertices, vertexCount);
     vertices.resize(vertexCount);
-    for (size_t i = 0; i < vertexCount; ++i) {
-        vertices[i].init(static_cast<uint32_t>(i));
-    }
+    zrmesh::parallelRanges(vertexCount, 1 << 16, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            vertices[i].init(static_cast<uint32_t>(i));
+        }
+    });
     // Areas of the triangles as read, on all threads; merges and moves are
     // rare, so only the faces they touch are measured again below.
     RawVector<float> areas = rawVector<float>(triangleCount);
@@ -297,22 +328,31 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     RawVector<float>().swap(areas);
 
     if (merges.any()) {
-        for (Face& face : faces) {
-            for (int32_t& v : face.vertexIds) {
-                v = static_cast<int32_t>(merges.find(static_cast<uint32_t>(v)));
+        merges.flatten();
+    }
+    // Every corner at the end of its merges, and the faces flagged bad or
+    // left with a repeated corner deleted, on every thread.
+    const std::vector<zrmesh::FaceFlags>& meshFlags = source->m_faceFlags;
+    std::atomic<int32_t> repeated{0};
+    zrmesh::parallelRanges(faces.size(), 1 << 16, [&](size_t first, size_t last) {
+        int32_t found = 0;
+        for (size_t t = first; t < last; ++t) {
+            Face& face = faces[t];
+            if (merges.any()) {
+                for (int32_t& v : face.vertexIds) {
+                    v = static_cast<int32_t>(merges.flatFind(static_cast<uint32_t>(v)));
+                }
+            }
+            if (t < meshFlags.size() && meshFlags[t].test(zrmesh::FaceBitBad)) {
+                face.flags |= kFaceDeleted;
+            } else if (!face.isDeleted() && face.hasRepeatedCorner()) {
+                face.flags |= kFaceDeleted;
+                ++found;
             }
         }
-    }
-    const std::vector<zrmesh::FaceFlags>& meshFlags = source->m_faceFlags;
-    for (size_t t = 0; t < faces.size(); ++t) {
-        Face& face = faces[t];
-        if (t < meshFlags.size() && meshFlags[t].test(zrmesh::FaceBitBad)) {
-            face.flags |= kFaceDeleted;
-        } else if (!face.isDeleted() && face.hasRepeatedCorner()) {
-            face.flags |= kFaceDeleted;
-            ++deleted;
-        }
-    }
+        repeated += found;
+    });
+    deleted += repeated.load();
 
     ZR_LOG("init--------begin remove same face \n");
     deleted += deleteDuplicateFaces(faces, vertexCount);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -89,18 +90,39 @@ void RepairMesh::createFaceVertexTopology()
     };
     // Every later pass reads positions by corner without a check.
     const size_t bound = std::min(vertexCount, coords.size());
-    for (size_t i = 0; i < faceCount; ++i) {
-        Face& f = faces[i];
-        if (f.isDeleted()) {
-            continue;
-        }
-        f.id = static_cast<int32_t>(i);
-        for (int32_t v : f.vertexIds) {
-            if (v < 0 || static_cast<size_t>(v) >= bound) {
-                throwFaceCorner(i, v, bound);
+    // Checked on every thread; the first face in order that fails is the
+    // one told.
+    auto badCorner = [&](size_t i) {
+        const Face& f = faces[i];
+        for (int k = 0; k < 3 && !f.isDeleted(); ++k) {
+            if (f.vertexIds[k] < 0 || static_cast<size_t>(f.vertexIds[k]) >= bound) {
+                return k;
             }
         }
+        return -1;
+    };
+    std::atomic<size_t> firstBad{faceCount};
+    zrmesh::parallelRanges(faceCount, kRowSlice, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last && i < firstBad.load(std::memory_order_relaxed); ++i) {
+            if (badCorner(i) >= 0) {
+                size_t seen = firstBad.load();
+                while (i < seen && !firstBad.compare_exchange_weak(seen, i)) {
+                }
+                return;
+            }
+        }
+    });
+    if (firstBad < faceCount) {
+        const size_t i = firstBad;
+        throwFaceCorner(i, faces[i].vertexIds[badCorner(i)], bound);
     }
+    zrmesh::parallelRanges(faceCount, kRowSlice, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            if (!faces[i].isDeleted()) {
+                faces[i].id = static_cast<int32_t>(i);
+            }
+        }
+    });
     // Counted and scattered on all threads; each row then sorted, which
     // gives the face order of a plain pass.
     auto forEachLiveCorner = [&](auto&& visit) {
@@ -209,7 +231,7 @@ void RepairMesh::createFaceEdgeTopology()
     }
     const size_t edgeCount = sliceBase[slices];
     reserveTouched(edges, edgeCount);
-    edges.resize(edgeCount, Edge(0, 0));
+    edges.resize(edgeCount);
     RawVector<uint32_t> counts = rawVector<uint32_t>(edgeCount);
     zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
         for (size_t sl = first; sl < last; ++sl) {

@@ -116,6 +116,31 @@ size_t expectSameAnswers(Soup& s, size_t stride = 1)
             return grid.size();
         }
     }
+    // The walk over the cells, in slices, gives each pair of the queries
+    // once: face i's partners above it.
+    std::vector<std::pair<uint32_t, uint32_t>> walked;
+    const size_t cells = grid.cellCount();
+    for (size_t c = 0; c < cells; c += 777) {
+        grid.forEachPair(c, std::min(cells, c + 777), [&](uint32_t a, uint32_t b) {
+            EXPECT_LT(a, b);
+            if (a % stride == 0) {
+                walked.emplace_back(a, b);
+            }
+        });
+    }
+    std::sort(walked.begin(), walked.end());
+    std::vector<std::pair<uint32_t, uint32_t>> queried;
+    std::vector<uint32_t> near;
+    for (size_t i = 0; i < s.faces.size(); i += stride) {
+        if (!s.faces[i].isDeleted()) {
+            grid.getFacesNear(i, static_cast<int64_t>(i), near);
+            for (uint32_t g : near) {
+                queried.emplace_back(static_cast<uint32_t>(i), g);
+            }
+        }
+    }
+    std::sort(queried.begin(), queried.end());
+    EXPECT_EQ(walked, queried);
     return grid.size();
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "BuildRows.h"
 #include "RepairFixtures.h"
 #include "RepairMesh.h"
 #include "zrmesh/Parallel.h"
@@ -225,6 +226,81 @@ TEST(RepairMeshInit, LaterDuplicatesInEitherWindingAreDeleted)
     EXPECT_NEAR(rm.faces[0].area, 0.5f, 1e-6f);
 }
 
+// A sheet large enough to be split among threads, with duplicates in both
+// windings, repeated corners, faces flagged bad and a pole vertex of more
+// than sixteen faces: every thread count deletes exactly the later copies,
+// as a plain pass over the faces in order does.
+TEST(RepairMeshInit, LargeMeshLosesItsDuplicatesAlikeOnEveryThreadCount)
+{
+    const int n = 260;
+    std::vector<Vector3> v;
+    for (int y = 0; y <= n; ++y) {
+        for (int x = 0; x <= n; ++x) {
+            v.emplace_back(static_cast<float>(x), static_cast<float>(y), 0.0f);
+        }
+    }
+    const uint32_t pole = static_cast<uint32_t>(v.size());
+    v.emplace_back(0.5f, 0.5f, 5.0f);
+    auto at = [&](int x, int y) { return static_cast<uint32_t>(y * (n + 1) + x); };
+    std::vector<Tri> tris;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            tris.push_back({at(x, y), at(x + 1, y), at(x + 1, y + 1)});
+            tris.push_back({at(x, y), at(x + 1, y + 1), at(x, y + 1)});
+        }
+    }
+    const size_t sheet = tris.size();
+    for (size_t k = 0; k < sheet; k += 97) {
+        const Tri t = tris[k];
+        tris.push_back(k % 2 ? Tri{t[1], t[2], t[0]} : Tri{t[0], t[2], t[1]});
+    }
+    for (size_t k = 5; k < sheet; k += 1013) {
+        tris.push_back({tris[k][0], tris[k][1], tris[k][0]});
+    }
+    for (int k = 0; k < 40; ++k) {
+        // Fans onto the pole, the first twenty twice.
+        tris.push_back({pole, at(k, 0), at(k + 1, 0)});
+        if (k < 20) {
+            tris.push_back({at(k + 1, 0), pole, at(k, 0)});
+        }
+    }
+    auto mesh = zrtest::makeMesh(v, tris);
+    mesh->m_faceFlags.resize(tris.size());
+    for (size_t k = 3; k < tris.size(); k += 4099) {
+        mesh->m_faceFlags[k].set(zrmesh::FaceBitBad, true);
+    }
+    // The plain pass: repeated corners and bad flags first, then every live
+    // face over the corners of an earlier live one.
+    std::vector<bool> expected(tris.size());
+    int32_t expectedCount = 0;
+    std::map<Tri, size_t> seen;
+    for (size_t k = 0; k < tris.size(); ++k) {
+        Tri key = tris[k];
+        const bool repeated = key[0] == key[1] || key[1] == key[2] || key[0] == key[2];
+        if (mesh->m_faceFlags[k].test(zrmesh::FaceBitBad) || repeated) {
+            expected[k] = true;
+            expectedCount += repeated ? 1 : 0;
+            continue;
+        }
+        std::sort(key.begin(), key.end());
+        if (!seen.emplace(key, k).second) {
+            expected[k] = true;
+            ++expectedCount;
+        }
+    }
+    for (unsigned threads : {1u, 3u, 0u}) {
+        SCOPED_TRACE(threads);
+        zrmesh::setThreadLimit(threads);
+        RepairMesh rm;
+        EXPECT_EQ(initQuietly(rm, mesh), expectedCount);
+        ASSERT_EQ(rm.faces.size(), tris.size());
+        for (size_t k = 0; k < tris.size(); ++k) {
+            ASSERT_EQ(rm.faces[k].isDeleted(), expected[k]) << "face " << k;
+        }
+    }
+    zrmesh::setThreadLimit(0);
+}
+
 TEST(RepairMeshInit, ZeroAreaFacesStayWithoutRepair)
 {
     // A sliver with three distinct corners on one line.
@@ -422,6 +498,27 @@ TEST(RepairMeshTopology, ErrorsReachTheCaller)
     EXPECT_THROW(rm.createTopology(), std::out_of_range);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ModelRepairData::createTopology --- failed"), std::string::npos);
+
+    // Several bad faces in a mesh split among threads: the first is told,
+    // whichever thread meets a bad face first.
+    RepairMesh large;
+    initQuietly(large, zrtest::makeGridBox(160));
+    ASSERT_GT(large.faces.size(), 4 * zrrepair::kRowSlice);
+    for (size_t f : {large.faces.size() - 5, size_t(70001), size_t(40007)}) {
+        large.faces[f].vertexIds[2] = -3;
+    }
+    for (unsigned threads : {1u, 0u}) {
+        zrmesh::setThreadLimit(threads);
+        testing::internal::CaptureStdout();
+        try {
+            large.createTopology();
+            ADD_FAILURE() << "no error";
+        } catch (const std::out_of_range& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("face 40007 names vertex -3 of ", 0), 0u) << e.what();
+        }
+        testing::internal::GetCapturedStdout();
+    }
+    zrmesh::setThreadLimit(0);
 }
 
 TEST(RepairMeshEdit, DeleteFaceUnlinksItFromItsNeighbours)

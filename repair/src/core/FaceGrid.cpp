@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/RunningSum.h"
 #include "zrmesh/Parallel.h"
 
 namespace zrrepair {
@@ -34,9 +35,10 @@ Point3i FaceGrid::firstCell(const FaceBox& box) const
 
 bool FaceGrid::setBoxes(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box)
 {
-    m_faces.assign(faces.size(), FaceCell());
-    std::vector<uint32_t>().swap(m_cellStart);
-    std::vector<uint32_t>().swap(m_cellFaces);
+    m_faces.clear();
+    m_faces.resize(faces.size());
+    RawVector<uint32_t>().swap(m_cellStart);
+    RawVector<uint32_t>().swap(m_cellFaces);
     if (faces.empty()) {
         return false;
     }
@@ -46,6 +48,7 @@ bool FaceGrid::setBoxes(const std::vector<Face>& faces, const Coords& coords, co
     zrmesh::parallelRanges(faces.size(), kSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             m_faces[i].box = faces[i].calBox(coords);
+            m_faces[i].first = Point3i();
         }
     });
     if (!SpatialHashTable::gridBox(
@@ -115,19 +118,34 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
     const bool finite = std::isfinite(boxSize.x) && std::isfinite(boxSize.y) && std::isfinite(boxSize.z);
     if (fit && finite) {
         // Cells about as large as a face's box, at most two per face.
+        // Summed in fixed slices on every thread; the sizes only shape the
+        // cells, never an answer.
+        const size_t sizeSlices = (slots + kSlice - 1) / kSlice;
+        std::vector<std::pair<double, size_t>> partial(sizeSlices, {0.0, 0});
+        zrmesh::parallelRanges(sizeSlices, 1, [&](size_t s0, size_t s1) {
+            for (size_t s = s0; s < s1; ++s) {
+                double sum = 0.0;
+                size_t n = 0;
+                for (size_t k = s * kSlice, end = std::min(slots, (s + 1) * kSlice); k < end; ++k) {
+                    const uint32_t i = faceAt(k);
+                    if (i == kNoFace) {
+                        continue;
+                    }
+                    const FaceBox& b = m_faces[i].box;
+                    if (!b.isEmpty()) {
+                        const zrmesh::Vector3 d = b.boxMax - b.boxMin;
+                        sum += std::max(d.x, std::max(d.y, d.z));
+                        ++n;
+                    }
+                }
+                partial[s] = {sum, n};
+            }
+        });
         double extent = 0.0;
         size_t live = 0;
-        for (size_t k = 0; k < slots; ++k) {
-            const uint32_t i = faceAt(k);
-            if (i == kNoFace) {
-                continue;
-            }
-            const FaceBox& b = m_faces[i].box;
-            if (!b.isEmpty()) {
-                const zrmesh::Vector3 d = b.boxMax - b.boxMin;
-                extent += std::max(d.x, std::max(d.y, d.z));
-                ++live;
-            }
+        for (const auto& p : partial) {
+            extent += p.first;
+            live += p.second;
         }
         double cell = live > 0 ? extent / static_cast<double>(live) : 0.0;
         if (cell > 0.0 && std::isfinite(cell)) {
@@ -180,31 +198,15 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
                static_cast<uint64_t>(z);
     };
 
-    // Entries per slice of faces, then (cell, face) keys filled slice by
-    // slice and sorted: cell-major, faces ascending within a cell.
+    // Entries counted per cell (and per slice of faces, for the limit) on
+    // every thread; cell c's count goes to m_cellStart[c + 1].
     const size_t slices = (slots + kSlice - 1) / kSlice;
     std::vector<uint64_t> sliceStart(slices + 1, 0);
-    zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
-        for (size_t s = s0; s < s1; ++s) {
-            uint64_t n = 0;
-            for (size_t k = s * kSlice, end = std::min(slots, (s + 1) * kSlice); k < end; ++k) {
-                const uint32_t i = faceAt(k);
-                if (i != kNoFace) {
-                    const Block b = blockOf(i);
-                    n += b.count();
-                    // The first cell the queries compare against.
-                    m_faces[i].first = b.lo;
-                }
-            }
-            sliceStart[s + 1] = n;
-        }
+    m_cellStart.resize(cells + 1);
+    zrmesh::parallelRanges(cells + 1, 1 << 16, [&](size_t c0, size_t c1) {
+        std::fill(m_cellStart.begin() + static_cast<std::ptrdiff_t>(c0),
+                  m_cellStart.begin() + static_cast<std::ptrdiff_t>(c1), 0u);
     });
-    for (size_t s = 0; s < slices; ++s) {
-        sliceStart[s + 1] += sliceStart[s];
-    }
-    if (sliceStart[slices] >= UINT32_MAX) {
-        throw std::length_error("FaceGrid: too many entries");
-    }
     // Every (cell, face) entry of the filed faces in order; visit(cell, face).
     auto forEachEntry = [&](size_t first, size_t last, auto&& visit) {
         for (size_t k = first; k < last; ++k) {
@@ -222,46 +224,73 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
             }
         }
     };
-    if (sliceStart[slices] < (uint64_t(1) << 20) || zrmesh::threadCount() <= 1) {
-        // Few entries: counted into their cells on this thread, faces in
-        // order, which is the sorted order without a sort.
-        m_cellStart.assign(cells + 1, 0);
-        forEachEntry(0, slots, [&](uint64_t cell, size_t) { ++m_cellStart[cell + 1]; });
-        for (uint64_t c = 0; c < cells; ++c) {
-            m_cellStart[c + 1] += m_cellStart[c];
+    zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
+        for (size_t s = s0; s < s1; ++s) {
+            uint64_t n = 0;
+            for (size_t k = s * kSlice, end = std::min(slots, (s + 1) * kSlice); k < end; ++k) {
+                const uint32_t i = faceAt(k);
+                if (i != kNoFace) {
+                    const Block b = blockOf(i);
+                    const uint64_t entries = b.count();
+                    n += entries;
+                    // The first cell the queries compare against.
+                    m_faces[i].first = b.lo;
+                }
+            }
+            sliceStart[s + 1] = n;
         }
-        m_cellFaces.resize(m_cellStart[cells]);
+    });
+    for (size_t s = 0; s < slices; ++s) {
+        sliceStart[s + 1] += sliceStart[s];
+    }
+    if (sliceStart[slices] >= UINT32_MAX) {
+        throw std::length_error("FaceGrid: too many entries");
+    }
+    zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
+        forEachEntry(s0 * kSlice, std::min(slots, s1 * kSlice), [&](uint64_t cell, size_t) {
+            __atomic_fetch_add(&m_cellStart[cell + 1], 1u, __ATOMIC_RELAXED);
+        });
+    });
+    // Counts made starts, on every thread.
+    runningSum(
+        cells, [&](size_t c) { return m_cellStart[c + 1]; },
+        [&](size_t c, uint64_t before) { m_cellStart[c + 1] += static_cast<uint32_t>(before); });
+    m_cellFaces.resize(m_cellStart[cells]);
+    if (sliceStart[slices] < (uint64_t(1) << 20) || zrmesh::threadCount() <= 1) {
+        // Few entries: dealt into their cells on this thread, faces in
+        // order, which is the sorted order without a sort.
         std::vector<uint32_t> at(m_cellStart.begin(), m_cellStart.end() - 1);
         forEachEntry(0, slots, [&](uint64_t cell, size_t i) { m_cellFaces[at[cell]++] = static_cast<uint32_t>(i); });
         return;
     }
-    std::vector<uint64_t> keys(sliceStart[slices]);
+    // Dealt on every thread, each cell's next free slot moving from its
+    // start to the next cell's start; then every cell's run sorted, and the
+    // starts, moved on by one cell, shifted back.
     zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
-        for (size_t s = s0; s < s1; ++s) {
-            uint64_t at = sliceStart[s];
-            forEachEntry(s * kSlice, std::min(slots, (s + 1) * kSlice),
-                         [&](uint64_t cell, size_t i) { keys[at++] = cell << 32 | i; });
-        }
+        forEachEntry(s0 * kSlice, std::min(slots, s1 * kSlice), [&](uint64_t cell, size_t i) {
+            const uint32_t slot = __atomic_fetch_add(&m_cellStart[cell], 1u, __ATOMIC_RELAXED);
+            m_cellFaces[slot] = static_cast<uint32_t>(i);
+        });
     });
-    zrmesh::parallelSort(keys);
-    m_cellFaces.resize(keys.size());
-    zrmesh::parallelRanges(keys.size(), 1 << 16, [&](size_t first, size_t last) {
-        for (size_t k = first; k < last; ++k) {
-            m_cellFaces[k] = static_cast<uint32_t>(keys[k]);
-        }
-    });
-    // Cell c starts at its first key; an empty cell where the next one does.
-    m_cellStart.resize(cells + 1);
-    zrmesh::parallelRanges(cells + 1, 1 << 14, [&](size_t c0, size_t c1) {
-        size_t k = static_cast<size_t>(
-            std::lower_bound(keys.begin(), keys.end(), static_cast<uint64_t>(c0) << 32) - keys.begin());
+    zrmesh::parallelRanges(cells, 1 << 14, [&](size_t c0, size_t c1) {
+        uint32_t begin = c0 == 0 ? 0u : m_cellStart[c0 - 1];
         for (size_t c = c0; c < c1; ++c) {
-            while (k < keys.size() && (keys[k] >> 32) < c) {
-                ++k;
+            uint32_t* first = m_cellFaces.data() + begin;
+            uint32_t* last = m_cellFaces.data() + m_cellStart[c];
+            if (last - first <= 16) {
+                for (uint32_t* p = first + 1; p < last; ++p) {
+                    for (uint32_t* q = p; q > first && q[0] < q[-1]; --q) {
+                        std::swap(q[0], q[-1]);
+                    }
+                }
+            } else {
+                std::sort(first, last);
             }
-            m_cellStart[c] = static_cast<uint32_t>(k);
+            begin = m_cellStart[c];
         }
     });
+    std::copy_backward(m_cellStart.begin(), m_cellStart.end() - 1, m_cellStart.end());
+    m_cellStart[0] = 0;
 }
 
 Point3i FaceGrid::scanCell(const FaceBox& box) const

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "Face.h"
+#include "core/DefaultInitAllocator.h"
 #include "core/SpatialHash.h"
 #include "zrmesh/AABB.h"
 #include "zrmesh/Vector3.h"
@@ -40,6 +42,15 @@ public:
     // The filed faces whose boxes overlap the box (touching counts), each
     // once, in no set order; out is emptied first. For any box.
     size_t getFacesOverlapping(const FaceBox& box, std::vector<uint32_t>& out) const;
+    // Number of cells; the pair walk below takes them in slices.
+    size_t cellCount() const { return m_cellStart.empty() ? 0 : m_cellStart.size() - 1; }
+    // Calls visit(a, b), a < b, for every pair of filed faces whose boxes
+    // overlap (touching counts) and whose first shared cell lies in
+    // [firstCell, lastCell): over all cells, each pair once, the pairs that
+    // getFacesNear(a, a) gives. Walking cell by cell reads each cell's
+    // faces once instead of once per query; safe on several threads.
+    template <class Visit>
+    void forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) const;
     // Sorting by this key puts faces met from the query face's box in the
     // order getFacesInBox gives them.
     uint64_t scanKey(size_t query, uint32_t face) const;
@@ -78,13 +89,52 @@ private:
     // Per face: its box and the first cell of its block, kept inside the
     // grid, side by side since a query reads both of every candidate.
     struct FaceCell {
-        FaceBox box;
-        Point3i first;
+        // Made unwritten: the slots are filled on the pool.
+        FaceCell() noexcept {}
+        union {
+            FaceBox box;
+        };
+        union {
+            Point3i first;
+        };
     };
     std::vector<FaceCell> m_faces;
     // Cell c holds m_cellFaces[m_cellStart[c] .. m_cellStart[c + 1]).
-    std::vector<uint32_t> m_cellStart;
-    std::vector<uint32_t> m_cellFaces;
+    RawVector<uint32_t> m_cellStart;
+    RawVector<uint32_t> m_cellFaces;
 };
+
+template <class Visit>
+void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) const
+{
+    const uint64_t sizeY = static_cast<uint64_t>(m_size.y);
+    const uint64_t sizeZ = static_cast<uint64_t>(m_size.z);
+    for (size_t c = firstCell; c < lastCell; ++c) {
+        const uint32_t begin = m_cellStart[c];
+        const uint32_t end = m_cellStart[c + 1];
+        if (end - begin < 2) {
+            continue;
+        }
+        const int32_t z = static_cast<int32_t>(c % sizeZ);
+        const int32_t y = static_cast<int32_t>(c / sizeZ % sizeY);
+        const int32_t x = static_cast<int32_t>(c / sizeZ / sizeY);
+        for (uint32_t p = begin; p + 1 < end; ++p) {
+            const uint32_t a = m_cellFaces[p];
+            const FaceCell& fa = m_faces[a];
+            for (uint32_t q = p + 1; q < end; ++q) {
+                const uint32_t b = m_cellFaces[q];
+                const FaceCell& fb = m_faces[b];
+                // Taken in the first cell both blocks share, so once.
+                if (x != std::max(fa.first.x, fb.first.x) || y != std::max(fa.first.y, fb.first.y) ||
+                    z != std::max(fa.first.z, fb.first.z)) {
+                    continue;
+                }
+                if (fa.box.overlaps(fb.box)) {
+                    visit(a, b);
+                }
+            }
+        }
+    }
+}
 
 } // namespace zrrepair

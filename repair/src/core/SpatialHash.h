@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "Face.h"
 #include "zrmesh/AABB.h"
+#include "zrmesh/Parallel.h"
 #include "zrmesh/Vector3.h"
 
 namespace zrrepair {
@@ -108,13 +110,27 @@ public:
             out = given;
             return true;
         }
-        zrmesh::AABB all = zrmesh::AABB::invalid;
-        for (size_t i = 0; i < count; ++i) {
-            const FaceBox& b = boxOf(i);
-            if (!b.isEmpty()) {
-                all.merge(b.boxMin);
-                all.merge(b.boxMax);
+        // Minima and maxima come out the same in any order: slices of the
+        // boxes are merged on every thread.
+        constexpr size_t kSlice = 1 << 14;
+        const size_t slices = (count + kSlice - 1) / kSlice;
+        std::vector<zrmesh::AABB> parts(slices, zrmesh::AABB::invalid);
+        zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
+            for (size_t s = s0; s < s1; ++s) {
+                zrmesh::AABB part = zrmesh::AABB::invalid;
+                for (size_t i = s * kSlice, end = std::min(count, (s + 1) * kSlice); i < end; ++i) {
+                    const FaceBox& b = boxOf(i);
+                    if (!b.isEmpty()) {
+                        part.merge(b.boxMin);
+                        part.merge(b.boxMax);
+                    }
+                }
+                parts[s] = part;
             }
+        });
+        zrmesh::AABB all = zrmesh::AABB::invalid;
+        for (const zrmesh::AABB& part : parts) {
+            all.merge(part);
         }
         if (all.min.x > all.max.x) {
             return false;

@@ -241,6 +241,27 @@ TEST(Parallel, ExceptionsOfEveryShapeReachTheCaller)
                                         }
                                     }),
                      std::runtime_error);
+        // The lowest failing index wins however the pool splits the range,
+        // and every piece below it has run.
+        for (int round = 0; round < 20; ++round) {
+            std::vector<std::atomic<int>> ran(100000);
+            try {
+                parallelRanges(ran.size(), 16, [&](size_t b, size_t e) {
+                    for (size_t i = b; i < e; ++i) {
+                        if (i % 9973 == 9972) {
+                            throw std::runtime_error(std::to_string(i));
+                        }
+                        ++ran[i];
+                    }
+                });
+                FAIL() << "no exception";
+            } catch (const std::runtime_error& e) {
+                ASSERT_STREQ(e.what(), "9972");
+            }
+            for (size_t i = 0; i < 9972; ++i) {
+                ASSERT_EQ(ran[i], 1) << i;
+            }
+        }
         // The lowest failing chunk wins, whatever finished first.
         try {
             parallelChunks(100, 10, [](size_t k, size_t, size_t) {

@@ -30,7 +30,9 @@ void runInOrder(size_t count, const std::function<void(size_t)>& body, const std
 
 // body(begin, end) over pieces of [0, count) that the pool balances, in any
 // order and on any thread; pieces of fewer than `grain` items are not split
-// off, so a short range runs on the caller alone.
+// off, so a short range runs on the caller alone. A piece stops at its
+// first exception; the one of the lowest failing index is thrown again here
+// once the pieces below it have finished.
 template <class Body>
 void parallelRanges(size_t count, size_t grain, Body body)
 {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -66,9 +67,33 @@ void runRanges(size_t count, size_t grain, const std::function<void(size_t, size
     // An isolated context: a loop that fails around this one must not
     // cancel it half done, or its caller would go on with holes.
     tbb::task_group_context context(tbb::task_group_context::isolated);
+    // The failing piece that starts lowest holds the lowest failing index
+    // (the pieces before it ran clean), so its exception is the same on
+    // every run however the pool split the range. Pieces above it are
+    // skipped; those below still run, one of them may fail lower.
+    std::mutex errorLock;
+    std::exception_ptr error;
+    std::atomic<size_t> failedAt{SIZE_MAX};
     tbb::parallel_for(
         tbb::blocked_range<size_t>(0, count, grain),
-        [&](const tbb::blocked_range<size_t>& r) { body(r.begin(), r.end()); }, tbb::auto_partitioner(), context);
+        [&](const tbb::blocked_range<size_t>& r) {
+            if (r.begin() > failedAt.load(std::memory_order_relaxed)) {
+                return;
+            }
+            try {
+                body(r.begin(), r.end());
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(errorLock);
+                if (r.begin() < failedAt.load(std::memory_order_relaxed)) {
+                    failedAt = r.begin();
+                    error = std::current_exception();
+                }
+            }
+        },
+        tbb::auto_partitioner(), context);
+    if (error) {
+        std::rethrow_exception(error);
+    }
 }
 
 void runSlots(size_t slots, const std::function<void(size_t)>& job)

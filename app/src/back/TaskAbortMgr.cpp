@@ -34,19 +34,14 @@ TaskAbortMgr::Question TaskAbortMgr::setQuestion(Question q)
 
 TaskAbortMgr::TaskAbortMgr()
 {
-    TaskMgr* mgr = Singleton<TaskMgr>::instance();
-    connect(mgr, &TaskMgr::taskStarted, this, &TaskAbortMgr::onTaskStarted);
-    connect(mgr, &TaskMgr::taskStoped, this, &TaskAbortMgr::onTaskStoped);
-    m_task = mgr->currentTask();
+    connect(Singleton<TaskMgr>::instance(), &TaskMgr::taskStoped, this, &TaskAbortMgr::onTaskStoped);
 }
 
-void TaskAbortMgr::onTaskStarted(TaskBase* task) { m_task = task; }
+// The running task is read from the task thread's own record (runningTask),
+// which knows a task before its queued start arrives.
+void TaskAbortMgr::onTaskStarted(TaskBase*) {}
 
-void TaskAbortMgr::onTaskStoped()
-{
-    m_task = nullptr;
-    ++m_stops;
-}
+void TaskAbortMgr::onTaskStoped() { ++m_stops; }
 
 // The task thread's own record, not the queued start: a task handed over a
 // moment ago is running already, before its start reaches this thread.

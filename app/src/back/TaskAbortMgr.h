@@ -44,7 +44,6 @@ public slots:
 private:
     TaskBase* runningTask() const;
 
-    TaskBase* m_task = nullptr;
     // Counts the ends of tasks: a task object may run again while a box is
     // open, which is another run.
     unsigned m_stops = 0;

@@ -134,8 +134,8 @@ void ModelRepairImpl::rememberCheck(CheckMemo& memo) const
     memo.edits = repairMesh.edits();
     memo.holesFromCheck = true;
     rememberCornerTable(memo);
-    memo.faceState = rawVector<int32_t>(faces.size());
-    int32_t* state = memo.faceState.data();
+    memo.faceState = rawVector<uint8_t>(faces.size());
+    uint8_t* state = memo.faceState.data();
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             state[i] = faceStateOf(faces[i]);

@@ -100,10 +100,11 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     checkNoiseShells();
     report(6);
     intersectStep(lend ? &last : nullptr, oldShells);
-    writeCornerTable();
-    report(7);
+    // What the last check left goes before the corner table comes.
     std::vector<int32_t>().swap(oldShells);
     last = CheckMemo();
+    writeCornerTable();
+    report(7);
 
     assembleRecord(check, errEdgeCount);
     report(8);

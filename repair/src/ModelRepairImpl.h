@@ -76,12 +76,12 @@ public:
     bool isTwoAdjFaceOverlay(int32_t edge, const Face& f, const Face& g) const;
     void setFaceShellId();
     int32_t checkNormal();
-    void seachFaceByNormal(uint32_t seed, int32_t shellId, antiNormal_t& region, std::vector<uint8_t>& state,
+    // Appends the faces of the seed's region, in the order of the flood.
+    void seachFaceByNormal(uint32_t seed, int32_t shellId, std::vector<int32_t>& region, std::vector<uint8_t>& state,
                            std::vector<uint32_t>& stack);
     // The smallest face id next to the region that lies in another region of
     // the same shell; -1 when there is none.
-    int64_t getAdjFaceByNormal(const std::vector<int32_t>& regionFaces, const std::vector<int32_t>& labels,
-                               int32_t label) const;
+    int64_t getAdjFaceByNormal(IdSpan<int32_t> regionFaces, const std::vector<int32_t>& labels, int32_t label) const;
     // Finds the boundary loops of every shell and classifies them into
     // holes; fills holes and stitchEdges.
     void checkHoles();

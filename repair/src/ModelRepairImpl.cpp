@@ -5,6 +5,10 @@
 #include <cmath>
 #include <numeric>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "BuildRows.h"
 #include "Intersect.h"
 #include "RepairLog.h"
@@ -24,6 +28,16 @@ constexpr int kCheckProgress[3][9] = {
     {55, 60, 65, 70, 75, 80, 85, 90, 95},
     {4, 6, 8, 10, 12, 14, 16, 18, 20},
 };
+
+// Gives the pages of freed blocks back to the system. The allocator keeps
+// those of blocks below its mapping threshold, while large new blocks come
+// from fresh pages: before a large allocation both would count in the peak.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -103,6 +117,7 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     // What the last check left goes before the corner table comes.
     std::vector<int32_t>().swap(oldShells);
     last = CheckMemo();
+    releaseFreedMemory();
     writeCornerTable();
     report(7);
 

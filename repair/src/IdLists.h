@@ -117,6 +117,9 @@ public:
     {
         clear();
         const size_t rows = counts.size();
+        // Headroom for rows and ids a repair appends; unwritten, it stays
+        // out of memory.
+        m_offsets.reserve(withHeadroom(rows + 1));
         m_offsets.resize(rows + 1);
         // Offsets written on every thread; 32 bits hold them when the total
         // fits.
@@ -128,6 +131,7 @@ public:
             throw std::length_error("IdLists: too many ids");
         }
         m_offsets[rows] = static_cast<uint32_t>(total);
+        m_data.reserve(withHeadroom(static_cast<size_t>(total)));
         m_data.resize(static_cast<size_t>(total));
     }
 

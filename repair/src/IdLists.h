@@ -224,9 +224,10 @@ public:
         std::fill(m_data.data() + m_offsets[row], m_data.data() + (m_offsets[row + 1] & ~kMoved), kEmpty);
     }
 
+    // The pools' room beyond their rows is left unwritten and not counted.
     size_t memoryBytes() const
     {
-        size_t bytes = m_offsets.capacity() * sizeof(uint32_t) + m_data.capacity() * sizeof(T);
+        size_t bytes = m_offsets.size() * sizeof(uint32_t) + m_data.size() * sizeof(T);
         for (const auto& moved : m_moved) {
             bytes += moved.second.capacity() * sizeof(T) + 32;
         }

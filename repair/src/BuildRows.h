@@ -10,8 +10,8 @@
 namespace zrrepair {
 
 // Below this many rows a pass runs on the calling thread alone. Small, so
-// that the meshes of a few ten thousand faces share out their passes too.
-constexpr size_t kRowSlice = 1 << 12;
+// that meshes of a few thousand faces share out their passes too.
+constexpr size_t kRowSlice = 1 << 10;
 
 // Builds every row in one pass: slices of consecutive rows are collected
 // on their own threads, then copied into the pool in row order.

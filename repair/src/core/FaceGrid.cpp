@@ -11,7 +11,7 @@ namespace zrrepair {
 
 namespace {
 
-constexpr size_t kSlice = 4096;
+constexpr size_t kSlice = 1024;
 constexpr uint32_t kNoFace = ~0u;
 
 } // namespace

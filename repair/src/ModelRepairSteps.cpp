@@ -440,7 +440,7 @@ bool ModelRepairImpl::updateRepairMeshData()
         start[s + 1] = start[s] + shells[s].faces.size();
     }
     const size_t slots = start[shellCount];
-    constexpr size_t kSlice = 1 << 14;
+    constexpr size_t kSlice = 1 << 12;
     const size_t slices = (slots + kSlice - 1) / kSlice;
     // Calls visit(slot, face) for the live faces of slice k, in order.
     auto forSlice = [&](size_t k, auto&& visit) {

@@ -45,9 +45,12 @@ int32_t ModelRepairImpl::checkNormal()
         }
         antiNormal_t region;
         seachFaceByNormal(static_cast<uint32_t>(i), faces[i].shellId, region, state, stack);
-        for (int32_t f : region.faces) {
-            labels[static_cast<size_t>(f)] = static_cast<int32_t>(regions.size());
-        }
+        const int32_t label = static_cast<int32_t>(regions.size());
+        zrmesh::parallelRanges(region.faces.size(), kRowSlice, [&](size_t first, size_t last) {
+            for (size_t k = first; k < last; ++k) {
+                labels[static_cast<size_t>(region.faces[k])] = label;
+            }
+        });
         regions.push_back(std::move(region));
     }
     // Areas summed in face order (a sequential read), in double.

@@ -13,37 +13,33 @@ namespace zrrepair {
 // that meshes of a few thousand faces share out their passes too.
 constexpr size_t kRowSlice = 1 << 10;
 
-// Builds every row in one pass: slices of consecutive rows are collected
-// on their own threads, then copied into the pool in row order.
-// collect(row, list) fills the list of one row in its final order.
+// Builds every row in two passes over slices of consecutive rows on every
+// thread: one counts each row, the other collects it again straight into
+// the pool. Collecting twice is cheaper than holding the rows in per-thread
+// blocks meanwhile: those land in the workers' own heaps, which keep the
+// memory after it is freed, and so would add the size of the rows to the
+// run's peak. collect(row, list) fills the list of one row in its final
+// order, the same on both passes.
 template <typename T, typename Collect>
 void buildRows(IdLists<T>& lists, size_t rows, Collect collect)
 {
     const size_t slices = std::max<size_t>(1, std::min<size_t>(4 * zrmesh::threadCount(), rows / kRowSlice));
-    std::vector<std::vector<T>> data(slices);
-    std::vector<uint32_t> counts(rows, 0);
-    zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
-        std::vector<T> list;
-        for (size_t s = first; s < last; ++s) {
-            std::vector<T>& out = data[s];
-            for (size_t r = rows * s / slices; r < rows * (s + 1) / slices; ++r) {
+    RawVector<uint32_t> counts = rawVector<uint32_t>(rows);
+    auto forEachRow = [&](auto&& take) {
+        zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
+            std::vector<T> list;
+            list.reserve(64);
+            for (size_t r = rows * first / slices; r < rows * last / slices; ++r) {
                 list.clear();
                 collect(r, list);
-                counts[r] = static_cast<uint32_t>(list.size());
-                out.insert(out.end(), list.begin(), list.end());
+                take(r, list);
             }
-        }
-    });
+        });
+    };
+    forEachRow([&](size_t r, const std::vector<T>& list) { counts[r] = static_cast<uint32_t>(list.size()); });
     lists.allocateForFill(counts);
-    std::vector<uint32_t>().swap(counts);
-    zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
-        for (size_t s = first; s < last; ++s) {
-            if (!data[s].empty()) {
-                std::copy(data[s].begin(), data[s].end(), lists.rowData(rows * s / slices));
-            }
-            std::vector<T>().swap(data[s]);
-        }
-    });
+    RawVector<uint32_t>().swap(counts);
+    forEachRow([&](size_t r, const std::vector<T>& list) { std::copy(list.begin(), list.end(), lists.rowData(r)); });
 }
 
 } // namespace zrrepair

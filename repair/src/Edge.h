@@ -14,19 +14,17 @@ enum EdgeFlag : uint32_t {
     kEdgeManyFaces = 0x80
 };
 
-// An undirected edge; its faces live in the repair mesh (edgeFaceIds).
+// An undirected edge; its id is its index in the repair mesh's list, and its
+// faces live in the repair mesh (edgeFaceIds).
 struct Edge {
-    int32_t id;
-    uint32_t flags;
     int32_t vMin;
     int32_t vMax;
+    uint32_t flags;
 
     // All zero as a list's room (resize clears it at memory speed); every
     // edge in use is made by the constructor below.
     Edge() = default;
-    Edge(int32_t a, int32_t b, int32_t edgeId = -1) : id(edgeId), flags(0), vMin(std::min(a, b)), vMax(std::max(a, b))
-    {
-    }
+    Edge(int32_t a, int32_t b) : vMin(std::min(a, b)), vMax(std::max(a, b)), flags(0) {}
 
     bool joins(int32_t a, int32_t b) const { return vMin == std::min(a, b) && vMax == std::max(a, b); }
     bool hasVertex(int32_t v) const { return vMin == v || vMax == v; }

@@ -35,13 +35,7 @@ void Face::calPerimeter(const Coords& coords)
 
 FaceBox Face::calBox(const Coords& coords) const
 {
-    const Vector3& p0 = coords.at(vertexIds[0]);
-    const Vector3& p1 = coords.at(vertexIds[1]);
-    const Vector3& p2 = coords.at(vertexIds[2]);
-    FaceBox box;
-    box.boxMin = Vector3(std::min({p0.x, p1.x, p2.x}), std::min({p0.y, p1.y, p2.y}), std::min({p0.z, p1.z, p2.z}));
-    box.boxMax = Vector3(std::max({p0.x, p1.x, p2.x}), std::max({p0.y, p1.y, p2.y}), std::max({p0.z, p1.z, p2.z}));
-    return box;
+    return FaceBox::of(coords.at(vertexIds[0]), coords.at(vertexIds[1]), coords.at(vertexIds[2]));
 }
 
 float Face::calSignedVolume(const Coords& coords, const Vector3& origin) const

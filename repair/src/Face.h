@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,15 @@ struct FaceBox {
     {
         return boxMin.x <= other.boxMax.x && other.boxMin.x <= boxMax.x && boxMin.y <= other.boxMax.y &&
                other.boxMin.y <= boxMax.y && boxMin.z <= other.boxMax.z && other.boxMin.z <= boxMax.z;
+    }
+    static FaceBox of(const zrmesh::Vector3& p0, const zrmesh::Vector3& p1, const zrmesh::Vector3& p2)
+    {
+        FaceBox box;
+        box.boxMin = zrmesh::Vector3(std::min({p0.x, p1.x, p2.x}), std::min({p0.y, p1.y, p2.y}),
+                                     std::min({p0.z, p1.z, p2.z}));
+        box.boxMax = zrmesh::Vector3(std::max({p0.x, p1.x, p2.x}), std::max({p0.y, p1.y, p2.y}),
+                                     std::max({p0.z, p1.z, p2.z}));
+        return box;
     }
 };
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 
 #include "BoundaryGraph.h"
 #include "BuildRows.h"
@@ -92,10 +93,10 @@ void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& 
 {
     const std::vector<Face>& faces = repairMesh.faces;
     perShell.assign(shells.size(), {});
-    // Per face: the shell whose list holds it and its place there; -1 for
-    // a deleted face, -2 for a live face in no list. Edges are then read in
-    // edge order against these small arrays rather than face by face in the
-    // scattered order of the shell lists.
+    // Per face: the shell whose list holds it; -1 for a deleted face, -2
+    // for a live face in no list. Edges are then read in edge order against
+    // this array rather than face by face in the scattered order of the
+    // shell lists.
     constexpr int32_t kDeleted = -1;
     constexpr int32_t kUnlisted = -2;
     std::vector<int32_t> shellOf(faces.size());
@@ -104,14 +105,11 @@ void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& 
             shellOf[i] = faces[i].isDeleted() ? kDeleted : kUnlisted;
         }
     });
-    std::vector<uint32_t> place(faces.size(), 0);
     for (size_t s = 0; s < shells.size(); ++s) {
-        const std::vector<int32_t>& list = shells[s].faces;
-        for (size_t k = 0; k < list.size(); ++k) {
-            const size_t f = static_cast<size_t>(list[k]);
+        for (const int32_t fi : shells[s].faces) {
+            const size_t f = static_cast<size_t>(fi);
             if (shellOf.at(f) == kUnlisted) {
                 shellOf[f] = static_cast<int32_t>(s);
-                place[f] = static_cast<uint32_t>(k);
             }
         }
     }
@@ -124,6 +122,31 @@ void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& 
         }
         return !onEdge.empty();
     });
+    // The places in their lists of the faces on those edges only: a place
+    // for every face would add to the repair's peak memory.
+    constexpr uint32_t kNoPlace = ~0u;
+    std::vector<bool> onCandidate(faces.size(), false);
+    std::unordered_map<uint32_t, uint32_t> place;
+    for (int32_t e : candidates) {
+        for (uint32_t g : repairMesh.edgeFaceIds[static_cast<size_t>(e)]) {
+            if (shellOf[g] >= 0) {
+                onCandidate[g] = true;
+                place.emplace(g, kNoPlace);
+            }
+        }
+    }
+    if (!place.empty()) {
+        for (size_t s = 0; s < shells.size(); ++s) {
+            const std::vector<int32_t>& list = shells[s].faces;
+            for (size_t k = 0; k < list.size(); ++k) {
+                const size_t f = static_cast<size_t>(list[k]);
+                if (onCandidate[f] && shellOf[f] == static_cast<int32_t>(s)) {
+                    uint32_t& at = place[static_cast<uint32_t>(f)];
+                    at = std::min(at, static_cast<uint32_t>(k));
+                }
+            }
+        }
+    }
     // An edge borders a shell when it has one live face; two not both of
     // the shell; or more, exactly one of the shell. It is reached first
     // from the earliest of the shell's faces on it, in slot order.
@@ -154,7 +177,7 @@ void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& 
             for (uint32_t g : live) {
                 if (shellOf[g] == s) {
                     ++own;
-                    uint64_t at = 3 * static_cast<uint64_t>(place[g]) + static_cast<uint64_t>(faces[g].edgeSlot(e));
+                    uint64_t at = 3 * static_cast<uint64_t>(place.at(g)) + static_cast<uint64_t>(faces[g].edgeSlot(e));
                     key = std::min(key, at);
                 }
             }

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <numeric>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "BuildRows.h"
 #include "Intersect.h"
 #include "RepairLog.h"
@@ -24,6 +28,16 @@ constexpr int kCheckProgress[3][9] = {
     {55, 60, 65, 70, 75, 80, 85, 90, 95},
     {4, 6, 8, 10, 12, 14, 16, 18, 20},
 };
+
+// Gives the pages of freed blocks back to the system. The allocator keeps
+// those of blocks below its mapping threshold, while large new blocks come
+// from fresh pages: before a large allocation both would count in the peak.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -100,10 +114,12 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     checkNoiseShells();
     report(6);
     intersectStep(lend ? &last : nullptr, oldShells);
-    writeCornerTable();
-    report(7);
+    // What the last check left goes before the corner table comes.
     std::vector<int32_t>().swap(oldShells);
     last = CheckMemo();
+    releaseFreedMemory();
+    writeCornerTable();
+    report(7);
 
     assembleRecord(check, errEdgeCount);
     report(8);
@@ -134,8 +150,8 @@ void ModelRepairImpl::rememberCheck(CheckMemo& memo) const
     memo.edits = repairMesh.edits();
     memo.holesFromCheck = true;
     rememberCornerTable(memo);
-    memo.faceState = rawVector<int32_t>(faces.size());
-    int32_t* state = memo.faceState.data();
+    memo.faceState = rawVector<uint8_t>(faces.size());
+    uint8_t* state = memo.faceState.data();
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             state[i] = faceStateOf(faces[i]);

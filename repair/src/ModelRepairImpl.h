@@ -76,12 +76,12 @@ public:
     bool isTwoAdjFaceOverlay(int32_t edge, const Face& f, const Face& g) const;
     void setFaceShellId();
     int32_t checkNormal();
-    void seachFaceByNormal(uint32_t seed, int32_t shellId, antiNormal_t& region, std::vector<uint8_t>& state,
+    // Appends the faces of the seed's region, in the order of the flood.
+    void seachFaceByNormal(uint32_t seed, int32_t shellId, std::vector<int32_t>& region, std::vector<uint8_t>& state,
                            std::vector<uint32_t>& stack);
     // The smallest face id next to the region that lies in another region of
     // the same shell; -1 when there is none.
-    int64_t getAdjFaceByNormal(const std::vector<int32_t>& regionFaces, const std::vector<int32_t>& labels,
-                               int32_t label) const;
+    int64_t getAdjFaceByNormal(IdSpan<int32_t> regionFaces, const std::vector<int32_t>& labels, int32_t label) const;
     // Finds the boundary loops of every shell and classifies them into
     // holes; fills holes and stitchEdges.
     void checkHoles();
@@ -138,10 +138,11 @@ private:
         // triangle count then.
         uint64_t cornerStamp = 0;
         size_t meshTriangles = 0;
-        // Per face: kGone when deleted, else its corner 1. Between checks an
-        // old face changes only by being deleted or flipped, and a flip
-        // moves corner 1 (the corners of a live face differ).
-        RawVector<int32_t> faceState;
+        // Per face: kGone when deleted, else whether corner 1 is below
+        // corner 2. Between checks an old face changes only by being deleted
+        // or flipped, and a flip swaps corners 1 and 2 (the corners of a live
+        // face differ); a byte tells that as well as the corner would.
+        RawVector<uint8_t> faceState;
         // The holes are still the check's: no hole search since found others.
         bool holesFromCheck = false;
         // The cutting pairs in the order the check met them; only when
@@ -149,8 +150,11 @@ private:
         bool pairsValid = false;
         std::vector<CutPair> pairs;
     };
-    static constexpr int32_t kGone = -1;
-    static int32_t faceStateOf(const Face& f) { return f.isDeleted() ? kGone : f.vertexIds[1]; }
+    static constexpr uint8_t kGone = 2;
+    static uint8_t faceStateOf(const Face& f)
+    {
+        return f.isDeleted() ? kGone : static_cast<uint8_t>(f.vertexIds[1] < f.vertexIds[2] ? 1 : 0);
+    }
 
     // The last check still describes the mesh: nothing was deleted, added or
     // flipped and the topology is the one it built.

@@ -37,49 +37,60 @@ int32_t ModelRepairImpl::checkNormal()
     markRegionSteps();
     std::vector<uint8_t> state = startFaceFlood();
     std::vector<int32_t> labels(faces.size(), 0);
-    std::vector<antiNormal_t> regions;
+    // A flood ends before the next begins, so the regions' faces lie one
+    // region after the other in one list, which holds each face at most
+    // once: made that large at once, it never grows by copying.
+    std::vector<int32_t> regionFaces;
+    regionFaces.reserve(faces.size());
+    std::vector<size_t> regionStart;
     std::vector<uint32_t> stack;
     for (size_t i = 0; i < faces.size(); ++i) {
         if (state[i] & (kStateVisited | kStateDeleted)) {
             continue;
         }
-        antiNormal_t region;
-        seachFaceByNormal(static_cast<uint32_t>(i), faces[i].shellId, region, state, stack);
-        const int32_t label = static_cast<int32_t>(regions.size());
-        zrmesh::parallelRanges(region.faces.size(), kRowSlice, [&](size_t first, size_t last) {
-            for (size_t k = first; k < last; ++k) {
-                labels[static_cast<size_t>(region.faces[k])] = label;
+        const size_t start = regionFaces.size();
+        seachFaceByNormal(static_cast<uint32_t>(i), faces[i].shellId, regionFaces, state, stack);
+        // Each face is in one region once: a large region is labelled on
+        // every thread.
+        const int32_t label = static_cast<int32_t>(regionStart.size());
+        zrmesh::parallelRanges(regionFaces.size() - start, kRowSlice, [&](size_t first, size_t last) {
+            for (size_t k = start + first; k < start + last; ++k) {
+                labels[static_cast<size_t>(regionFaces[k])] = label;
             }
         });
-        regions.push_back(std::move(region));
+        regionStart.push_back(start);
     }
+    const size_t regionCount = regionStart.size();
+    regionStart.push_back(regionFaces.size());
+    auto facesOf = [&](size_t r) {
+        return IdSpan<int32_t>(regionFaces.data() + regionStart[r], regionFaces.data() + regionStart[r + 1]);
+    };
     // Areas summed in face order (a sequential read), in double.
-    std::vector<double> area(regions.size(), 0.0);
+    std::vector<double> area(regionCount, 0.0);
     for (size_t i = 0; i < faces.size(); ++i) {
         if (state[i] & kStateVisited) {
             area[static_cast<size_t>(labels[i])] += faces[i].area;
             faces[i].flags |= kFaceVisited;
         }
     }
-    for (size_t r = 0; r < regions.size(); ++r) {
-        regions[r].area = static_cast<float>(area[r]);
+    std::vector<float> regionArea(regionCount);
+    for (size_t r = 0; r < regionCount; ++r) {
+        regionArea[r] = static_cast<float>(area[r]);
     }
 
-    std::vector<size_t> order(regions.size());
+    std::vector<size_t> order(regionCount);
     for (size_t r = 0; r < order.size(); ++r) {
         order[r] = r;
     }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (regions[a].area != regions[b].area) {
-            return regions[a].area > regions[b].area;
+        if (regionArea[a] != regionArea[b]) {
+            return regionArea[a] > regionArea[b];
         }
-        return regions[a].faces.size() > regions[b].faces.size();
+        return facesOf(a).size() > facesOf(b).size();
     });
-    std::vector<antiNormal_t> sorted(regions.size());
-    std::vector<int32_t> position(regions.size());
+    std::vector<int32_t> position(regionCount);
     for (size_t pos = 0; pos < order.size(); ++pos) {
         position[order[pos]] = static_cast<int32_t>(pos);
-        sorted[pos] = std::move(regions[order[pos]]);
     }
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
@@ -90,22 +101,24 @@ int32_t ModelRepairImpl::checkNormal()
     });
 
     int32_t reversedFaces = 0;
-    for (size_t i = 1; i < sorted.size(); ++i) {
-        int64_t neighbour = getAdjFaceByNormal(sorted[i].faces, labels, static_cast<int32_t>(i));
+    std::vector<uint8_t> reversed(regionCount, 0);
+    for (size_t i = 1; i < regionCount; ++i) {
+        const IdSpan<int32_t> region = facesOf(order[i]);
+        int64_t neighbour = getAdjFaceByNormal(region, labels, static_cast<int32_t>(i));
         if (neighbour < 0) {
             continue;
         }
         size_t a = static_cast<size_t>(labels[static_cast<size_t>(neighbour)]);
-        if (a < i && !sorted[a].isReversed) {
-            sorted[i].isReversed = true;
-            antiNormals.push_back(sorted[i].faces);
-            reversedFaces += static_cast<int32_t>(sorted[i].faces.size());
+        if (a < i && !reversed[a]) {
+            reversed[i] = 1;
+            antiNormals.push_back(region.toVector());
+            reversedFaces += static_cast<int32_t>(region.size());
         }
     }
     return reversedFaces;
 }
 
-void ModelRepairImpl::seachFaceByNormal(uint32_t seed, int32_t shellId, antiNormal_t& region,
+void ModelRepairImpl::seachFaceByNormal(uint32_t seed, int32_t shellId, std::vector<int32_t>& region,
                                         std::vector<uint8_t>& state, std::vector<uint32_t>& stack)
 {
     const std::vector<Face>& faces = repairMesh.faces;
@@ -118,7 +131,7 @@ void ModelRepairImpl::seachFaceByNormal(uint32_t seed, int32_t shellId, antiNorm
             continue;
         }
         state[fi] |= kStateVisited;
-        region.faces.push_back(static_cast<int32_t>(fi));
+        region.push_back(static_cast<int32_t>(fi));
         const uint32_t* across = &m_cross[3 * static_cast<size_t>(fi)];
         for (int k = 0; k < 3; ++k) {
             uint32_t c = across[k];
@@ -138,8 +151,8 @@ void ModelRepairImpl::seachFaceByNormal(uint32_t seed, int32_t shellId, antiNorm
     }
 }
 
-int64_t ModelRepairImpl::getAdjFaceByNormal(const std::vector<int32_t>& regionFaces,
-                                            const std::vector<int32_t>& labels, int32_t label) const
+int64_t ModelRepairImpl::getAdjFaceByNormal(IdSpan<int32_t> regionFaces, const std::vector<int32_t>& labels,
+                                            int32_t label) const
 {
     int64_t smallest = -1;
     for (int32_t fi : regionFaces) {

@@ -246,7 +246,7 @@ void RepairMesh::createFaceEdgeTopology()
                     if (!isFirst[h]) {
                         continue;
                     }
-                    edges[static_cast<size_t>(id)] = Edge(f.vertexIds[s], f.vertexIds[(s + 1) % 3], id);
+                    edges[static_cast<size_t>(id)] = Edge(f.vertexIds[s], f.vertexIds[(s + 1) % 3]);
                     // Faces come in order, so a face twice on one edge would
                     // be two members in a row.
                     uint32_t faceCountOnEdge = 0;
@@ -423,7 +423,7 @@ void RepairMesh::addNewFace(Face& face, int32_t id)
             edgeFaceIds.appendUnique(e, newId);
         } else {
             int32_t edgeId = static_cast<int32_t>(edges.size());
-            edges.emplace_back(b, c, edgeId);
+            edges.emplace_back(b, c);
             edgeFaceIds.append(static_cast<size_t>(edgeId), newId);
             vertexEdgeIds.appendUnique(static_cast<size_t>(c), edgeId);
             vertexEdgeIds.appendUnique(static_cast<size_t>(b), edgeId);

@@ -72,7 +72,6 @@ State engineState(const ModelRepairImpl& e)
     out["faces"] = faces.h;
     Digest edges;
     for (const zrrepair::Edge& ed : m.edges) {
-        edges.value(ed.id);
         edges.value(ed.flags);
         edges.value(ed.vMin);
         edges.value(ed.vMax);

@@ -326,7 +326,7 @@ TEST(HoleSearch, BoundaryEdgesInTheOrderAWalkOverEachShellReachesThem)
 
 TEST(BoundaryGraphTest, NodesAndListsInFirstUseOrder)
 {
-    std::vector<Edge> edges = {Edge(7, 3, 0), Edge(3, 9, 1), Edge(9, 5, 2), Edge(5, 7, 3)};
+    std::vector<Edge> edges = {Edge(7, 3), Edge(3, 9), Edge(9, 5), Edge(5, 7)};
     std::vector<int32_t> nodeOf(10, -1);
     BoundaryGraph graph(edges, {0, 1, 2, 3}, nodeOf);
     EXPECT_TRUE(std::all_of(nodeOf.begin(), nodeOf.end(), [](int32_t n) { return n == -1; }));
@@ -354,8 +354,8 @@ TEST(BoundaryGraphTest, NodesAndListsInFirstUseOrder)
 TEST(BoundaryGraphTest, TwoHolesTouchingAtAVertexInAnyOrder)
 {
     // Triangles 0-1-2 and 0-3-4 meet at vertex 0, four boundary edges.
-    std::vector<Edge> edges = {Edge(0, 1, 0), Edge(1, 2, 1), Edge(2, 0, 2),
-                               Edge(0, 3, 3), Edge(3, 4, 4), Edge(4, 0, 5)};
+    std::vector<Edge> edges = {Edge(0, 1), Edge(1, 2), Edge(2, 0),
+                               Edge(0, 3), Edge(3, 4), Edge(4, 0)};
     std::vector<uint32_t> order = {0, 1, 2, 3, 4, 5};
     std::vector<int32_t> nodeOf(5, -1);
     int orders = 0;
@@ -392,7 +392,7 @@ TEST(BoundaryGraphTest, TangledGraphsEndWithValidLoops)
         std::vector<uint32_t> ids;
         for (const auto& p : pairs) {
             ids.push_back(static_cast<uint32_t>(edges.size()));
-            edges.emplace_back(p.first, p.second, static_cast<int32_t>(edges.size()));
+            edges.emplace_back(static_cast<int32_t>(p.first), static_cast<int32_t>(p.second));
         }
         std::shuffle(ids.begin(), ids.end(), random);
         std::vector<int32_t> nodeOf(nodes, -1);

@@ -119,8 +119,7 @@ struct ReferenceTopology {
     {
         ASSERT_EQ(rm.edges.size(), edges.size());
         for (size_t e = 0; e < edges.size(); ++e) {
-            if (rm.edges[e].id != static_cast<int32_t>(e) ||
-                std::make_pair(rm.edges[e].vMin, rm.edges[e].vMax) != edges[e] ||
+            if (std::make_pair(rm.edges[e].vMin, rm.edges[e].vMax) != edges[e] ||
                 rm.edgeFaceIds[e].toVector() != edgeFaces[e]) {
                 ADD_FAILURE() << "edge " << e << " differs";
                 return;

@@ -33,10 +33,10 @@ Point3i FaceGrid::firstCell(const FaceBox& box) const
     return lo;
 }
 
-bool FaceGrid::setBoxes(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box)
+bool FaceGrid::setFaces(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box)
 {
-    m_faces.clear();
-    m_faces.resize(faces.size());
+    m_source = &faces;
+    m_coords = &coords;
     RawVector<uint32_t>().swap(m_cellStart);
     RawVector<uint32_t>().swap(m_cellFaces);
     if (faces.empty()) {
@@ -45,14 +45,10 @@ bool FaceGrid::setBoxes(const std::vector<Face>& faces, const Coords& coords, co
     if (faces.size() >= UINT32_MAX) {
         throw std::length_error("FaceGrid: too many faces");
     }
-    zrmesh::parallelRanges(faces.size(), kSlice, [&](size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i) {
-            m_faces[i].box = faces[i].calBox(coords);
-            m_faces[i].first = Point3i();
-        }
-    });
+    // Every face's corners are checked here, so the boxes worked out later
+    // read them unchecked.
     if (!SpatialHashTable::gridBox(
-            m_faces.size(), [&](size_t i) -> const FaceBox& { return m_faces[i].box; }, box, m_box)) {
+            faces.size(), [&](size_t i) { return faces[i].calBox(coords); }, box, m_box)) {
         return false;
     }
     const zrmesh::Vector3 boxSize = m_box.max - m_box.min;
@@ -65,7 +61,7 @@ bool FaceGrid::setBoxes(const std::vector<Face>& faces, const Coords& coords, co
 
 bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box)
 {
-    if (!setBoxes(faces, coords, box)) {
+    if (!setFaces(faces, coords, box)) {
         return false;
     }
     m_fileBox = m_box;
@@ -81,13 +77,13 @@ bool FaceGrid::Set(const std::vector<Face>& faces, const Coords& coords, const z
 bool FaceGrid::SetSubset(const std::vector<Face>& faces, const Coords& coords, const std::vector<uint32_t>& filed)
 {
     const zrmesh::AABB fromFaces(zrmesh::Vector3(1.0f, 1.0f, 1.0f), zrmesh::Vector3(-1.0f, -1.0f, -1.0f));
-    if (!setBoxes(faces, coords, fromFaces)) {
+    if (!setFaces(faces, coords, fromFaces)) {
         return false;
     }
     m_fileBox = zrmesh::AABB::invalid;
     m_subset = true;
     for (uint32_t i : filed) {
-        const FaceBox& b = m_faces.at(i).box;
+        const FaceBox b = faces.at(i).calBox(coords);
         if (!b.isEmpty()) {
             m_fileBox.merge(b.boxMin);
             m_fileBox.merge(b.boxMax);
@@ -131,7 +127,7 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
                     if (i == kNoFace) {
                         continue;
                     }
-                    const FaceBox& b = m_faces[i].box;
+                    const FaceBox b = faceBox(i);
                     if (!b.isEmpty()) {
                         const zrmesh::Vector3 d = b.boxMax - b.boxMin;
                         sum += std::max(d.x, std::max(d.y, d.z));
@@ -185,7 +181,7 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
         }
     };
     auto blockOf = [&](size_t i) {
-        const FaceBox& b = m_faces[i].box;
+        const FaceBox b = faceBox(i);
         Block k;
         k.lo = firstCell(b);
         k.hi = Point3i(std::min(m_size.x - 1, cellOf(b.boxMax.x, 0)), std::min(m_size.y - 1, cellOf(b.boxMax.y, 1)),
@@ -230,11 +226,7 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
             for (size_t k = s * kSlice, end = std::min(slots, (s + 1) * kSlice); k < end; ++k) {
                 const uint32_t i = faceAt(k);
                 if (i != kNoFace) {
-                    const Block b = blockOf(i);
-                    const uint64_t entries = b.count();
-                    n += entries;
-                    // The first cell the queries compare against.
-                    m_faces[i].first = b.lo;
+                    n += blockOf(i).count();
                 }
             }
             sliceStart[s + 1] = n;
@@ -306,7 +298,7 @@ uint64_t FaceGrid::scanKey(const Point3i& queryCell, uint32_t face) const
 {
     // The hash table meets a face in the first cell both blocks share, its
     // cells in x, y, z order, a cell's faces ascending.
-    const Point3i first = scanCell(m_faces[face].box);
+    const Point3i first = scanCell(faceBox(face));
     const uint64_t x = static_cast<uint64_t>(std::max(queryCell.x, first.x));
     const uint64_t y = static_cast<uint64_t>(std::max(queryCell.y, first.y));
     const uint64_t z = static_cast<uint64_t>(std::max(queryCell.z, first.z));
@@ -316,7 +308,7 @@ uint64_t FaceGrid::scanKey(const Point3i& queryCell, uint32_t face) const
 
 uint64_t FaceGrid::scanKey(size_t query, uint32_t face) const
 {
-    return scanKey(scanCell(m_faces[query].box), face);
+    return scanKey(scanCell(faceBox(query)), face);
 }
 
 size_t FaceGrid::getFacesInBox(const FaceBox& box, int64_t after, std::vector<uint32_t>& out) const
@@ -342,8 +334,8 @@ size_t FaceGrid::getFacesOverlapping(const FaceBox& box, std::vector<uint32_t>& 
 
 size_t FaceGrid::getFacesNear(size_t face, int64_t after, std::vector<uint32_t>& out) const
 {
-    // The block's first cell was worked out when the face was filed.
-    return collect(m_faces[face].box, m_faces[face].first, after, out);
+    const FaceBox box = faceBox(face);
+    return collect(box, firstCell(box), after, out);
 }
 
 size_t FaceGrid::collect(const FaceBox& box, const Point3i& lo, int64_t after, std::vector<uint32_t>& out) const
@@ -356,7 +348,6 @@ size_t FaceGrid::collect(const FaceBox& box, const Point3i& lo, int64_t after, s
     }
     const uint32_t* starts = m_cellStart.data();
     const uint32_t* ids = m_cellFaces.data();
-    const FaceCell* cells = m_faces.data();
     for (int32_t x = lo.x; x <= hi.x; ++x) {
         for (int32_t y = lo.y; y <= hi.y; ++y) {
             const uint64_t row = (static_cast<uint64_t>(x) * static_cast<uint64_t>(m_size.y) +
@@ -372,14 +363,15 @@ size_t FaceGrid::collect(const FaceBox& box, const Point3i& lo, int64_t after, s
                 }
                 for (; it != end; ++it) {
                     const uint32_t id = *it;
-                    // A face is taken in the first cell its block shares
-                    // with the box, so once, without marks.
-                    const FaceCell& c = cells[id];
-                    if (x != std::max(lo.x, c.first.x) || y != std::max(lo.y, c.first.y) ||
-                        z != std::max(lo.z, c.first.z)) {
+                    const FaceBox b = faceBox(id);
+                    if (!box.overlaps(b)) {
                         continue;
                     }
-                    if (box.overlaps(c.box)) {
+                    // A face is taken in the first cell its block shares
+                    // with the box, so once, without marks.
+                    const Point3i first = firstCell(b);
+                    if (x == std::max(lo.x, first.x) && y == std::max(lo.y, first.y) &&
+                        z == std::max(lo.z, first.z)) {
                         out.push_back(id);
                     }
                 }

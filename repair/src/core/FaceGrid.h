@@ -54,14 +54,21 @@ public:
     // Sorting by this key puts faces met from the query face's box in the
     // order getFacesInBox gives them.
     uint64_t scanKey(size_t query, uint32_t face) const;
-    const FaceBox& faceBox(size_t face) const { return m_faces[face].box; }
+    // Worked out from the corners each time: kept for every face, the
+    // boxes would cost more memory than the rest of the grid.
+    FaceBox faceBox(size_t face) const
+    {
+        const int32_t* v = (*m_source)[face].vertexIds;
+        const Coords& c = *m_coords;
+        return FaceBox::of(c[static_cast<size_t>(v[0])], c[static_cast<size_t>(v[1])], c[static_cast<size_t>(v[2])]);
+    }
     // Number of (cell, face) pairs stored.
     size_t size() const { return m_cellFaces.size(); }
 
 private:
-    // Every face's box and the hash table's grid over them; false when the
-    // faces have no box.
-    bool setBoxes(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box);
+    // Takes the faces, checking every corner, and sets the hash table's
+    // grid over their boxes; false when the faces have no box.
+    bool setFaces(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box);
     // Cells over m_fileBox for the faces faceAt(k) names, k below slots
     // (kNoFace: none), ascending: m_size as set, or with `fit` sized to the
     // faces when that gives more cells.
@@ -76,6 +83,9 @@ private:
     Point3i scanCell(const FaceBox& box) const;
     uint64_t scanKey(const Point3i& queryCell, uint32_t face) const;
 
+    // The faces gridded, unchanged while the grid is in use.
+    const std::vector<Face>* m_source = nullptr;
+    const Coords* m_coords = nullptr;
     // The hash table's grid box, and the box the cells below cover (the same
     // but for a subset).
     zrmesh::AABB m_box;
@@ -86,19 +96,6 @@ private:
     // The hash table's cells over the same box, for its order.
     Point3i m_scanSize{1, 1, 1};
     zrmesh::Vector3 m_scanCellSize;
-    // Per face: its box and the first cell of its block, kept inside the
-    // grid, side by side since a query reads both of every candidate.
-    struct FaceCell {
-        // Made unwritten: the slots are filled on the pool.
-        FaceCell() noexcept {}
-        union {
-            FaceBox box;
-        };
-        union {
-            Point3i first;
-        };
-    };
-    std::vector<FaceCell> m_faces;
     // Cell c holds m_cellFaces[m_cellStart[c] .. m_cellStart[c + 1]).
     RawVector<uint32_t> m_cellStart;
     RawVector<uint32_t> m_cellFaces;
@@ -109,6 +106,14 @@ void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) con
 {
     const uint64_t sizeY = static_cast<uint64_t>(m_size.y);
     const uint64_t sizeZ = static_cast<uint64_t>(m_size.z);
+    // A cell's faces with their boxes and first cells, worked out once for
+    // all the pairs of the cell.
+    struct Filed {
+        uint32_t id;
+        Point3i first;
+        FaceBox box;
+    };
+    std::vector<Filed> here;
     for (size_t c = firstCell; c < lastCell; ++c) {
         const uint32_t begin = m_cellStart[c];
         const uint32_t end = m_cellStart[c + 1];
@@ -118,19 +123,23 @@ void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) con
         const int32_t z = static_cast<int32_t>(c % sizeZ);
         const int32_t y = static_cast<int32_t>(c / sizeZ % sizeY);
         const int32_t x = static_cast<int32_t>(c / sizeZ / sizeY);
-        for (uint32_t p = begin; p + 1 < end; ++p) {
-            const uint32_t a = m_cellFaces[p];
-            const FaceCell& fa = m_faces[a];
-            for (uint32_t q = p + 1; q < end; ++q) {
-                const uint32_t b = m_cellFaces[q];
-                const FaceCell& fb = m_faces[b];
+        here.clear();
+        for (uint32_t p = begin; p < end; ++p) {
+            const uint32_t id = m_cellFaces[p];
+            const FaceBox box = faceBox(id);
+            here.push_back(Filed{id, this->firstCell(box), box});
+        }
+        for (size_t p = 0; p + 1 < here.size(); ++p) {
+            const Filed& fa = here[p];
+            for (size_t q = p + 1; q < here.size(); ++q) {
+                const Filed& fb = here[q];
                 // Taken in the first cell both blocks share, so once.
                 if (x != std::max(fa.first.x, fb.first.x) || y != std::max(fa.first.y, fb.first.y) ||
                     z != std::max(fa.first.z, fb.first.z)) {
                     continue;
                 }
                 if (fa.box.overlaps(fb.box)) {
-                    visit(a, b);
+                    visit(fa.id, fb.id);
                 }
             }
         }

@@ -9,8 +9,9 @@
 
 namespace zrrepair {
 
-// Below this many rows a pass runs on the calling thread alone.
-constexpr size_t kRowSlice = 1 << 15;
+// Below this many rows a pass runs on the calling thread alone. Small, so
+// that meshes of a few thousand faces share out their passes too.
+constexpr size_t kRowSlice = 1 << 10;
 
 // Builds every row in two passes over slices of consecutive rows on every
 // thread: one counts each row, the other collects it again straight into

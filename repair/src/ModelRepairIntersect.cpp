@@ -90,8 +90,10 @@ bool ModelRepairImpl::findAllPairs(std::vector<CutPair>& pairs)
     });
     // Each pair is tested once, from its lower face, found cell by cell on
     // every thread; then put in the order of one pass over the faces, each
-    // face's partners in the grid's scan order from it.
-    constexpr size_t kChunkCells = 1 << 14;
+    // face's partners in the grid's scan order from it. Chunks of a few
+    // thousand cells let a small mesh's pairs go to several threads too;
+    // the sort below makes the order independent of the chunks.
+    constexpr size_t kChunkCells = 1 << 11;
     const size_t cells = grid.cellCount();
     const size_t chunks = (cells + kChunkCells - 1) / kChunkCells;
     std::vector<std::vector<CutPair>> found(chunks);

@@ -50,9 +50,14 @@ int32_t ModelRepairImpl::checkNormal()
         }
         const size_t start = regionFaces.size();
         seachFaceByNormal(static_cast<uint32_t>(i), faces[i].shellId, regionFaces, state, stack);
-        for (size_t k = start; k < regionFaces.size(); ++k) {
-            labels[static_cast<size_t>(regionFaces[k])] = static_cast<int32_t>(regionStart.size());
-        }
+        // Each face is in one region once: a large region is labelled on
+        // every thread.
+        const int32_t label = static_cast<int32_t>(regionStart.size());
+        zrmesh::parallelRanges(regionFaces.size() - start, kRowSlice, [&](size_t first, size_t last) {
+            for (size_t k = start + first; k < start + last; ++k) {
+                labels[static_cast<size_t>(regionFaces[k])] = label;
+            }
+        });
         regionStart.push_back(start);
     }
     const size_t regionCount = regionStart.size();

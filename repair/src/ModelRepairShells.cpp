@@ -87,10 +87,16 @@ void ModelRepairImpl::checkShells()
             continue;
         }
         shell.faceCount = static_cast<int32_t>(shell.faces.size());
-        for (int32_t f : shell.faces) {
-            state[static_cast<size_t>(f)] |= kStateInShell;
-            faces[static_cast<size_t>(f)].shellId = static_cast<int32_t>(shells.size());
-        }
+        // A face is in one shell's list once: a large shell is marked on
+        // every thread.
+        const int32_t id = static_cast<int32_t>(shells.size());
+        zrmesh::parallelRanges(shell.faces.size(), kRowSlice, [&](size_t first, size_t last) {
+            for (size_t k = first; k < last; ++k) {
+                const size_t f = static_cast<size_t>(shell.faces[k]);
+                state[f] |= kStateInShell;
+                faces[f].shellId = id;
+            }
+        });
         shell.isClosed = true;
         shell.isNoise = false;
         shells.push_back(std::move(shell));

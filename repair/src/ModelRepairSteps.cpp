@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BuildRows.h"
 #include "FillHole.h"
 #include "ModelRepairImpl.h"
 #include "RepairLog.h"
@@ -414,25 +415,30 @@ bool ModelRepairImpl::updateMeshData(ProgressCallback cb, void* user)
     mesh->m_shellsNum = static_cast<uint32_t>(shells.size());
     mesh->m_indices.resize(3 * faceCount);
     mesh->m_vertices.resize(repairMesh.vertices.size());
-    for (size_t i = 0; i < repairMesh.vertices.size(); ++i) {
-        mesh->m_vertices[i] = repairMesh.coords.at(repairMesh.vertices[i].coordIndex);
-    }
+    // Each vertex and face writes only its own slots.
+    zrmesh::parallelRanges(repairMesh.vertices.size(), kRowSlice, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            mesh->m_vertices[i] = repairMesh.coords.at(repairMesh.vertices[i].coordIndex);
+        }
+    });
     if (cb) {
         cb(30, user);
     }
-    for (size_t j = 0; j < faceCount; ++j) {
-        Face& f = faces[j];
-        for (int k = 0; k < 3; ++k) {
-            mesh->m_indices[3 * j + static_cast<size_t>(k)] = static_cast<uint32_t>(f.vertexIds[k]);
+    zrmesh::parallelRanges(faceCount, kRowSlice, [&](size_t first, size_t last) {
+        for (size_t j = first; j < last; ++j) {
+            Face& f = faces[j];
+            for (int k = 0; k < 3; ++k) {
+                mesh->m_indices[3 * j + static_cast<size_t>(k)] = static_cast<uint32_t>(f.vertexIds[k]);
+            }
+            mesh->m_faceShellIds[j] = f.shellId;
+            if (!f.isDeleted() && f.hasRepeatedCorner()) {
+                f.flags |= kFaceDeleted;
+            }
+            if (f.isDeleted()) {
+                mesh->setFaceBitFlag(static_cast<int>(j), zrmesh::FaceBitBad, true);
+            }
         }
-        mesh->m_faceShellIds[j] = f.shellId;
-        if (!f.isDeleted() && f.hasRepeatedCorner()) {
-            f.flags |= kFaceDeleted;
-        }
-        if (f.isDeleted()) {
-            mesh->setFaceBitFlag(static_cast<int>(j), zrmesh::FaceBitBad, true);
-        }
-    }
+    });
     if (cb) {
         cb(40, user);
     }
@@ -460,7 +466,7 @@ bool ModelRepairImpl::updateRepairMeshData()
         start[s + 1] = start[s] + shells[s].faces.size();
     }
     const size_t slots = start[shellCount];
-    constexpr size_t kSlice = 1 << 14;
+    constexpr size_t kSlice = 1 << 12;
     const size_t slices = (slots + kSlice - 1) / kSlice;
     // Calls visit(slot, face) for the live faces of slice k, in order.
     auto forSlice = [&](size_t k, auto&& visit) {

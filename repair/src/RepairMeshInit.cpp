@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BuildRows.h"
 #include "RepairLog.h"
 #include "RepairMesh.h"
 #include "Util.h"
@@ -88,10 +89,9 @@ void sortedCorners(const Face& f, uint32_t out[3])
 // every thread, each bucket in face order.
 int32_t deleteDuplicateFaces(std::vector<Face>& faces, size_t vertexCount)
 {
-    constexpr size_t kSlice = 1 << 16;
     const size_t faceCount = faces.size();
     auto forEachLive = [&](auto&& visit) {
-        zrmesh::parallelRanges(faceCount, kSlice, [&](size_t first, size_t last) {
+        zrmesh::parallelRanges(faceCount, kRowSlice, [&](size_t first, size_t last) {
             for (size_t i = first; i < last; ++i) {
                 if (!faces[i].isDeleted()) {
                     uint32_t key[3];
@@ -102,7 +102,7 @@ int32_t deleteDuplicateFaces(std::vector<Face>& faces, size_t vertexCount)
         });
     };
     RawVector<uint32_t> start = rawVector<uint32_t>(vertexCount + 1);
-    zrmesh::parallelRanges(vertexCount + 1, kSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(vertexCount + 1, kRowSlice, [&](size_t first, size_t last) {
         std::fill(start.begin() + static_cast<std::ptrdiff_t>(first), start.begin() + static_cast<std::ptrdiff_t>(last),
                   0u);
     });
@@ -112,7 +112,7 @@ int32_t deleteDuplicateFaces(std::vector<Face>& faces, size_t vertexCount)
     }
     RawVector<uint32_t> bucket = rawVector<uint32_t>(start[vertexCount]);
     RawVector<uint32_t> fill = rawVector<uint32_t>(vertexCount);
-    zrmesh::parallelRanges(vertexCount, kSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
         std::copy(start.begin() + static_cast<std::ptrdiff_t>(first), start.begin() + static_cast<std::ptrdiff_t>(last),
                   fill.begin() + static_cast<std::ptrdiff_t>(first));
     });
@@ -121,7 +121,7 @@ int32_t deleteDuplicateFaces(std::vector<Face>& faces, size_t vertexCount)
     });
     RawVector<uint32_t>().swap(fill);
     std::atomic<int32_t> deleted{0};
-    zrmesh::parallelRanges(vertexCount, kSlice, [&](size_t firstVertex, size_t lastVertex) {
+    zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t firstVertex, size_t lastVertex) {
         int32_t found = 0;
         std::vector<std::pair<uint64_t, uint32_t>> large;
         for (size_t v = firstVertex; v < lastVertex; ++v) {
@@ -192,7 +192,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     coords.assign(positions.begin(), positions.end());
     reserveGrowable(vertices, vertexCount);
     vertices.resize(vertexCount);
-    zrmesh::parallelRanges(vertexCount, 1 << 16, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             vertices[i].init(static_cast<uint32_t>(i));
         }
@@ -200,7 +200,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     // Areas of the triangles as read, on all threads; merges and moves are
     // rare, so only the faces they touch are measured again below.
     RawVector<float> areas = rawVector<float>(triangleCount);
-    zrmesh::parallelRanges(triangleCount, 1 << 16, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(triangleCount, kRowSlice, [&](size_t first, size_t last) {
         for (size_t t = first; t < last; ++t) {
             Face f(static_cast<int32_t>(indices[3 * t]), static_cast<int32_t>(indices[3 * t + 1]),
                    static_cast<int32_t>(indices[3 * t + 2]));
@@ -334,7 +334,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     // left with a repeated corner deleted, on every thread.
     const std::vector<zrmesh::FaceFlags>& meshFlags = source->m_faceFlags;
     std::atomic<int32_t> repeated{0};
-    zrmesh::parallelRanges(faces.size(), 1 << 16, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         int32_t found = 0;
         for (size_t t = first; t < last; ++t) {
             Face& face = faces[t];
@@ -357,7 +357,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     ZR_LOG("init--------begin remove same face \n");
     deleted += deleteDuplicateFaces(faces, vertexCount);
 
-    zrmesh::parallelRanges(faces.size(), 1 << 16, [this](size_t first, size_t last) {
+    zrmesh::parallelRanges(faces.size(), kRowSlice, [this](size_t first, size_t last) {
         for (size_t t = first; t < last; ++t) {
             faces[t].calNormal(coords);
             faces[t].calPerimeter(coords);

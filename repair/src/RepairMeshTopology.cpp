@@ -213,7 +213,7 @@ void RepairMesh::createFaceEdgeTopology()
 
     // Edge ids follow the order of first use: slices of faces count their
     // first uses, and each slice numbers its own from its offset.
-    const size_t slices = std::max<size_t>(1, std::min<size_t>(64 * zrmesh::threadCount(), faceCount / 4096));
+    const size_t slices = std::max<size_t>(1, std::min<size_t>(64 * zrmesh::threadCount(), faceCount / kRowSlice));
     std::vector<size_t> sliceBase(slices + 1, 0);
     zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
         for (size_t sl = first; sl < last; ++sl) {

@@ -153,6 +153,51 @@ TEST(RepairRecord, EveryThreadCountGivesTheRecordedResults)
     zrmesh::setThreadLimit(0);
 }
 
+// What a single repair step writes into the mesh (the manager's sequence
+// overwrites it with the final write, so the records above never see it):
+// the same at every thread count, one thread being the plain loop.
+TEST(RepairRecord, SingleStepsWriteTheSameMeshAtEveryThreadCount)
+{
+    using Step = std::function<bool(zrrepair::RepairModel&)>;
+    const std::vector<Step> steps = {
+        [](zrrepair::RepairModel& m) { return m.repairShells(nullptr, nullptr); },
+        [](zrrepair::RepairModel& m) { return m.repairAllAntiNormals(nullptr, nullptr); },
+        [](zrrepair::RepairModel& m) { return m.repairStitch(nullptr, nullptr); },
+        [](zrrepair::RepairModel& m) { return m.repairAllHole(zrmesh::HOLEFIX_MINAREA, nullptr, nullptr); },
+        [](zrrepair::RepairModel& m) { return m.repairIntersectFace(false, nullptr, nullptr); },
+    };
+    const std::shared_ptr<Mesh> source = damagedMesh(104, 70);
+    std::vector<uint64_t> first;
+    for (unsigned threads : {1u, 3u, 0u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        zrmesh::setThreadLimit(threads);
+        auto mesh = std::make_shared<Mesh>(*source);
+        std::vector<uint64_t> written;
+        zrtest::quietly([&] {
+            zrrepair::RepairModel model;
+            model.setMeshPtr(mesh, true);
+            for (const Step& step : steps) {
+                zrmesh::meshCheck_t check;
+                model.checkModel(check, 0, nullptr, nullptr);
+                Digest d;
+                d.value(step(model));
+                d.mesh(*mesh);
+                for (const zrmesh::FaceFlags& flags : mesh->m_faceFlags) {
+                    d.value(flags.to_ulong());
+                }
+                written.push_back(d.h);
+            }
+            return 0;
+        });
+        if (first.empty()) {
+            first = written;
+        } else {
+            EXPECT_EQ(written, first);
+        }
+    }
+    zrmesh::setThreadLimit(0);
+}
+
 namespace {
 
 const std::vector<std::pair<std::string, uint64_t>>& recorded()

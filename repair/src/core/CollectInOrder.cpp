@@ -8,7 +8,7 @@ namespace zrrepair {
 
 std::vector<int32_t> collectInOrder(size_t count, const std::function<bool(size_t)>& pick)
 {
-    constexpr size_t kSlice = 1 << 16;
+    constexpr size_t kSlice = 1 << 12;
     const size_t slices = (count + kSlice - 1) / kSlice;
     std::vector<std::vector<int32_t>> parts(slices);
     zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {

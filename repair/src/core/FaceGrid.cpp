@@ -11,7 +11,7 @@ namespace zrrepair {
 
 namespace {
 
-constexpr size_t kSlice = 4096;
+constexpr size_t kSlice = 1024;
 constexpr uint32_t kNoFace = ~0u;
 
 } // namespace
@@ -248,7 +248,7 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
         cells, [&](size_t c) { return m_cellStart[c + 1]; },
         [&](size_t c, uint64_t before) { m_cellStart[c + 1] += static_cast<uint32_t>(before); });
     m_cellFaces.resize(m_cellStart[cells]);
-    if (sliceStart[slices] < (uint64_t(1) << 20) || zrmesh::threadCount() <= 1) {
+    if (sliceStart[slices] < (uint64_t(1) << 15) || zrmesh::threadCount() <= 1) {
         // Few entries: dealt into their cells on this thread, faces in
         // order, which is the sorted order without a sort.
         std::vector<uint32_t> at(m_cellStart.begin(), m_cellStart.end() - 1);

@@ -9,9 +9,12 @@ namespace zrrepair {
 
 void prefault(void* data, size_t bytes)
 {
-    constexpr size_t kChunk = 4u << 20;
+    // The page faults are the cost: pieces of a quarter megabyte spread
+    // them over every thread, where pieces of four 4 MB chunks left a
+    // 50 MB face list to three or four.
+    constexpr size_t kChunk = 256u << 10;
     char* first = static_cast<char*>(data);
-    zrmesh::parallelRanges((bytes + kChunk - 1) / kChunk, 4, [&](size_t c0, size_t c1) {
+    zrmesh::parallelRanges((bytes + kChunk - 1) / kChunk, 1, [&](size_t c0, size_t c1) {
         size_t begin = c0 * kChunk;
         size_t end = std::min(bytes, c1 * kChunk);
         std::memset(first + begin, 0, end - begin);

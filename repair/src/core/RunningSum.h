@@ -16,7 +16,7 @@ namespace zrrepair {
 template <class Value, class Visit>
 uint64_t runningSum(size_t count, Value value, Visit visit)
 {
-    constexpr size_t kSlice = 1 << 16;
+    constexpr size_t kSlice = 1 << 12;
     const size_t slices = (count + kSlice - 1) / kSlice;
     std::vector<uint64_t> base(slices + 1, 0);
     zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {

@@ -144,8 +144,9 @@ void BM_CheckStages(benchmark::State& state)
         state.counters["corners_s"] = withCorners - topology;
         state.counters["analyses_s"] = check - withCorners;
         const zrrepair::RepairMesh& rm = engine->repairMesh;
-        size_t own = rm.faces.capacity() * sizeof(zrrepair::Face) + rm.edges.capacity() * sizeof(zrrepair::Edge) +
-                     rm.vertices.capacity() * sizeof(zrrepair::Vertex) + rm.coords.capacity() * sizeof(Vector3) +
+        // The written part: the room kept beyond it is never touched.
+        size_t own = rm.faces.size() * sizeof(zrrepair::Face) + rm.edges.size() * sizeof(zrrepair::Edge) +
+                     rm.vertices.size() * sizeof(zrrepair::Vertex) + rm.coords.size() * sizeof(Vector3) +
                      rm.vertexEdgeIds.memoryBytes() + rm.vertexFaceIds.memoryBytes() + rm.edgeFaceIds.memoryBytes() +
                      rm.adjFaceIds.memoryBytes();
         state.counters["repair_mesh_MB"] = static_cast<double>(own) / (1024.0 * 1024.0);

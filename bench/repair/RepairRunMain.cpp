@@ -7,6 +7,8 @@
 //       with --check the check alone; writes the result as binary STL
 //   repair_run --make-scan=FACES out.stl
 //       writes the generated scan of the repair benchmarks
+//   repair_run --make-scan-holes=FACES out.stl
+//       the same scan with 64 small holes the automatic repair fills
 //   repair_run --make-small=DIR
 //       writes 65 small broken meshes into DIR
 //
@@ -51,6 +53,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: repair_run [--check] [--threads=N] in.stl [out.stl]\n"
                          "       repair_run --make-scan=FACES out.stl\n"
+                         "       repair_run --make-scan-holes=FACES out.stl\n"
                          "       repair_run --make-small=DIR\n");
     return 2;
 }
@@ -69,6 +72,8 @@ int main(int argc, char** argv)
             zrmesh::setThreadLimit(static_cast<unsigned>(std::stoul(arg.substr(10))));
         } else if (arg.compare(0, 12, "--make-scan=") == 0 && i + 1 < argc) {
             return save(repairbench::makeScan(std::stoul(arg.substr(12))), argv[i + 1]) ? 0 : 1;
+        } else if (arg.compare(0, 18, "--make-scan-holes=") == 0 && i + 1 < argc) {
+            return save(repairbench::makeScan(std::stoul(arg.substr(18)), 64), argv[i + 1]) ? 0 : 1;
         } else if (arg.compare(0, 13, "--make-small=") == 0) {
             const std::string dir = arg.substr(13);
             for (int k = 0; k < 65; ++k) {

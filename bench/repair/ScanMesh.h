@@ -12,8 +12,10 @@ namespace repairbench {
 
 // A closed, bumpy torus of about the requested face count, welded, with
 // what scans carry: flipped faces, duplicates, slivers, specks of noise and
-// a cut that leaves a border.
-inline std::shared_ptr<zrmesh::Mesh> makeScan(size_t faces)
+// a cut that leaves a border. With holes > 0, that many single quads are
+// left out as well, spread along the ring: small holes the automatic repair
+// fills, so it adds faces.
+inline std::shared_ptr<zrmesh::Mesh> makeScan(size_t faces, size_t holes = 0)
 {
     using zrmesh::Vector3;
     auto mesh = std::make_shared<zrmesh::Mesh>("scan");
@@ -37,6 +39,10 @@ inline std::shared_ptr<zrmesh::Mesh> makeScan(size_t faces)
         for (size_t j = 0; j < nv; ++j) {
             // A cut across the ring leaves a strip of border edges.
             if (i == nu / 3 && j < nv / 8) {
+                continue;
+            }
+            // Four-corner holes on the ring's outer middle, away from the cut.
+            if (holes > 0 && j == nv / 2 && i % (nu / holes) == nu / holes / 2 && i / (nu / holes) < holes) {
                 continue;
             }
             uint32_t a = id(i, j), b = id(i + 1, j), c = id(i + 1, j + 1), d = id(i, j + 1);

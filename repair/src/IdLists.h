@@ -117,6 +117,9 @@ public:
     {
         clear();
         const size_t rows = counts.size();
+        // Headroom for rows and ids a repair appends; unwritten, it stays
+        // out of memory.
+        m_offsets.reserve(withHeadroom(rows + 1));
         m_offsets.resize(rows + 1);
         // Offsets written on every thread; 32 bits hold them when the total
         // fits.
@@ -128,6 +131,7 @@ public:
             throw std::length_error("IdLists: too many ids");
         }
         m_offsets[rows] = static_cast<uint32_t>(total);
+        m_data.reserve(withHeadroom(static_cast<size_t>(total)));
         m_data.resize(static_cast<size_t>(total));
     }
 
@@ -220,9 +224,10 @@ public:
         std::fill(m_data.data() + m_offsets[row], m_data.data() + (m_offsets[row + 1] & ~kMoved), kEmpty);
     }
 
+    // The pools' room beyond their rows is left unwritten and not counted.
     size_t memoryBytes() const
     {
-        size_t bytes = m_offsets.capacity() * sizeof(uint32_t) + m_data.capacity() * sizeof(T);
+        size_t bytes = m_offsets.size() * sizeof(uint32_t) + m_data.size() * sizeof(T);
         for (const auto& moved : m_moved) {
             bytes += moved.second.capacity() * sizeof(T) + 32;
         }

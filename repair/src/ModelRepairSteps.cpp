@@ -10,6 +10,20 @@
 
 namespace zrrepair {
 
+namespace {
+
+// A mesh array about to be written whole: when it must grow, its old block
+// goes first rather than living beside the new one while it is copied over.
+template <typename Vector>
+void dropIfGrowing(Vector& v, size_t n)
+{
+    if (n > v.capacity()) {
+        Vector().swap(v);
+    }
+}
+
+} // namespace
+
 bool ModelRepairImpl::repairAuto(zrmesh::HOLEFIX_MOD mode, float tolerance, int progressBase, ProgressCallback cb,
                                  void* user)
 {
@@ -390,6 +404,12 @@ bool ModelRepairImpl::updateMeshData(ProgressCallback cb, void* user)
         return false;
     }
     const size_t faceCount = faces.size();
+    // Faces a repair added make the arrays grow.
+    dropIfGrowing(mesh->m_faceShellIds, faceCount);
+    dropIfGrowing(mesh->m_faceFlags, faceCount);
+    dropIfGrowing(mesh->m_indices, 3 * faceCount);
+    dropIfGrowing(mesh->m_vertices, repairMesh.vertices.size());
+    dropIfGrowing(mesh->m_normals, faceCount);
     mesh->m_faceShellIds.assign(faceCount, 0);
     mesh->m_faceFlags.assign(faceCount, zrmesh::FaceFlags());
     mesh->m_shellsNum = static_cast<uint32_t>(shells.size());

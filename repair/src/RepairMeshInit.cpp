@@ -188,9 +188,9 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     }
 
     mesh = source;
-    reserveTouched(coords, vertexCount);
+    reserveGrowable(coords, vertexCount);
     coords.assign(positions.begin(), positions.end());
-    reserveTouched(vertices, vertexCount);
+    reserveGrowable(vertices, vertexCount);
     vertices.resize(vertexCount);
     zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
@@ -208,7 +208,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
             areas[t] = f.area;
         }
     });
-    reserveTouched(faces, triangleCount);
+    reserveGrowable(faces, triangleCount);
 
     VertexMerges merges(vertexCount);
     std::vector<uint8_t> moved;

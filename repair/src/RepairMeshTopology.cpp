@@ -230,7 +230,7 @@ void RepairMesh::createFaceEdgeTopology()
         sliceBase[sl + 1] += sliceBase[sl];
     }
     const size_t edgeCount = sliceBase[slices];
-    reserveTouched(edges, edgeCount);
+    reserveGrowable(edges, edgeCount);
     edges.resize(edgeCount);
     RawVector<uint32_t> counts = rawVector<uint32_t>(edgeCount);
     zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {

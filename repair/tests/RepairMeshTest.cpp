@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "BuildRows.h"
+#include "core/Prefault.h"
 #include "RepairFixtures.h"
 #include "RepairMesh.h"
 #include "zrmesh/Parallel.h"
@@ -593,6 +595,52 @@ TEST(RepairMeshEdit, AddNewFaceFillsATriangularGap)
     Face bad(0, 1, 99);
     EXPECT_THROW(rm.addNewFace(bad, 6), std::out_of_range);
     EXPECT_EQ(rm.faces.size(), 6u);
+}
+
+TEST(RepairMeshEdit, FacesAddedPastTheReservedRoomKeepTheirLinks)
+{
+    // Floating quads of new vertices, far more than the room kept beyond the
+    // built faces, edges, vertices and rows: appending moves every array.
+    RepairMesh rm;
+    initQuietly(rm, zrtest::makeGridBox(6));
+    topologyQuietly(rm);
+    const size_t builtFaces = rm.faces.size();
+    const size_t builtVertices = rm.vertices.size();
+    const size_t builtEdges = rm.edges.size();
+    const size_t quads = zrrepair::withHeadroom(builtVertices) + 100;
+    std::vector<Vector3> placed;
+    for (size_t q = 0; q < quads; ++q) {
+        const float x = 20.0f + static_cast<float>(q % 50);
+        const float y = static_cast<float>(q / 50);
+        int32_t v[4];
+        for (int k = 0; k < 4; ++k) {
+            const float dx = (k == 1 || k == 2) ? 0.5f : 0.0f;
+            const float dy = k >= 2 ? 0.5f : 0.0f;
+            placed.push_back(Vector3(x + dx, y + dy, 0));
+            v[k] = rm.addVertex(placed.back());
+        }
+        const std::array<int32_t, 3> halves[2] = {{v[0], v[1], v[2]}, {v[0], v[2], v[3]}};
+        for (const std::array<int32_t, 3>& c : halves) {
+            Face face(c[0], c[1], c[2]);
+            face.calNormal(rm.coords);
+            face.id = static_cast<int32_t>(rm.faces.size());
+            rm.addNewFace(face, face.id);
+        }
+    }
+    ASSERT_GT(rm.faces.size(), zrrepair::withHeadroom(builtFaces));
+    ASSERT_GT(rm.edges.size(), zrrepair::withHeadroom(builtEdges));
+    for (size_t k = 0; k < placed.size(); ++k) {
+        ASSERT_EQ(rm.coords[builtVertices + k], placed[k]) << k;
+    }
+    for (size_t q = 0; q < quads; ++q) {
+        const int32_t v0 = static_cast<int32_t>(builtVertices + 4 * q);
+        ASSERT_EQ(corners(rm.faces[builtFaces + 2 * q]), (std::vector<int32_t>{v0, v0 + 1, v0 + 2})) << q;
+        ASSERT_EQ(corners(rm.faces[builtFaces + 2 * q + 1]), (std::vector<int32_t>{v0, v0 + 2, v0 + 3})) << q;
+    }
+    // The lists are those of a build from scratch, before and after one.
+    ReferenceTopology(rm).expectSame(rm);
+    topologyQuietly(rm);
+    ReferenceTopology(rm).expectSame(rm);
 }
 
 TEST(RepairMeshEdit, EdgeLookupAndNeighbours)

@@ -21,4 +21,26 @@ void reserveTouched(Vector& v, size_t n)
     prefault(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(*v.data()));
 }
 
+// Room beyond n for arrays a repair appends to (faces filling a hole, their
+// edges and rows): without it the first appended item makes a vector of
+// millions double and copy itself, old and new block live at once. Room that
+// is never written costs address space only.
+inline size_t withHeadroom(size_t n)
+{
+    return n + n / 16 + 1024;
+}
+
+// reserveTouched for such an array: room for n items and the headroom, with
+// only the n faulted in.
+template <typename Vector>
+void reserveGrowable(Vector& v, size_t n)
+{
+    if (withHeadroom(n) > v.capacity()) {
+        v.reserve(withHeadroom(n));
+    }
+    if (n > v.size()) {
+        prefault(v.data() + v.size(), (n - v.size()) * sizeof(*v.data()));
+    }
+}
+
 } // namespace zrrepair

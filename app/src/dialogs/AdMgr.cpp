@@ -122,7 +122,14 @@ bool AdMgr::exit(unsigned long ms)
     m_stop = true;
     OnlineExit::request();
     m_wake.set(true);
-    return wait(ms == ULONG_MAX ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(qint64(ms)));
+    const QDeadlineTimer deadline(ms == ULONG_MAX ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                  : QDeadlineTimer(qint64(ms)));
+    const bool ended = wait(deadline);
+    // The base choice this thread may have begun has test threads of its
+    // own; they end at once on exit, but only an awaited one is gone before
+    // the program's statics.
+    const bool testsEnded = UrlMgr::exitBy(deadline);
+    return ended && testsEnded;
 }
 
 AdInfo AdMgr::adInfo() const

@@ -41,7 +41,8 @@ public:
     // Reads the stored description into the stored advertisement.
     void readAdInfo();
     // Sets the stop flag, ends the online waits (OnlineExit) and waits at
-    // most ms for the thread; true when it ended.
+    // most ms for the thread and the base choice's test threads; true when
+    // all ended.
     bool exit(unsigned long ms);
 
     // A copy of the stored advertisement.

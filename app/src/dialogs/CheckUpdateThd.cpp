@@ -69,8 +69,7 @@ bool _CheckUpdateThd::exit(unsigned long ms)
     m_wake.set(true);
     QDeadlineTimer deadline(ms == ULONG_MAX ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(qint64(ms)));
     const bool ended = isFinished() || !isRunning() ? true : wait(deadline);
-    const qint64 rest = deadline.isForever() ? -1 : deadline.remainingTime();
-    const bool testsEnded = UrlMgr::exit(rest < 0 ? ULONG_MAX : (unsigned long)rest);
+    const bool testsEnded = UrlMgr::exitBy(deadline);
     return ended && testsEnded;
 }
 

@@ -110,11 +110,15 @@ QString UrlMgr::getAndWait(UrlId id)
 
 bool UrlMgr::exit(unsigned long ms)
 {
+    return exitBy(ms == ULONG_MAX ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(qint64(ms)));
+}
+
+bool UrlMgr::exitBy(const QDeadlineTimer& deadline)
+{
     OnlineExit::request();
     if (!g_made)
         return true;
     UrlMgr* mgr = instance();
-    QDeadlineTimer deadline(ms == ULONG_MAX ? QDeadlineTimer::Forever : QDeadlineTimer(qint64(ms)));
     bool ended = true;
     for (SpeedTestThd* t : mgr->m_testThds)
         ended = t->wait(deadline) && ended;

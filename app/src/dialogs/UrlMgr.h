@@ -2,6 +2,7 @@
 
 #include "back/Singleton.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -38,6 +39,10 @@ public:
     // At the program's exit (OnlineExit): waits at most ms for the test
     // threads to end; true when none runs. Nothing when no choice was begun.
     static bool exit(unsigned long ms);
+    // The same, until the deadline of a caller that awaited its own thread
+    // first: every worker that may have begun the choice ends it this way,
+    // so no test thread outlives the program.
+    static bool exitBy(const QDeadlineTimer& deadline);
 
     // A copy of one URL string; "" before the choice.
     QString url(UrlId id) const;

@@ -7,6 +7,8 @@
 #include "back/UiStateMgr.h"
 #include "dialogs/AdDlg.h"
 #include "dialogs/AdMgr.h"
+#include "dialogs/SpeedTestThd.h"
+#include "dialogs/UrlMgr.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -458,4 +460,8 @@ ONLINE_CHILD_TEST(Ads, ExitWithSilentBases)
     ASSERT_TRUE(primary.awaitHits(HttpPeer::path("hello"), 1));
     EXPECT_TRUE(mgr.exit(kWaitMs));
     EXPECT_EQ(mgr.cyclesDone(), 1);
+    // The base choice's test threads are gone too: one still running when
+    // the program's statics go crashes the exit.
+    for (SpeedTestThd* t : UrlMgr::instance()->testThreads())
+        EXPECT_TRUE(t->isFinished()) << t->base().toStdString();
 }

@@ -54,7 +54,7 @@ void ModelRepairImpl::checkHoles()
     const std::vector<Face>& faces = repairMesh.faces;
     std::vector<std::vector<uint32_t>> boundaries;
     getShellBoundaryEdges(boundaries);
-    std::vector<int32_t> nodeOf(repairMesh.vertices.size(), -1);
+    std::vector<int32_t> nodeOf(repairMesh.vertexCount(), -1);
     std::vector<std::vector<uint32_t>> loops;
     for (size_t s = 0; s < shells.size(); ++s) {
         shell_t& shell = shells[s];
@@ -234,8 +234,8 @@ bool ModelRepairImpl::getHolePntsFirstLoopDis(const hole_t& hole, std::vector<Ve
     const std::vector<Face>& faces = repairMesh.faces;
     normals.assign(n, Vector3::zero);
     ring.clear();
-    if (m_vertexMarks.size() < repairMesh.vertices.size()) {
-        m_vertexMarks.resize(repairMesh.vertices.size(), 0);
+    if (m_vertexMarks.size() < repairMesh.vertexCount()) {
+        m_vertexMarks.resize(repairMesh.vertexCount(), 0);
     }
     for (uint32_t v : hole.vertexIds) {
         m_vertexMarks.at(v) = 1;

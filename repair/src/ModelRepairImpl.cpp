@@ -145,7 +145,7 @@ void ModelRepairImpl::rememberCheck(CheckMemo& memo) const
 {
     const std::vector<Face>& faces = repairMesh.faces;
     memo.faces = faces.size();
-    memo.vertices = repairMesh.vertices.size();
+    memo.vertices = repairMesh.vertexCount();
     memo.coords = repairMesh.coords.size();
     memo.edits = repairMesh.edits();
     memo.holesFromCheck = true;
@@ -170,7 +170,7 @@ void ModelRepairImpl::rememberCornerTable(CheckMemo& memo) const
 bool ModelRepairImpl::lastCheckHolds(const CheckMemo& last) const
 {
     const std::vector<Face>& faces = repairMesh.faces;
-    if (last.faces != faces.size() || last.vertices != repairMesh.vertices.size() ||
+    if (last.faces != faces.size() || last.vertices != repairMesh.vertexCount() ||
         last.coords != repairMesh.coords.size() || last.edits != repairMesh.edits()) {
         return false;
     }
@@ -270,7 +270,7 @@ void ModelRepairImpl::writeCornerTable()
     // corner at the vertex shares. Edges join distinct pairs, so a list is
     // the vertex and the far ends of its edges (one of which may be the
     // vertex itself); lengths first, then the lists, on every thread.
-    const size_t vertexCount = repairMesh.vertices.size();
+    const size_t vertexCount = repairMesh.vertexCount();
     std::vector<uint32_t> listStart(vertexCount + 1, 0);
     zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
         for (size_t v = first; v < last; ++v) {
@@ -438,7 +438,7 @@ void ModelRepairImpl::updateMeshDataAfterCheck()
 {
     zrmesh::Mesh* mesh = repairMesh.mesh.get();
     const std::vector<Face>& faces = repairMesh.faces;
-    if (!mesh || faces.empty() || repairMesh.vertices.empty()) {
+    if (!mesh || faces.empty() || repairMesh.vertexCount() == 0) {
         return;
     }
     if (mesh->m_faceShellIds.size() < faces.size()) {

@@ -397,7 +397,7 @@ bool ModelRepairImpl::updateMeshData(ProgressCallback cb, void* user)
 {
     std::vector<Face>& faces = repairMesh.faces;
     zrmesh::Mesh* mesh = repairMesh.mesh.get();
-    if (!mesh || faces.empty() || repairMesh.vertices.empty()) {
+    if (!mesh || faces.empty() || repairMesh.vertexCount() == 0) {
         if (cb) {
             cb(50, user);
         }
@@ -408,17 +408,17 @@ bool ModelRepairImpl::updateMeshData(ProgressCallback cb, void* user)
     dropIfGrowing(mesh->m_faceShellIds, faceCount);
     dropIfGrowing(mesh->m_faceFlags, faceCount);
     dropIfGrowing(mesh->m_indices, 3 * faceCount);
-    dropIfGrowing(mesh->m_vertices, repairMesh.vertices.size());
+    dropIfGrowing(mesh->m_vertices, repairMesh.vertexCount());
     dropIfGrowing(mesh->m_normals, faceCount);
     mesh->m_faceShellIds.assign(faceCount, 0);
     mesh->m_faceFlags.assign(faceCount, zrmesh::FaceFlags());
     mesh->m_shellsNum = static_cast<uint32_t>(shells.size());
     mesh->m_indices.resize(3 * faceCount);
-    mesh->m_vertices.resize(repairMesh.vertices.size());
+    mesh->m_vertices.resize(repairMesh.vertexCount());
     // Each vertex and face writes only its own slots.
-    zrmesh::parallelRanges(repairMesh.vertices.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(repairMesh.vertexCount(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
-            mesh->m_vertices[i] = repairMesh.coords.at(repairMesh.vertices[i].coordIndex);
+            mesh->m_vertices[i] = repairMesh.coords[i];
         }
     });
     if (cb) {
@@ -453,7 +453,7 @@ bool ModelRepairImpl::updateRepairMeshData()
 {
     const std::vector<Face>& faces = repairMesh.faces;
     zrmesh::Mesh* mesh = repairMesh.mesh.get();
-    if (!mesh || faces.empty() || repairMesh.vertices.empty()) {
+    if (!mesh || faces.empty() || repairMesh.vertexCount() == 0) {
         return false;
     }
     // The shells' lists joined end to end: slot p is entry p - start[s] of
@@ -483,7 +483,7 @@ bool ModelRepairImpl::updateRepairMeshData()
             }
         }
     };
-    const size_t vertexCount = repairMesh.vertices.size();
+    const size_t vertexCount = repairMesh.vertexCount();
     // Per vertex, the first corner (3 x written face + k) that uses it.
     constexpr uint64_t kUnused = ~uint64_t(0);
     std::vector<size_t> written(slices + 1, 0);

@@ -7,7 +7,6 @@
 #include "Edge.h"
 #include "Face.h"
 #include "IdLists.h"
-#include "Vertex.h"
 #include "zrmesh/Mesh.h"
 #include "zrmesh/Vector3.h"
 
@@ -25,9 +24,9 @@ public:
     static constexpr uint32_t kNotFound = ~0u;
 
     std::shared_ptr<zrmesh::Mesh> mesh;
-    std::vector<Vertex> vertices;
     std::vector<Face> faces;
     std::vector<Edge> edges;
+    // Vertex i is at coords[i]; a vertex has no record of its own.
     Coords coords;
 
     // Live edges ending at each vertex.
@@ -44,6 +43,8 @@ public:
     SparseIdLists<int32_t> overlapFaceIds;
 
     RepairMesh() = default;
+
+    size_t vertexCount() const { return coords.size(); }
 
     // Builds vertices, coordinates and faces from the mesh, repairing or
     // deleting degenerate and duplicate triangles. Returns the number of

@@ -27,7 +27,6 @@ void RepairMesh::clear()
 {
     ++m_edits;
     mesh.reset();
-    std::vector<Vertex>().swap(vertices);
     std::vector<Face>().swap(faces);
     std::vector<Edge>().swap(edges);
     Coords().swap(coords);
@@ -44,8 +43,8 @@ void RepairMesh::clearTopology()
     ++m_edits;
     std::vector<Edge>().swap(edges);
     edgeFaceIds.clear();
-    vertexEdgeIds.reset(vertices.size());
-    vertexFaceIds.reset(vertices.size());
+    vertexEdgeIds.reset(vertexCount());
+    vertexFaceIds.reset(vertexCount());
     adjFaceIds.reset(faces.size());
 }
 
@@ -73,7 +72,7 @@ void RepairMesh::logTopologyKept() const
 
 void RepairMesh::createFaceVertexTopology()
 {
-    const size_t vertexCount = vertices.size();
+    const size_t vertexCount = this->vertexCount();
     const size_t faceCount = faces.size();
     // The distinct corners of a live face; repeated ones count once.
     auto corners = [this](size_t i, int32_t out[3]) {
@@ -89,13 +88,12 @@ void RepairMesh::createFaceVertexTopology()
         return n;
     };
     // Every later pass reads positions by corner without a check.
-    const size_t bound = std::min(vertexCount, coords.size());
     // Checked on every thread; the first face in order that fails is the
     // one told.
     auto badCorner = [&](size_t i) {
         const Face& f = faces[i];
         for (int k = 0; k < 3 && !f.isDeleted(); ++k) {
-            if (f.vertexIds[k] < 0 || static_cast<size_t>(f.vertexIds[k]) >= bound) {
+            if (f.vertexIds[k] < 0 || static_cast<size_t>(f.vertexIds[k]) >= vertexCount) {
                 return k;
             }
         }
@@ -114,7 +112,7 @@ void RepairMesh::createFaceVertexTopology()
     });
     if (firstBad < faceCount) {
         const size_t i = firstBad;
-        throwFaceCorner(i, faces[i].vertexIds[badCorner(i)], bound);
+        throwFaceCorner(i, faces[i].vertexIds[badCorner(i)], vertexCount);
     }
     zrmesh::parallelRanges(faceCount, kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
@@ -171,7 +169,7 @@ void RepairMesh::createFaceEdgeTopology()
     RawVector<uint32_t> next = rawVector<uint32_t>(3 * faceCount);
     RawVector<uint8_t> isFirst = rawVector<uint8_t>(3 * faceCount);
     std::fill(isFirst.begin(), isFirst.end(), uint8_t(0));
-    zrmesh::parallelRanges(vertices.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(vertexCount(), kRowSlice, [&](size_t first, size_t last) {
         std::vector<std::pair<int32_t, uint32_t>> local; // (other end, half-edge)
         for (size_t m = first; m < last; ++m) {
             const int32_t vm = static_cast<int32_t>(m);
@@ -309,12 +307,9 @@ void RepairMesh::createFace2FaceTopology()
 
 void RepairMesh::createVertexToEdge()
 {
-    for (size_t a = 0; a < vertices.size(); ++a) {
-        vertices[a].id = static_cast<int32_t>(a);
-    }
     const size_t faceCount = faces.size();
     const size_t edgeCount = edges.size();
-    buildRows(vertexEdgeIds, vertices.size(), [&](size_t a, std::vector<int32_t>& list) {
+    buildRows(vertexEdgeIds, vertexCount(), [&](size_t a, std::vector<int32_t>& list) {
         const int32_t va = static_cast<int32_t>(a);
         for (uint32_t fi : vertexFaceIds[a]) {
             if (fi >= faceCount) {
@@ -394,8 +389,8 @@ void RepairMesh::deleteFace(uint32_t index)
 
 void RepairMesh::checkVertexId(int32_t v) const
 {
-    if (v < 0 || static_cast<size_t>(v) >= vertices.size()) {
-        throw std::out_of_range("vertex " + std::to_string(v) + " of " + std::to_string(vertices.size()));
+    if (v < 0 || static_cast<size_t>(v) >= vertexCount()) {
+        throw std::out_of_range("vertex " + std::to_string(v) + " of " + std::to_string(vertexCount()));
     }
 }
 
@@ -438,7 +433,6 @@ int32_t RepairMesh::addVertex(const zrmesh::Vector3& position)
     int32_t id = static_cast<int32_t>(coords.size());
     ++m_edits;
     coords.push_back(position);
-    vertices.emplace_back(static_cast<uint32_t>(id), id);
     return id;
 }
 

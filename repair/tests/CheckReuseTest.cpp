@@ -78,15 +78,11 @@ State engineState(const ModelRepairImpl& e)
     }
     out["edges"] = edges.h;
     Digest vertices;
-    for (const zrrepair::Vertex& v : m.vertices) {
-        vertices.value(v.id);
-        vertices.value(v.coordIndex);
-        vertices.value(v.flags);
-    }
+    vertices.value(m.vertexCount());
     vertices.list(m.coords);
     out["vertices"] = vertices.h;
-    out["vertexEdgeIds"] = rowsHash(m.vertexEdgeIds, m.vertices.size());
-    out["vertexFaceIds"] = rowsHash(m.vertexFaceIds, m.vertices.size());
+    out["vertexEdgeIds"] = rowsHash(m.vertexEdgeIds, m.vertexCount());
+    out["vertexFaceIds"] = rowsHash(m.vertexFaceIds, m.vertexCount());
     out["edgeFaceIds"] = rowsHash(m.edgeFaceIds, m.edges.size());
     out["adjFaceIds"] = rowsHash(m.adjFaceIds, m.faces.size());
     out["intersectFaceIds"] = rowsHash(m.intersectFaceIds, m.faces.size());

@@ -5,14 +5,12 @@
 #include <cmath>
 #include <numeric>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "BuildRows.h"
 #include "Intersect.h"
 #include "RepairLog.h"
 #include "core/CollectInOrder.h"
+#include "core/Prefault.h"
 #include "zrmesh/Parallel.h"
 
 namespace zrrepair {
@@ -28,16 +26,6 @@ constexpr int kCheckProgress[3][9] = {
     {55, 60, 65, 70, 75, 80, 85, 90, 95},
     {4, 6, 8, 10, 12, 14, 16, 18, 20},
 };
-
-// Gives the pages of freed blocks back to the system. The allocator keeps
-// those of blocks below its mapping threshold, while large new blocks come
-// from fresh pages: before a large allocation both would count in the peak.
-void releaseFreedMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 } // namespace
 
@@ -79,6 +67,10 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
         m_reused = Reused::Everything;
         return true;
     }
+    // The mesh's corner table is written once the intersection pass is
+    // over: held through it, the old table or the new one would set the
+    // check's peak memory.
+    dropCornerTable();
     // The shells of the faces the last check tested, read before this check
     // numbers the shells again.
     std::vector<int32_t> oldShells;
@@ -93,10 +85,6 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
         });
     }
 
-    // The mesh's corner table is written once the intersection pass is
-    // over: held through it, the old table or the new one would set the
-    // check's peak memory.
-    dropCornerTable();
     repairMesh.createTopology();
     report(0);
     checkIsolateAndDelFace(check.isolateFaces, check.delFaces);
@@ -132,6 +120,11 @@ void ModelRepairImpl::assembleRecord(zrmesh::meshCheck_t& check, int32_t errEdge
     check.errLevel = 0;
     check.errEdgeCount = errEdgeCount;
     check.faceCount = static_cast<int32_t>(repairMesh.faces.size());
+    // The last record's lists go before the new ones are copied in: a list
+    // longer than the one it replaces would be copied beside it.
+    std::vector<shell_t>().swap(check.shells);
+    std::vector<std::vector<int32_t>>().swap(check.antiNormals);
+    releaseFreedMemory();
     check.shells = shells;
     check.antiNormals = antiNormals;
     check.overlapFaces = overlapFaces;

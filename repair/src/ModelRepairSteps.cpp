@@ -6,6 +6,7 @@
 #include "FillHole.h"
 #include "ModelRepairImpl.h"
 #include "RepairLog.h"
+#include "core/Prefault.h"
 #include "zrmesh/Parallel.h"
 
 namespace zrrepair {
@@ -14,12 +15,15 @@ namespace {
 
 // A mesh array about to be written whole: when it must grow, its old block
 // goes first rather than living beside the new one while it is copied over.
+// True when it went.
 template <typename Vector>
-void dropIfGrowing(Vector& v, size_t n)
+bool dropIfGrowing(Vector& v, size_t n)
 {
     if (n > v.capacity()) {
         Vector().swap(v);
+        return true;
     }
+    return false;
 }
 
 } // namespace
@@ -404,12 +408,16 @@ bool ModelRepairImpl::updateMeshData(ProgressCallback cb, void* user)
         return false;
     }
     const size_t faceCount = faces.size();
-    // Faces a repair added make the arrays grow.
-    dropIfGrowing(mesh->m_faceShellIds, faceCount);
-    dropIfGrowing(mesh->m_faceFlags, faceCount);
-    dropIfGrowing(mesh->m_indices, 3 * faceCount);
-    dropIfGrowing(mesh->m_vertices, repairMesh.vertexCount());
-    dropIfGrowing(mesh->m_normals, faceCount);
+    // Faces a repair added make the arrays grow; the pages of the dropped
+    // ones go back before the new ones are made.
+    bool dropped = dropIfGrowing(mesh->m_faceShellIds, faceCount);
+    dropped = dropIfGrowing(mesh->m_faceFlags, faceCount) || dropped;
+    dropped = dropIfGrowing(mesh->m_indices, 3 * faceCount) || dropped;
+    dropped = dropIfGrowing(mesh->m_vertices, repairMesh.vertexCount()) || dropped;
+    dropped = dropIfGrowing(mesh->m_normals, faceCount) || dropped;
+    if (dropped) {
+        releaseFreedMemory();
+    }
     mesh->m_faceShellIds.assign(faceCount, 0);
     mesh->m_faceFlags.assign(faceCount, zrmesh::FaceFlags());
     mesh->m_shellsNum = static_cast<uint32_t>(shells.size());

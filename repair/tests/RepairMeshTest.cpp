@@ -562,6 +562,29 @@ TEST(RepairMeshEdit, DeletingAnIsolatedFaceOrphansItsEdges)
     EXPECT_THROW(rm.deleteFace(1), std::out_of_range);
 }
 
+// A corner whose edge was let go (orphaned from its side only) still finds
+// a face that comes back on that edge: through the edge the face leaves it by.
+TEST(RepairMeshEdit, AFaceBackOnOrphanedEdgesIsFoundAtEveryCorner)
+{
+    RepairMesh rm;
+    initQuietly(rm, zrtest::makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    topologyQuietly(rm);
+    rm.deleteFace(0);
+    for (uint32_t v = 0; v < 3; ++v) {
+        EXPECT_TRUE(rm.vertexFaces(v).empty());
+    }
+    Face back(1, 0, 2);
+    rm.addNewFace(back, 1);
+    EXPECT_EQ(rm.edges.size(), 3u);
+    for (uint32_t v = 0; v < 3; ++v) {
+        EXPECT_EQ(rm.vertexFaces(v), std::vector<uint32_t>{1}) << "vertex " << v;
+    }
+    rm.deleteFace(1);
+    for (uint32_t v = 0; v < 3; ++v) {
+        EXPECT_TRUE(rm.vertexFaces(v).empty());
+    }
+}
+
 TEST(RepairMeshEdit, AddNewFaceFillsATriangularGap)
 {
     auto mesh = zrtest::makeTetrahedron();

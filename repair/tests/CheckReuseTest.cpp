@@ -82,7 +82,11 @@ State engineState(const ModelRepairImpl& e)
     vertices.list(m.coords);
     out["vertices"] = vertices.h;
     out["vertexEdgeIds"] = rowsHash(m.vertexEdgeIds, m.vertexCount());
-    out["vertexFaceIds"] = rowsHash(m.vertexFaceIds, m.vertexCount());
+    struct {
+        const zrrepair::RepairMesh& m;
+        std::vector<uint32_t> operator[](size_t v) const { return m.vertexFaces(static_cast<uint32_t>(v)); }
+    } vertexFaces{m};
+    out["vertexFaceIds"] = rowsHash(vertexFaces, m.vertexCount());
     out["edgeFaceIds"] = rowsHash(m.edgeFaceIds, m.edges.size());
     out["adjFaceIds"] = rowsHash(m.adjFaceIds, m.faces.size());
     out["intersectFaceIds"] = rowsHash(m.intersectFaceIds, m.faces.size());

@@ -27,6 +27,22 @@ constexpr int kCheckProgress[3][9] = {
     {4, 6, 8, 10, 12, 14, 16, 18, 20},
 };
 
+// True when a face list of `from` is longer than the room of the list it is
+// copied over in `to`: the copy would hold both at once.
+template <typename Item, typename Faces>
+bool outgrows(const std::vector<Item>& to, const std::vector<Item>& from, Faces faces)
+{
+    for (size_t i = 0; i < std::min(to.size(), from.size()); ++i) {
+        if (faces(from[i]).size() > faces(to[i]).capacity()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::vector<int32_t>& shellFaces(const shell_t& shell) { return shell.faces; }
+const std::vector<int32_t>& regionFaces(const std::vector<int32_t>& region) { return region; }
+
 } // namespace
 
 void ModelRepairImpl::setMeshPtr(const std::shared_ptr<zrmesh::Mesh>& mesh, bool repairDegenerate)
@@ -120,11 +136,19 @@ void ModelRepairImpl::assembleRecord(zrmesh::meshCheck_t& check, int32_t errEdge
     check.errLevel = 0;
     check.errEdgeCount = errEdgeCount;
     check.faceCount = static_cast<int32_t>(repairMesh.faces.size());
-    // The last record's lists go before the new ones are copied in: a list
-    // longer than the one it replaces would be copied beside it.
-    std::vector<shell_t>().swap(check.shells);
-    std::vector<std::vector<int32_t>>().swap(check.antiNormals);
-    releaseFreedMemory();
+    // The last record's lists go before longer ones are copied over them,
+    // and their pages with them; lists that fit are copied in place.
+    const bool shellsGrow = outgrows(check.shells, shells, shellFaces);
+    const bool regionsGrow = outgrows(check.antiNormals, antiNormals, regionFaces);
+    if (shellsGrow) {
+        std::vector<shell_t>().swap(check.shells);
+    }
+    if (regionsGrow) {
+        std::vector<std::vector<int32_t>>().swap(check.antiNormals);
+    }
+    if (shellsGrow || regionsGrow) {
+        releaseFreedMemory();
+    }
     check.shells = shells;
     check.antiNormals = antiNormals;
     check.overlapFaces = overlapFaces;

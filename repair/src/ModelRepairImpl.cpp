@@ -111,8 +111,6 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     report(3);
     checkNormal();
     report(4);
-    // Only the floods read the rows across edges.
-    RawVector<uint32_t>().swap(m_cross);
     checkHoles();
     report(5);
     checkNoiseShells();

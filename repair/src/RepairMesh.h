@@ -18,7 +18,7 @@ namespace zrrepair {
 // triangle i of the mesh handed in; new faces are appended.
 //
 // The per-record id lists are rows of flat pools here (row v of
-// vertexFaceIds is the face list of vertex v, and so on), built by sorting
+// vertexEdgeIds is the edge list of vertex v, and so on), built by sorting
 // and counting rather than by millions of small heap blocks.
 class RepairMesh {
 public:
@@ -35,8 +35,6 @@ public:
 
     // Live edges ending at each vertex.
     IdLists<int32_t> vertexEdgeIds;
-    // Faces using each vertex, in face order.
-    IdLists<uint32_t> vertexFaceIds;
     // Live faces on each edge, in face order: nearly always one or two.
     FixedIdLists<uint32_t, 2> edgeFaceIds;
     // Live faces sharing an edge with each face: nearly always three.
@@ -60,10 +58,11 @@ public:
     // Errors (out of memory, ids out of range) pass to the caller, so that
     // nothing is graded from a half-built topology.
     void createTopology();
-    void createFaceVertexTopology();
-    void createFaceEdgeTopology();
+    // The live faces of every vertex, in face order, into the rows.
+    void createFaceVertexTopology(IdLists<uint32_t>& vertexFaceIds);
+    void createFaceEdgeTopology(const IdLists<uint32_t>& vertexFaceIds);
     void createFace2FaceTopology();
-    void createVertexToEdge();
+    void createVertexToEdge(const IdLists<uint32_t>& vertexFaceIds);
 
     // The first edge of the list joining a and b; kNotFound otherwise.
     uint32_t getEdgeId(IdSpan<int32_t> edgeIds, int32_t a, int32_t b) const;
@@ -79,6 +78,11 @@ public:
     // Appends a position and its vertex; returns the vertex id.
     int32_t addVertex(const zrmesh::Vector3& position);
 
+    // The live faces using the vertex, ascending. Worked out from the faces
+    // of its edges: every live face lies on an edge its corner lists (the
+    // edge a face leaves a corner by is always in that corner's list), and
+    // the hole steps that ask are few.
+    std::vector<uint32_t> vertexFaces(uint32_t vertex) const;
     // Both ends of every edge of the vertex, ascending and once each.
     void getVertexNeighbours(uint32_t vertex, std::vector<uint32_t>& out) const;
 

@@ -46,7 +46,9 @@ void RepairMesh::clearTopology()
     std::vector<uint8_t>().swap(edgeFlags);
     edgeFaceIds.clear();
     vertexEdgeIds.reset(vertices.size());
-    adjFaceIds.reset(faces.size());
+    // Rows past the last read empty: marking every face's slots free here
+    // would write the whole pool once more before the build writes it.
+    adjFaceIds.clear();
 }
 
 void RepairMesh::createTopology()

@@ -397,7 +397,7 @@ bool Intersect::isFaceFaceIntersection(const Face& a, const Face& b, const Coord
                           coords.at(static_cast<size_t>(b.vertexIds[2]))};
     Vector3 segStart;
     Vector3 segEnd;
-    return triTriIntersectWithLine(v, a.normal, u, b.normal, overlap, segStart, segEnd);
+    return triTriIntersectWithLine(v, a.calNormal(coords), u, b.calNormal(coords), overlap, segStart, segEnd);
 }
 
 int Intersect::sharedCorners(const Face& a, const Face& b, int32_t ids[9])
@@ -424,8 +424,8 @@ void Intersect::logAsTested(const Face& a, const Face& b) const
 bool Intersect::sharedEdgeTest(const Face& f1, const Face& f2, const Coords& coords, const int32_t* ids,
                                bool& overlap) const
 {
-    const Vector3& n1 = f1.normal;
-    const Vector3& n2 = f2.normal;
+    const Vector3 n1 = f1.calNormal(coords);
+    const Vector3 n2 = f2.calNormal(coords);
     if (std::fabs(static_cast<double>(n1.dotProduct(n2))) <= 0.999) {
         return false;
     }
@@ -486,8 +486,8 @@ bool Intersect::sharedVertexTest(const Face& f1, const Face& f2, const Coords& c
     const Vector3 t2[3] = {coords.at(static_cast<size_t>(f2.vertexIds[0])),
                            coords.at(static_cast<size_t>(f2.vertexIds[1])),
                            coords.at(static_cast<size_t>(f2.vertexIds[2]))};
-    const Vector3& n1 = f1.normal;
-    const Vector3& n2 = f2.normal;
+    const Vector3 n1 = f1.calNormal(coords);
+    const Vector3 n2 = f2.calNormal(coords);
     const float off2 = n2.dotProduct(t2[0]);
     const float off1 = n1.dotProduct(t1[0]);
     const float dA1 = zeroBelow(n2.dotProduct(a1) - off2, kSharedPlaneEps);

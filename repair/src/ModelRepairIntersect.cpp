@@ -106,7 +106,7 @@ bool ModelRepairImpl::findAllPairs(std::vector<CutPair>& pairs)
                 }
                 bool coplanar = false;
                 if (intersect.isFaceFaceIntersection(faces[a], faces[b], coords, coplanar)) {
-                    const bool overlap = coplanar && faces[a].normal.dotProduct(faces[b].normal) > 0.0f;
+                    const bool overlap = coplanar && faces[a].calNormal(coords).dotProduct(faces[b].calNormal(coords)) > 0.0f;
                     found[c].push_back(CutPair{a, b, overlap});
                 }
             });
@@ -252,7 +252,8 @@ bool ModelRepairImpl::findPairsAgain(const CheckMemo& last, const std::vector<in
                     const uint32_t hi = std::max(static_cast<uint32_t>(i), d);
                     bool coplanar = false;
                     if (intersect.isFaceFaceIntersection(faces[lo], faces[hi], coords, coplanar)) {
-                        const bool overlap = coplanar && faces[lo].normal.dotProduct(faces[hi].normal) > 0.0f;
+                        const bool overlap =
+                            coplanar && faces[lo].calNormal(coords).dotProduct(faces[hi].calNormal(coords)) > 0.0f;
                         found[c].push_back(CutPair{lo, hi, overlap});
                     }
                 }

@@ -233,7 +233,7 @@ void ModelRepairImpl::calShellVolums()
                     continue;
                 }
                 double* shellSum = out + 4 * static_cast<size_t>(f.shellId);
-                shellSum[0] += f.area;
+                shellSum[0] += repairMesh.faceArea(i);
                 for (int32_t v : f.vertexIds) {
                     const Vector3& p = coords.at(static_cast<size_t>(v));
                     shellSum[1] += p.x;
@@ -299,10 +299,10 @@ bool ModelRepairImpl::isTwoAdjFaceOverlay(int32_t edge, const Face& f, const Fac
 
 bool ModelRepairImpl::isFoldedOnto(const Face& f, int k, const Face& g, int kg) const
 {
-    if (std::fabs(static_cast<double>(f.normal.dotProduct(g.normal))) <= 0.99) {
+    const Coords& coords = repairMesh.coords;
+    if (std::fabs(static_cast<double>(f.calNormal(coords).dotProduct(g.calNormal(coords)))) <= 0.99) {
         return false;
     }
-    const Coords& coords = repairMesh.coords;
     // The edge's ends, smaller id first.
     int32_t a = f.vertexIds[k];
     int32_t b = f.vertexIds[(k + 1) % 3];

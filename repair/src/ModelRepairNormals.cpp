@@ -77,12 +77,25 @@ int32_t ModelRepairImpl::checkNormal()
     auto facesOf = [&](size_t r) {
         return IdSpan<int32_t>(regionFaces.data() + regionStart[r], regionFaces.data() + regionStart[r + 1]);
     };
-    // Areas summed in face order (a sequential read), in double.
+    // Areas summed in face order, in double; worked out a block at a time on
+    // every thread, then added on this one.
     std::vector<double> area(regionCount, 0.0);
-    for (size_t i = 0; i < faces.size(); ++i) {
-        if (state[i] & kStateVisited) {
-            area[static_cast<size_t>(labels[i])] += repairMesh.faceArea(i);
-            faces[i].flags |= kFaceVisited;
+    constexpr size_t kAreaBlock = 1 << 16;
+    std::vector<float> blockArea(std::min(kAreaBlock, faces.size()));
+    for (size_t block = 0; block < faces.size(); block += kAreaBlock) {
+        const size_t end = std::min(faces.size(), block + kAreaBlock);
+        zrmesh::parallelRanges(end - block, kRowSlice, [&](size_t first, size_t last) {
+            for (size_t i = block + first; i < block + last; ++i) {
+                if (state[i] & kStateVisited) {
+                    blockArea[i - block] = repairMesh.faceArea(i);
+                    faces[i].flags |= kFaceVisited;
+                }
+            }
+        });
+        for (size_t i = block; i < end; ++i) {
+            if (state[i] & kStateVisited) {
+                area[static_cast<size_t>(labels[i])] += blockArea[i - block];
+            }
         }
     }
     std::vector<float> regionArea(regionCount);

@@ -95,7 +95,7 @@ void FillHole::calHolePntConvex(_s_holeEdge& c, const _s_holeEdge& p, const _s_h
     const RepairMesh& mesh = *repairMesh;
     Vector3 mean;
     size_t count = 0;
-    for (uint32_t f : mesh.vertexFaceIds[static_cast<size_t>(c.vertexId)]) {
+    for (uint32_t f : mesh.vertexFaces(static_cast<uint32_t>(c.vertexId))) {
         const Face& face = mesh.faces.at(f);
         if (!face.isDeleted()) {
             mean += face.calNormal(mesh.coords);
@@ -111,7 +111,7 @@ void FillHole::calHolePntConvex(_s_holeEdge& c, const _s_holeEdge& p, const _s_h
 void FillHole::calVertexNormalAngleAverage(_s_holeEdge& c, const _s_holeEdge& p, const _s_holeEdge& n) const
 {
     const RepairMesh& mesh = *repairMesh;
-    IdSpan<uint32_t> around = mesh.vertexFaceIds[static_cast<size_t>(c.vertexId)];
+    const std::vector<uint32_t> around = mesh.vertexFaces(static_cast<uint32_t>(c.vertexId));
     Vector3 sum;
     float count = 0.0f;
     for (uint32_t f : around) {
@@ -414,7 +414,7 @@ void FillHole::adjustVertPos(Vertex& vertex, float keep)
     }
     if (total > 0.0f) {
         // The faces at the vertex keep the measures they were made with.
-        for (uint32_t f : mesh.vertexFaceIds[static_cast<size_t>(v)]) {
+        for (uint32_t f : mesh.vertexFaces(static_cast<uint32_t>(v))) {
             mesh.keepMeasures(f);
         }
         pos = (sum / total) * (1.0f - keep) + pos * keep;

@@ -257,7 +257,7 @@ bool ModelRepairImpl::getHolePntsFirstLoopDis(const hole_t& hole, std::vector<Ve
         normals[j] = normal;
         bool hasDistance = false;
         float distance = 0.0f;
-        for (uint32_t fi : repairMesh.vertexFaceIds[v]) {
+        for (uint32_t fi : repairMesh.vertexFaces(static_cast<uint32_t>(v))) {
             const Face& f = faces[fi];
             if (f.isDeleted() || f.shellId != hole.shellId) {
                 continue;

@@ -19,7 +19,7 @@ namespace zrrepair {
 // triangle i of the mesh handed in; new faces are appended.
 //
 // The per-record id lists are rows of flat pools here (row v of
-// vertexFaceIds is the face list of vertex v, and so on), built by sorting
+// vertexEdgeIds is the edge list of vertex v, and so on), built by sorting
 // and counting rather than by millions of small heap blocks.
 class RepairMesh {
 public:
@@ -33,8 +33,6 @@ public:
 
     // Live edges ending at each vertex.
     IdLists<int32_t> vertexEdgeIds;
-    // Faces using each vertex, in face order.
-    IdLists<uint32_t> vertexFaceIds;
     // Live faces on each edge, in face order.
     IdLists<uint32_t> edgeFaceIds;
     // Live faces sharing an edge with each face.
@@ -58,10 +56,11 @@ public:
     // Errors (out of memory, ids out of range) pass to the caller, so that
     // nothing is graded from a half-built topology.
     void createTopology();
-    void createFaceVertexTopology();
-    void createFaceEdgeTopology();
+    // The live faces of every vertex, in face order, into the rows.
+    void createFaceVertexTopology(IdLists<uint32_t>& vertexFaceIds);
+    void createFaceEdgeTopology(const IdLists<uint32_t>& vertexFaceIds);
     void createFace2FaceTopology();
-    void createVertexToEdge();
+    void createVertexToEdge(const IdLists<uint32_t>& vertexFaceIds);
 
     // The first edge of the list joining a and b; kNotFound otherwise.
     uint32_t getEdgeId(IdSpan<int32_t> edgeIds, int32_t a, int32_t b) const;
@@ -99,6 +98,11 @@ public:
     // Gives the face this area and perimeter, whatever its corners.
     void setMeasures(uint32_t f, float area, float perimeter);
 
+    // The live faces using the vertex, ascending. Worked out from the faces
+    // of its edges: every live face lies on an edge its corner lists (the
+    // edge a face leaves a corner by is always in that corner's list), and
+    // the hole steps that ask are few.
+    std::vector<uint32_t> vertexFaces(uint32_t vertex) const;
     // Both ends of every edge of the vertex, ascending and once each.
     void getVertexNeighbours(uint32_t vertex, std::vector<uint32_t>& out) const;
 

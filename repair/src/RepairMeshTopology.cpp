@@ -32,7 +32,6 @@ void RepairMesh::clear()
     std::vector<Edge>().swap(edges);
     Coords().swap(coords);
     vertexEdgeIds.clear();
-    vertexFaceIds.clear();
     edgeFaceIds.clear();
     adjFaceIds.clear();
     intersectFaceIds.clear();
@@ -46,7 +45,6 @@ void RepairMesh::clearTopology()
     std::vector<Edge>().swap(edges);
     edgeFaceIds.clear();
     vertexEdgeIds.reset(vertices.size());
-    vertexFaceIds.reset(vertices.size());
     adjFaceIds.reset(faces.size());
 }
 
@@ -55,10 +53,14 @@ void RepairMesh::createTopology()
     ZR_LOG("ModelRepairData::createTopology --- start\n");
     try {
         clearTopology();
-        createFaceVertexTopology();
-        createFaceEdgeTopology();
+        // The faces of every vertex only serve to build the edges: kept,
+        // they would sit through the whole check.
+        IdLists<uint32_t> vertexFaceIds;
+        createFaceVertexTopology(vertexFaceIds);
+        createFaceEdgeTopology(vertexFaceIds);
+        createVertexToEdge(vertexFaceIds);
+        vertexFaceIds.clear();
         createFace2FaceTopology();
-        createVertexToEdge();
     } catch (...) {
         ZR_LOG("ModelRepairData::createTopology --- failed\n");
         throw;
@@ -72,7 +74,7 @@ void RepairMesh::logTopologyKept() const
     ZR_LOG("ModelRepairData::createTopology --- end\n");
 }
 
-void RepairMesh::createFaceVertexTopology()
+void RepairMesh::createFaceVertexTopology(IdLists<uint32_t>& vertexFaceIds)
 {
     const size_t vertexCount = vertices.size();
     const size_t faceCount = faces.size();
@@ -148,7 +150,7 @@ void RepairMesh::createFaceVertexTopology()
     });
 }
 
-void RepairMesh::createFaceEdgeTopology()
+void RepairMesh::createFaceEdgeTopology(const IdLists<uint32_t>& vertexFaceIds)
 {
     std::vector<Edge>().swap(edges);
     edgeFaceIds.clear();
@@ -301,7 +303,7 @@ void RepairMesh::createFace2FaceTopology()
     });
 }
 
-void RepairMesh::createVertexToEdge()
+void RepairMesh::createVertexToEdge(const IdLists<uint32_t>& vertexFaceIds)
 {
     for (size_t a = 0; a < vertices.size(); ++a) {
         vertices[a].id = static_cast<int32_t>(a);
@@ -369,7 +371,6 @@ void RepairMesh::deleteFace(uint32_t index)
         int32_t e = face.edgeIds[k];
         Edge& edge = edges.at(static_cast<size_t>(e));
         edgeFaceIds.removeAll(static_cast<size_t>(e), index);
-        vertexFaceIds.removeAll(static_cast<size_t>(b), index);
         if (edgeFaceIds[static_cast<size_t>(e)].empty()) {
             edge.flags |= kEdgeOrphan;
             // Only the edge's start corner lets go of it; the other end keeps
@@ -404,7 +405,6 @@ void RepairMesh::addNewFace(Face& face, int32_t id)
     for (int k = 0; k < 3; ++k) {
         int32_t b = face.vertexIds[k];
         int32_t c = face.vertexIds[(k + 1) % 3];
-        vertexFaceIds.appendUnique(static_cast<size_t>(b), newId);
         uint32_t e = getEdgeId(vertexEdgeIds[static_cast<size_t>(b)], b, c);
         if (e != kNotFound) {
             face.edgeIds[k] = static_cast<int32_t>(e);
@@ -450,6 +450,19 @@ void RepairMesh::setMeasures(uint32_t f, float area, float perimeter)
     Face& face = faces.at(f);
     m_keptMeasures[f] = FaceMeasures{area, perimeter};
     face.flags |= kFaceMeasureKept;
+}
+
+std::vector<uint32_t> RepairMesh::vertexFaces(uint32_t vertex) const
+{
+    std::vector<uint32_t> out;
+    for (int32_t e : vertexEdgeIds[vertex]) {
+        for (uint32_t f : edgeFaceIds[static_cast<size_t>(e)]) {
+            out.push_back(f);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 void RepairMesh::getVertexNeighbours(uint32_t vertex, std::vector<uint32_t>& out) const

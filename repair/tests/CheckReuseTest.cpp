@@ -86,7 +86,11 @@ State engineState(const ModelRepairImpl& e)
     vertices.list(m.coords);
     out["vertices"] = vertices.h;
     out["vertexEdgeIds"] = rowsHash(m.vertexEdgeIds, m.vertices.size());
-    out["vertexFaceIds"] = rowsHash(m.vertexFaceIds, m.vertices.size());
+    struct {
+        const zrrepair::RepairMesh& m;
+        std::vector<uint32_t> operator[](size_t v) const { return m.vertexFaces(static_cast<uint32_t>(v)); }
+    } vertexFaces{m};
+    out["vertexFaceIds"] = rowsHash(vertexFaces, m.vertices.size());
     out["edgeFaceIds"] = rowsHash(m.edgeFaceIds, m.edges.size());
     out["adjFaceIds"] = rowsHash(m.adjFaceIds, m.faces.size());
     out["intersectFaceIds"] = rowsHash(m.intersectFaceIds, m.faces.size());

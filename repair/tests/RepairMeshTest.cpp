@@ -144,7 +144,7 @@ struct ReferenceTopology {
             }
         }
         for (size_t v = 0; v < rm.vertices.size(); ++v) {
-            if (rm.vertices[v].id != static_cast<int32_t>(v) || rm.vertexFaceIds[v].toVector() != vertexFaces[v] ||
+            if (rm.vertices[v].id != static_cast<int32_t>(v) || rm.vertexFaces(static_cast<uint32_t>(v)) != vertexFaces[v] ||
                 rm.vertexEdgeIds[v].toVector() != vertexEdges[v]) {
                 ADD_FAILURE() << "vertex " << v << " differs";
                 return;
@@ -439,7 +439,7 @@ TEST(RepairMeshTopology, ClosedTetrahedron)
     }
     for (size_t v = 0; v < 4; ++v) {
         EXPECT_EQ(rm.vertexEdgeIds[v].size(), 3u);
-        EXPECT_EQ(rm.vertexFaceIds[v].size(), 3u);
+        EXPECT_EQ(rm.vertexFaces(static_cast<uint32_t>(v)).size(), 3u);
     }
     // Edge ids follow first use: face 0 = (0, 2, 1) makes edges 0, 1, 2.
     EXPECT_EQ(std::make_pair(rm.edges[0].vMin, rm.edges[0].vMax), std::make_pair(0, 2));
@@ -486,7 +486,7 @@ TEST(RepairMeshTopology, AllFacesDeletedGivesNoEdges)
     EXPECT_TRUE(rm.edges.empty());
     for (size_t v = 0; v < rm.vertices.size(); ++v) {
         EXPECT_TRUE(rm.vertexEdgeIds[v].empty());
-        EXPECT_TRUE(rm.vertexFaceIds[v].empty());
+        EXPECT_TRUE(rm.vertexFaces(static_cast<uint32_t>(v)).empty());
     }
 }
 
@@ -537,7 +537,11 @@ TEST(RepairMeshEdit, DeleteFaceUnlinksItFromItsNeighbours)
         EXPECT_EQ(rm.adjFaceIds[f].size(), 2u);
         EXPECT_FALSE(rm.adjFaceIds[f].contains(3));
     }
-    EXPECT_FALSE(rm.vertexFaceIds[1].contains(3));
+    {
+        const std::vector<uint32_t> at1 = rm.vertexFaces(1);
+        EXPECT_EQ(at1.size(), 2u);
+        EXPECT_EQ(std::count(at1.begin(), at1.end(), 3u), 0);
+    }
     // The face keeps its own lists.
     EXPECT_EQ(rm.adjFaceIds[3].size(), 3u);
 }
@@ -556,6 +560,29 @@ TEST(RepairMeshEdit, DeletingAnIsolatedFaceOrphansItsEdges)
     EXPECT_EQ(rm.vertexEdgeIds[1].toVector(), std::vector<int32_t>{0});
     EXPECT_EQ(rm.vertexEdgeIds[2].toVector(), std::vector<int32_t>{1});
     EXPECT_THROW(rm.deleteFace(1), std::out_of_range);
+}
+
+// A corner whose edge was let go (orphaned from its side only) still finds
+// a face that comes back on that edge: through the edge the face leaves it by.
+TEST(RepairMeshEdit, AFaceBackOnOrphanedEdgesIsFoundAtEveryCorner)
+{
+    RepairMesh rm;
+    initQuietly(rm, zrtest::makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    topologyQuietly(rm);
+    rm.deleteFace(0);
+    for (uint32_t v = 0; v < 3; ++v) {
+        EXPECT_TRUE(rm.vertexFaces(v).empty());
+    }
+    Face back(1, 0, 2);
+    rm.addNewFace(back, 1);
+    EXPECT_EQ(rm.edges.size(), 3u);
+    for (uint32_t v = 0; v < 3; ++v) {
+        EXPECT_EQ(rm.vertexFaces(v), std::vector<uint32_t>{1}) << "vertex " << v;
+    }
+    rm.deleteFace(1);
+    for (uint32_t v = 0; v < 3; ++v) {
+        EXPECT_TRUE(rm.vertexFaces(v).empty());
+    }
 }
 
 TEST(RepairMeshEdit, AddNewFaceFillsATriangularGap)
@@ -577,7 +604,11 @@ TEST(RepairMeshEdit, AddNewFaceFillsATriangularGap)
     for (int32_t e : rm.faces[4].edgeIds) {
         EXPECT_EQ(rm.edgeFaceIds[static_cast<size_t>(e)].size(), 2u);
     }
-    EXPECT_TRUE(rm.vertexFaceIds[3].contains(4));
+    {
+        const std::vector<uint32_t> at3 = rm.vertexFaces(3);
+        EXPECT_EQ(std::count(at3.begin(), at3.end(), 4u), 1);
+        EXPECT_TRUE(std::is_sorted(at3.begin(), at3.end()));
+    }
 
     // A face off the mesh makes new edges at both of its ends.
     int32_t far = rm.addVertex(Vector3(5, 5, 5));
@@ -585,7 +616,7 @@ TEST(RepairMeshEdit, AddNewFaceFillsATriangularGap)
     rm.addNewFace(spur, static_cast<int32_t>(rm.faces.size()));
     EXPECT_EQ(rm.edges.size(), 8u);
     EXPECT_EQ(rm.vertexEdgeIds[static_cast<size_t>(far)].size(), 2u);
-    EXPECT_EQ(rm.vertexFaceIds[static_cast<size_t>(far)].toVector(), std::vector<uint32_t>{5});
+    EXPECT_EQ(rm.vertexFaces(static_cast<uint32_t>(far)), std::vector<uint32_t>{5});
     // Edge 2-3 already had two faces: the spur is put on it but not linked.
     EXPECT_FALSE(rm.adjFaceIds[5].contains(4));
 

@@ -100,7 +100,9 @@ bool ModelRepairImpl::findAllPairs(std::vector<CutPair>& pairs)
     zrmesh::parallelRanges(chunks, 1, [&](size_t firstChunk, size_t lastChunk) {
         const Intersect intersect;
         for (size_t c = firstChunk; c < lastChunk; ++c) {
-            grid.forEachPair(c * kChunkCells, std::min(cells, (c + 1) * kChunkCells), [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb) {
+            const size_t firstCell = c * kChunkCells;
+            const size_t lastCell = std::min(cells, (c + 1) * kChunkCells);
+            grid.forEachPair(firstCell, lastCell, [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb) {
                 if (!tested[a] || shellOf[b] != shellOf[a]) {
                     return;
                 }

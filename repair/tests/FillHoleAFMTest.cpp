@@ -300,7 +300,9 @@ TEST(FillHoleAFM, SmoothedFacesKeepTheMeasuresTheyWereMadeWith)
     for (size_t f = 0; f < after.faces.size(); ++f) {
         const zrrepair::Face& face = after.faces[f];
         ASSERT_TRUE(std::equal(face.vertexIds, face.vertexIds + 3, before.faces[f].vertexIds)) << f;
-        auto at = [&](const zrrepair::RepairMesh& m, int k) { return m.coords[static_cast<size_t>(face.vertexIds[k])]; };
+        auto at = [&](const zrrepair::RepairMesh& m, int k) {
+            return m.coords[static_cast<size_t>(face.vertexIds[k])];
+        };
         const float made = zrtest::storedArea(at(before, 0), at(before, 1), at(before, 2));
         EXPECT_EQ(zrtest::bitsOf(after.faceArea(f)), zrtest::bitsOf(made)) << f;
         EXPECT_EQ(zrtest::bitsOf(after.facePerimeter(f)),

@@ -42,4 +42,34 @@ void buildRows(IdLists<T>& lists, size_t rows, Collect collect)
     forEachRow([&](size_t r, const std::vector<T>& list) { std::copy(list.begin(), list.end(), lists.rowData(r)); });
 }
 
+// The same for rows of fixed room: one pass, as a row needs no count to be
+// placed; the few longer rows gather per slice and go in at the end.
+template <typename T, size_t Room, typename Collect>
+void buildRows(FixedIdLists<T, Room>& lists, size_t rows, Collect collect)
+{
+    const size_t slices = std::max<size_t>(1, std::min<size_t>(4 * zrmesh::threadCount(), rows / kRowSlice));
+    lists.allocateForFill(rows);
+    std::vector<typename FixedIdLists<T, Room>::Spill> spills(slices);
+    try {
+        zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
+            std::vector<T> list;
+            list.reserve(64);
+            for (size_t s = first; s < last; ++s) {
+                for (size_t r = rows * s / slices; r < rows * (s + 1) / slices; ++r) {
+                    list.clear();
+                    collect(r, list);
+                    lists.fillRow(r, list.data(), list.size(), spills[s]);
+                }
+            }
+        });
+    } catch (...) {
+        // Unwritten rows would read as moved ones.
+        lists.clear();
+        throw;
+    }
+    for (auto& spill : spills) {
+        lists.takeSpill(spill);
+    }
+}
+
 } // namespace zrrepair

@@ -11,6 +11,7 @@
 #include "core/DefaultInitAllocator.h"
 #include "core/Prefault.h"
 #include "core/RunningSum.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrrepair {
 
@@ -73,15 +74,154 @@ void uniqueInOrder(std::vector<T>& list)
     list.resize(kept);
 }
 
-// Rows of ids (the face list of every vertex, the faces of every edge, ...)
-// in one pool instead of one heap block per row: a mesh of millions of faces
-// needs tens of millions of rows. Rows built in bulk lie packed in row order;
-// a freed slot holds kEmpty, so a row needs no size of its own. A row that
-// outgrows its room moves to a side table.
-template <typename T>
-class IdLists {
+// What rows of slots share, whatever gives each row its slots: a row's ids
+// lie at the front of its slots and kEmpty fills the rest, so a row needs no
+// size of its own; a row that outgrows its slots moves to a side table for
+// good. Derived gives rowCount(), slots(row) -> {first, last, moved},
+// markMoved(row) and addRows(count).
+template <typename Derived, typename T>
+class RowPool {
 public:
     static constexpr T kEmpty = static_cast<T>(~static_cast<T>(0));
+
+    IdSpan<T> operator[](size_t row) const
+    {
+        if (row >= self().rowCount()) {
+            return IdSpan<T>();
+        }
+        const Slots s = const_cast<Derived&>(self()).slots(row);
+        if (s.moved) {
+            const std::vector<T>& list = m_moved.find(static_cast<uint32_t>(row))->second;
+            return IdSpan<T>(list.data(), list.data() + list.size());
+        }
+        return IdSpan<T>(s.first, idsEnd(s.first, s.last));
+    }
+
+    bool contains(size_t row, T value) const { return (*this)[row].contains(value); }
+
+    // Rows beyond the last are added empty.
+    void append(size_t row, T value)
+    {
+        if (row >= self().rowCount()) {
+            self().addRows(row + 1 - self().rowCount());
+        }
+        const Slots s = self().slots(row);
+        if (s.moved) {
+            m_moved[static_cast<uint32_t>(row)].push_back(value);
+            return;
+        }
+        T* slot = idsEnd(s.first, s.last);
+        if (slot != s.last) {
+            *slot = value;
+            return;
+        }
+        std::vector<T> list(s.first, s.last);
+        list.push_back(value);
+        std::fill(s.first, s.last, kEmpty);
+        m_moved[static_cast<uint32_t>(row)] = std::move(list);
+        self().markMoved(row);
+    }
+
+    // Appends unless the row already holds the value.
+    bool appendUnique(size_t row, T value)
+    {
+        if (contains(row, value)) {
+            return false;
+        }
+        append(row, value);
+        return true;
+    }
+
+    // Removes every occurrence; the rest keeps its order.
+    void removeAll(size_t row, T value) { removeIf(row, value, false); }
+    void removeFirst(size_t row, T value) { removeIf(row, value, true); }
+
+    void clearRow(size_t row)
+    {
+        if (row >= self().rowCount()) {
+            return;
+        }
+        const Slots s = self().slots(row);
+        if (s.moved) {
+            m_moved[static_cast<uint32_t>(row)].clear();
+            return;
+        }
+        std::fill(s.first, s.last, kEmpty);
+    }
+
+protected:
+    struct Slots {
+        T* first;
+        T* last;
+        bool moved;
+    };
+
+    static T* idsEnd(T* first, T* last)
+    {
+        while (last != first && last[-1] == kEmpty) {
+            --last;
+        }
+        return last;
+    }
+
+    size_t movedBytes() const
+    {
+        size_t bytes = 0;
+        for (const auto& row : m_moved) {
+            bytes += row.second.capacity() * sizeof(T) + 32;
+        }
+        return bytes;
+    }
+
+    // Rows that outgrew their slots, by row.
+    std::unordered_map<uint32_t, std::vector<T>> m_moved;
+
+private:
+    const Derived& self() const { return static_cast<const Derived&>(*this); }
+    Derived& self() { return static_cast<Derived&>(*this); }
+
+    void removeIf(size_t row, T value, bool firstOnly)
+    {
+        if (row >= self().rowCount()) {
+            return;
+        }
+        const Slots s = self().slots(row);
+        if (s.moved) {
+            std::vector<T>& list = m_moved[static_cast<uint32_t>(row)];
+            if (firstOnly) {
+                auto it = std::find(list.begin(), list.end(), value);
+                if (it != list.end()) {
+                    list.erase(it);
+                }
+            } else {
+                list.erase(std::remove(list.begin(), list.end(), value), list.end());
+            }
+            return;
+        }
+        T* out = s.first;
+        bool removed = false;
+        for (T* in = s.first; in != s.last && *in != kEmpty; ++in) {
+            if (*in == value && !(firstOnly && removed)) {
+                removed = true;
+                continue;
+            }
+            *out++ = *in;
+        }
+        std::fill(out, s.last, kEmpty);
+    }
+};
+
+// Rows of ids (the face list of every vertex, the edges of every vertex)
+// in one pool instead of one heap block per row: a mesh of millions of faces
+// needs tens of millions of rows. Rows built in bulk lie packed in row order,
+// each up to the next row's offset.
+template <typename T>
+class IdLists : public RowPool<IdLists<T>, T> {
+    using Base = RowPool<IdLists<T>, T>;
+    friend Base;
+
+public:
+    using Base::kEmpty;
 
     IdLists() { m_offsets.push_back(0); }
 
@@ -92,7 +232,7 @@ public:
     {
         RawVector<uint32_t>(1, 0).swap(m_offsets);
         RawVector<T>().swap(m_data);
-        m_moved.clear();
+        this->m_moved.clear();
     }
 
     // The given number of empty rows without room.
@@ -139,25 +279,6 @@ public:
     // may be filled at the same time.
     T* rowData(size_t row) { return m_data.data() + (m_offsets[row] & ~kMoved); }
 
-    IdSpan<T> operator[](size_t row) const
-    {
-        if (row >= rowCount()) {
-            return IdSpan<T>();
-        }
-        if (m_offsets[row] & kMoved) {
-            const std::vector<T>& list = m_moved.find(static_cast<uint32_t>(row))->second;
-            return IdSpan<T>(list.data(), list.data() + list.size());
-        }
-        const T* first = m_data.data() + m_offsets[row];
-        const T* last = m_data.data() + (m_offsets[row + 1] & ~kMoved);
-        while (last != first && last[-1] == kEmpty) {
-            --last;
-        }
-        return IdSpan<T>(first, last);
-    }
-
-    bool contains(size_t row, T value) const { return (*this)[row].contains(value); }
-
     // A new row after the last with room for the given number of ids.
     size_t addRow(uint32_t room = 0)
     {
@@ -170,68 +291,10 @@ public:
         return rowCount() - 1;
     }
 
-    // Rows beyond the last are added empty (the new last one with a little
-    // room: it is a new vertex, edge or face).
-    void append(size_t row, T value)
-    {
-        while (row >= rowCount()) {
-            addRow(row == rowCount() ? 4 : 0);
-        }
-        if (m_offsets[row] & kMoved) {
-            m_moved[static_cast<uint32_t>(row)].push_back(value);
-            return;
-        }
-        T* first = m_data.data() + m_offsets[row];
-        T* last = m_data.data() + (m_offsets[row + 1] & ~kMoved);
-        T* slot = last;
-        while (slot != first && slot[-1] == kEmpty) {
-            --slot;
-        }
-        if (slot != last) {
-            *slot = value;
-            return;
-        }
-        std::vector<T> list(first, last);
-        list.push_back(value);
-        std::fill(first, last, kEmpty);
-        m_moved[static_cast<uint32_t>(row)] = std::move(list);
-        m_offsets[row] |= kMoved;
-    }
-
-    // Appends unless the row already holds the value.
-    bool appendUnique(size_t row, T value)
-    {
-        if (contains(row, value)) {
-            return false;
-        }
-        append(row, value);
-        return true;
-    }
-
-    // Removes every occurrence; the rest keeps its order.
-    void removeAll(size_t row, T value) { removeIf(row, value, false); }
-    void removeFirst(size_t row, T value) { removeIf(row, value, true); }
-
-    void clearRow(size_t row)
-    {
-        if (row >= rowCount()) {
-            return;
-        }
-        if (m_offsets[row] & kMoved) {
-            m_moved[static_cast<uint32_t>(row)].clear();
-            return;
-        }
-        std::fill(m_data.data() + m_offsets[row], m_data.data() + (m_offsets[row + 1] & ~kMoved), kEmpty);
-    }
-
     // The pools' room beyond their rows is left unwritten and not counted.
     size_t memoryBytes() const
     {
-        size_t bytes = m_offsets.size() * sizeof(uint32_t) + m_data.size() * sizeof(T);
-        for (const auto& moved : m_moved) {
-            bytes += moved.second.capacity() * sizeof(T) + 32;
-        }
-        return bytes;
+        return m_offsets.size() * sizeof(uint32_t) + m_data.size() * sizeof(T) + this->movedBytes();
     }
 
 private:
@@ -239,40 +302,126 @@ private:
     // offset itself still ends the row before it.
     static constexpr uint32_t kMoved = 0x80000000u;
 
-    void removeIf(size_t row, T value, bool firstOnly)
+    typename Base::Slots slots(size_t row)
     {
-        if (row >= rowCount()) {
-            return;
+        return {m_data.data() + (m_offsets[row] & ~kMoved), m_data.data() + (m_offsets[row + 1] & ~kMoved),
+                (m_offsets[row] & kMoved) != 0};
+    }
+    void markMoved(size_t row) { m_offsets[row] |= kMoved; }
+    // The new last row gets a little room: it is a new vertex, edge or face.
+    void addRows(size_t count)
+    {
+        for (size_t k = 0; k < count; ++k) {
+            addRow(k + 1 == count ? 4 : 0);
         }
-        if (m_offsets[row] & kMoved) {
-            std::vector<T>& list = m_moved[static_cast<uint32_t>(row)];
-            if (firstOnly) {
-                auto it = std::find(list.begin(), list.end(), value);
-                if (it != list.end()) {
-                    list.erase(it);
-                }
-            } else {
-                list.erase(std::remove(list.begin(), list.end(), value), list.end());
-            }
-            return;
-        }
-        T* first = m_data.data() + m_offsets[row];
-        T* last = m_data.data() + (m_offsets[row + 1] & ~kMoved);
-        T* out = first;
-        bool removed = false;
-        for (T* in = first; in != last && *in != kEmpty; ++in) {
-            if (*in == value && !(firstOnly && removed)) {
-                removed = true;
-                continue;
-            }
-            *out++ = *in;
-        }
-        std::fill(out, last, kEmpty);
     }
 
     RawVector<uint32_t> m_offsets;
     RawVector<T> m_data;
-    std::unordered_map<uint32_t, std::vector<T>> m_moved;
+};
+
+// Rows nearly all of which hold at most Room ids (the faces of an edge, the
+// neighbours of a face): each row has Room slots of its own, so no offsets
+// are kept. A longer row moves to the side table, its first slot marked
+// kMovedRow. The rows read, and change, exactly as those of IdLists do.
+// Ids must lie below kMovedRow.
+template <typename T, size_t Room>
+class FixedIdLists : public RowPool<FixedIdLists<T, Room>, T> {
+    using Base = RowPool<FixedIdLists<T, Room>, T>;
+    friend Base;
+
+public:
+    using Base::kEmpty;
+    static constexpr T kMovedRow = static_cast<T>(kEmpty - 1);
+    // Rows longer than the room met while building in bulk, by row; one
+    // list per thread, taken in afterwards by takeSpill.
+    using Spill = std::vector<std::pair<uint32_t, std::vector<T>>>;
+
+    static_assert(Room > 0, "a fixed row needs room");
+
+    size_t rowCount() const { return m_data.size() / Room; }
+
+    // No rows at all; the memory is given back.
+    void clear()
+    {
+        RawVector<T>().swap(m_data);
+        this->m_moved.clear();
+    }
+
+    // The given number of empty rows.
+    void reset(size_t rows)
+    {
+        allocateForFill(rows);
+        fillEmpty(0, m_data.size());
+    }
+
+    // The given number of rows, unwritten: every row is then written once
+    // with fillRow, rows of one thread each at the same time.
+    void allocateForFill(size_t rows)
+    {
+        clear();
+        if (rows > UINT32_MAX) {
+            throw std::length_error("FixedIdLists: too many rows");
+        }
+        // Headroom for rows a repair appends; unwritten, it stays out of
+        // memory.
+        m_data.reserve(withHeadroom(rows) * Room);
+        m_data.resize(rows * Room);
+    }
+
+    void fillRow(size_t row, const T* ids, size_t count, Spill& spill)
+    {
+        T* first = m_data.data() + row * Room;
+        if (count <= Room) {
+            std::copy(ids, ids + count, first);
+            std::fill(first + count, first + Room, kEmpty);
+            return;
+        }
+        first[0] = kMovedRow;
+        std::fill(first + 1, first + Room, kEmpty);
+        spill.emplace_back(static_cast<uint32_t>(row), std::vector<T>(ids, ids + count));
+    }
+
+    void takeSpill(Spill& spill)
+    {
+        for (auto& row : spill) {
+            this->m_moved[row.first] = std::move(row.second);
+        }
+        Spill().swap(spill);
+    }
+
+    // The room kept beyond the rows is left unwritten and not counted.
+    size_t memoryBytes() const { return m_data.size() * sizeof(T) + this->movedBytes(); }
+
+private:
+    typename Base::Slots slots(size_t row)
+    {
+        T* first = m_data.data() + row * Room;
+        return {first, first + Room, first[0] == kMovedRow};
+    }
+    void markMoved(size_t row) { m_data[row * Room] = kMovedRow; }
+    void addRows(size_t count)
+    {
+        const size_t old = m_data.size();
+        m_data.resize(old + count * Room);
+        fillEmpty(old, m_data.size());
+    }
+
+    // Fresh slots marked free, a whole pool on every thread: that is tens of
+    // megabytes of page faults.
+    void fillEmpty(size_t first, size_t last)
+    {
+        constexpr size_t kSlice = size_t(1) << 16;
+        if (last - first <= kSlice) {
+            std::fill(m_data.data() + first, m_data.data() + last, kEmpty);
+            return;
+        }
+        zrmesh::parallelRanges(last - first, kSlice, [&](size_t a, size_t b) {
+            std::fill(m_data.data() + first + a, m_data.data() + first + b, kEmpty);
+        });
+    }
+
+    RawVector<T> m_data;
 };
 
 // Rows that are nearly all empty (the faces cutting a face): only rows that

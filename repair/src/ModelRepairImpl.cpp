@@ -356,22 +356,22 @@ void ModelRepairImpl::checkIsolateAndDelFace(std::vector<int32_t>& isolateFaces,
 
 int32_t ModelRepairImpl::checkErrEdge()
 {
-    std::vector<Edge>& edges = repairMesh.edges;
-    errEdges = collectInOrder(edges.size(), [&](size_t e) {
-        Edge& edge = edges[e];
-        edge.flags &= ~static_cast<uint32_t>(kEdgeVisited);
-        if (edge.flags & kEdgeOrphan) {
+    std::vector<uint8_t>& edgeFlags = repairMesh.edgeFlags;
+    errEdges = collectInOrder(edgeFlags.size(), [&](size_t e) {
+        uint8_t& flags = edgeFlags[e];
+        flags &= static_cast<uint8_t>(~kEdgeVisited);
+        if (flags & kEdgeOrphan) {
             return false;
         }
         size_t n = repairMesh.edgeFaceIds[e].size();
         if (n < 2) {
-            edge.flags |= kEdgeBorder;
+            flags |= kEdgeBorder;
             return true;
         }
         if (n == 3) {
-            edge.flags |= kEdgeThreeFaces;
+            flags |= kEdgeThreeFaces;
         } else if (n > 3) {
-            edge.flags |= kEdgeManyFaces;
+            flags |= kEdgeManyFaces;
         }
         return false;
     });

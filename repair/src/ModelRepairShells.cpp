@@ -75,10 +75,10 @@ void ModelRepairImpl::buildCrossFaces()
 void ModelRepairImpl::checkShells()
 {
     std::vector<Face>& faces = repairMesh.faces;
-    std::vector<Edge>& edges = repairMesh.edges;
-    zrmesh::parallelRanges(edges.size(), kRowSlice, [&](size_t first, size_t last) {
+    std::vector<uint8_t>& edgeFlags = repairMesh.edgeFlags;
+    zrmesh::parallelRanges(edgeFlags.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t e = first; e < last; ++e) {
-            edges[e].flags &= ~static_cast<uint32_t>(kEdgeVisited);
+            edgeFlags[e] &= static_cast<uint8_t>(~kEdgeVisited);
         }
     });
     shells.clear();

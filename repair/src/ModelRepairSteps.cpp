@@ -116,7 +116,7 @@ bool ModelRepairImpl::fixStitch(ProgressCallback cb, void* user)
             continue;
         }
         IdSpan<uint32_t> onEdge = repairMesh.edgeFaceIds[static_cast<size_t>(record.edgeId)];
-        if (onEdge.empty() || (repairMesh.edges[static_cast<size_t>(record.edgeId)].flags & kEdgeOrphan)) {
+        if (onEdge.empty() || (repairMesh.edgeFlags[static_cast<size_t>(record.edgeId)] & kEdgeOrphan)) {
             continue;
         }
         const uint32_t fi = onEdge.front();

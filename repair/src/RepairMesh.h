@@ -29,14 +29,17 @@ public:
     std::vector<Vertex> vertices;
     std::vector<Face> faces;
     std::vector<Edge> edges;
+    // The EdgeFlag bits of each edge, beside the edges: one byte an edge
+    // rather than four more in Edge.
+    std::vector<uint8_t> edgeFlags;
     Coords coords;
 
     // Live edges ending at each vertex.
     IdLists<int32_t> vertexEdgeIds;
-    // Live faces on each edge, in face order.
-    IdLists<uint32_t> edgeFaceIds;
-    // Live faces sharing an edge with each face.
-    IdLists<uint32_t> adjFaceIds;
+    // Live faces on each edge, in face order: nearly always one or two.
+    FixedIdLists<uint32_t, 2> edgeFaceIds;
+    // Live faces sharing an edge with each face: nearly always three.
+    FixedIdLists<uint32_t, 3> adjFaceIds;
     // Faces of the same shell cutting each face, and those of them lying on
     // it; kept from one check to the next.
     SparseIdLists<int32_t> intersectFaceIds;

@@ -30,6 +30,7 @@ void RepairMesh::clear()
     std::vector<Vertex>().swap(vertices);
     std::vector<Face>().swap(faces);
     std::vector<Edge>().swap(edges);
+    std::vector<uint8_t>().swap(edgeFlags);
     Coords().swap(coords);
     vertexEdgeIds.clear();
     edgeFaceIds.clear();
@@ -43,9 +44,12 @@ void RepairMesh::clearTopology()
 {
     ++m_edits;
     std::vector<Edge>().swap(edges);
+    std::vector<uint8_t>().swap(edgeFlags);
     edgeFaceIds.clear();
     vertexEdgeIds.reset(vertices.size());
-    adjFaceIds.reset(faces.size());
+    // Rows past the last read empty: marking every face's slots free here
+    // would write the whole pool once more before the build writes it.
+    adjFaceIds.clear();
 }
 
 void RepairMesh::createTopology()
@@ -153,6 +157,7 @@ void RepairMesh::createFaceVertexTopology(IdLists<uint32_t>& vertexFaceIds)
 void RepairMesh::createFaceEdgeTopology(const IdLists<uint32_t>& vertexFaceIds)
 {
     std::vector<Edge>().swap(edges);
+    std::vector<uint8_t>().swap(edgeFlags);
     edgeFaceIds.clear();
     const size_t faceCount = faces.size();
     if (faceCount * 3 > static_cast<size_t>(INT32_MAX)) {
@@ -228,8 +233,13 @@ void RepairMesh::createFaceEdgeTopology(const IdLists<uint32_t>& vertexFaceIds)
     const size_t edgeCount = sliceBase[slices];
     reserveGrowable(edges, edgeCount);
     edges.resize(edgeCount);
-    RawVector<uint32_t> counts = rawVector<uint32_t>(edgeCount);
+    reserveGrowable(edgeFlags, edgeCount);
+    edgeFlags.resize(edgeCount);
+    // Each edge's faces go straight into its row as the edge is made.
+    edgeFaceIds.allocateForFill(edgeCount);
+    std::vector<FixedIdLists<uint32_t, 2>::Spill> spills(slices);
     zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
+        std::vector<uint32_t> onEdge;
         for (size_t sl = first; sl < last; ++sl) {
             int32_t id = static_cast<int32_t>(sliceBase[sl]);
             for (size_t g = faceCount * sl / slices; g < faceCount * (sl + 1) / slices; ++g) {
@@ -245,44 +255,22 @@ void RepairMesh::createFaceEdgeTopology(const IdLists<uint32_t>& vertexFaceIds)
                     edges[static_cast<size_t>(id)] = Edge(f.vertexIds[s], f.vertexIds[(s + 1) % 3]);
                     // Faces come in order, so a face twice on one edge would
                     // be two members in a row.
-                    uint32_t faceCountOnEdge = 0;
-                    uint32_t lastFace = kEnd;
+                    onEdge.clear();
                     for (uint32_t m = h; m != kEnd; m = next[m]) {
                         faces[m / 3].edgeIds[m % 3] = id;
-                        faceCountOnEdge += m / 3 != lastFace ? 1 : 0;
-                        lastFace = m / 3;
+                        if (onEdge.empty() || onEdge.back() != m / 3) {
+                            onEdge.push_back(m / 3);
+                        }
                     }
-                    counts[static_cast<size_t>(id)] = faceCountOnEdge;
+                    edgeFaceIds.fillRow(static_cast<size_t>(id), onEdge.data(), onEdge.size(), spills[sl]);
                     ++id;
                 }
             }
         }
     });
-    edgeFaceIds.allocateForFill(counts);
-    RawVector<uint32_t>().swap(counts);
-    zrmesh::parallelRanges(slices, 1, [&](size_t first, size_t last) {
-        for (size_t sl = first; sl < last; ++sl) {
-            for (size_t g = faceCount * sl / slices; g < faceCount * (sl + 1) / slices; ++g) {
-                if (faces[g].isDeleted()) {
-                    continue;
-                }
-                for (uint32_t s = 0; s < 3; ++s) {
-                    uint32_t h = static_cast<uint32_t>(3 * g + s);
-                    if (!isFirst[h]) {
-                        continue;
-                    }
-                    uint32_t* row = edgeFaceIds.rowData(static_cast<size_t>(faces[g].edgeIds[s]));
-                    uint32_t lastFace = kEnd;
-                    for (uint32_t m = h; m != kEnd; m = next[m]) {
-                        if (m / 3 != lastFace) {
-                            *row++ = m / 3;
-                            lastFace = m / 3;
-                        }
-                    }
-                }
-            }
-        }
-    });
+    for (auto& spill : spills) {
+        edgeFaceIds.takeSpill(spill);
+    }
 }
 
 void RepairMesh::createFace2FaceTopology()
@@ -356,8 +344,8 @@ void RepairMesh::clearFaceVisitFlag()
 
 void RepairMesh::clearEdgeVisitFlag()
 {
-    for (Edge& e : edges) {
-        e.flags &= ~static_cast<uint32_t>(kEdgeVisited);
+    for (uint8_t& flags : edgeFlags) {
+        flags &= static_cast<uint8_t>(~kEdgeVisited);
     }
 }
 
@@ -369,10 +357,10 @@ void RepairMesh::deleteFace(uint32_t index)
     for (int k = 0; k < 3; ++k) {
         int32_t b = face.vertexIds[k];
         int32_t e = face.edgeIds[k];
-        Edge& edge = edges.at(static_cast<size_t>(e));
+        uint8_t& flags = edgeFlags.at(static_cast<size_t>(e));
         edgeFaceIds.removeAll(static_cast<size_t>(e), index);
         if (edgeFaceIds[static_cast<size_t>(e)].empty()) {
-            edge.flags |= kEdgeOrphan;
+            flags |= kEdgeOrphan;
             // Only the edge's start corner lets go of it; the other end keeps
             // it until the next topology rebuild.
             vertexEdgeIds.removeAll(static_cast<size_t>(b), e);
@@ -418,6 +406,7 @@ void RepairMesh::addNewFace(Face& face, int32_t id)
         } else {
             int32_t edgeId = static_cast<int32_t>(edges.size());
             edges.emplace_back(b, c);
+            edgeFlags.push_back(0);
             edgeFaceIds.append(static_cast<size_t>(edgeId), newId);
             vertexEdgeIds.appendUnique(static_cast<size_t>(c), edgeId);
             vertexEdgeIds.appendUnique(static_cast<size_t>(b), edgeId);

@@ -71,10 +71,11 @@ State engineState(const ModelRepairImpl& e)
     }
     out["faces"] = faces.h;
     Digest edges;
-    for (const zrrepair::Edge& ed : m.edges) {
-        edges.value(ed.flags);
-        edges.value(ed.vMin);
-        edges.value(ed.vMax);
+    edges.value(m.edgeFlags.size());
+    for (size_t e = 0; e < m.edges.size(); ++e) {
+        edges.value(m.edgeFlags.at(e));
+        edges.value(m.edges[e].vMin);
+        edges.value(m.edges[e].vMax);
     }
     out["edges"] = edges.h;
     Digest vertices;

@@ -531,7 +531,7 @@ TEST(RepairMeshEdit, DeleteFaceUnlinksItFromItsNeighbours)
     EXPECT_TRUE(rm.faces[3].isDeleted());
     for (int32_t e : rm.faces[3].edgeIds) {
         EXPECT_EQ(rm.edgeFaceIds[static_cast<size_t>(e)].size(), 1u);
-        EXPECT_FALSE(rm.edges[static_cast<size_t>(e)].flags & zrrepair::kEdgeOrphan);
+        EXPECT_FALSE(rm.edgeFlags[static_cast<size_t>(e)] & zrrepair::kEdgeOrphan);
     }
     for (size_t f = 0; f < 3; ++f) {
         EXPECT_EQ(rm.adjFaceIds[f].size(), 2u);
@@ -552,8 +552,9 @@ TEST(RepairMeshEdit, DeletingAnIsolatedFaceOrphansItsEdges)
     initQuietly(rm, zrtest::makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
     topologyQuietly(rm);
     rm.deleteFace(0);
-    for (const zrrepair::Edge& e : rm.edges) {
-        EXPECT_TRUE(e.flags & zrrepair::kEdgeOrphan);
+    ASSERT_EQ(rm.edgeFlags.size(), rm.edges.size());
+    for (uint8_t flags : rm.edgeFlags) {
+        EXPECT_TRUE(flags & zrrepair::kEdgeOrphan);
     }
     // Each edge leaves its start corner's list; the far end keeps it.
     EXPECT_EQ(rm.vertexEdgeIds[0].toVector(), std::vector<int32_t>{2});

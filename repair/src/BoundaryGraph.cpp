@@ -1,17 +1,23 @@
 #include "BoundaryGraph.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace zrrepair {
 
 BoundaryGraph::BoundaryGraph(const std::vector<Edge>& edges, const std::vector<uint32_t>& boundaryEdges,
-                             std::vector<int32_t>& nodeOf)
+                             size_t vertexCount)
 {
+    // Only the vertices on these edges are looked up: a node array over
+    // every vertex would sit beside the whole repair at its peak memory.
+    NodeMap nodeOf;
+    nodeOf.reserve(2 * boundaryEdges.size());
     m_entries.reserve(2 * boundaryEdges.size());
     for (uint32_t e : boundaryEdges) {
         const Edge& edge = edges.at(e);
-        addNode(edge.vMin, nodeOf);
-        addNode(edge.vMax, nodeOf);
+        addNode(edge.vMin, nodeOf, vertexCount);
+        addNode(edge.vMax, nodeOf, vertexCount);
     }
     auto hasEntryTo = [this](int32_t node, int32_t to) {
         for (const EdgeNode* x = m_head[static_cast<size_t>(node)]; x; x = x->next) {
@@ -23,17 +29,14 @@ BoundaryGraph::BoundaryGraph(const std::vector<Edge>& edges, const std::vector<u
     };
     for (uint32_t e : boundaryEdges) {
         const Edge& edge = edges[e];
-        int32_t d = nodeOf[static_cast<size_t>(edge.vMin)];
-        int32_t f = nodeOf[static_cast<size_t>(edge.vMax)];
+        int32_t d = nodeOf.find(edge.vMin)->second;
+        int32_t f = nodeOf.find(edge.vMax)->second;
         if (!hasEntryTo(d, f)) {
             append(d, f, e);
         }
         if (!hasEntryTo(f, d)) {
             append(f, d, e);
         }
-    }
-    for (int32_t v : m_vertex) {
-        nodeOf[static_cast<size_t>(v)] = -1;
     }
     // The reverse of an entry is the first entry of the other end's list
     // that points back.
@@ -50,11 +53,14 @@ BoundaryGraph::BoundaryGraph(const std::vector<Edge>& edges, const std::vector<u
     }
 }
 
-int32_t BoundaryGraph::addNode(int32_t vertex, std::vector<int32_t>& nodeOf)
+int32_t BoundaryGraph::addNode(int32_t vertex, NodeMap& nodeOf, size_t vertexCount)
 {
-    int32_t& node = nodeOf.at(static_cast<size_t>(vertex));
-    if (node < 0) {
-        node = static_cast<int32_t>(m_vertex.size());
+    if (vertex < 0 || static_cast<size_t>(vertex) >= vertexCount) {
+        throw std::out_of_range("boundary vertex " + std::to_string(vertex) + " of " + std::to_string(vertexCount));
+    }
+    auto [it, added] = nodeOf.emplace(vertex, static_cast<int32_t>(m_vertex.size()));
+    const int32_t node = it->second;
+    if (added) {
         m_vertex.push_back(vertex);
         m_head.push_back(nullptr);
         m_tail.push_back(nullptr);

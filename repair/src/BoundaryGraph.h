@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "Edge.h"
@@ -14,10 +16,9 @@ namespace zrrepair {
 // the list of each of its ends.
 class BoundaryGraph {
 public:
-    // nodeOf maps vertex ids to nodes while the graph is built; it must hold
-    // -1 for every vertex and is left that way.
-    BoundaryGraph(const std::vector<Edge>& edges, const std::vector<uint32_t>& boundaryEdges,
-                  std::vector<int32_t>& nodeOf);
+    // The edges' ends are vertex ids below vertexCount; std::out_of_range
+    // otherwise.
+    BoundaryGraph(const std::vector<Edge>& edges, const std::vector<uint32_t>& boundaryEdges, size_t vertexCount);
     BoundaryGraph(const BoundaryGraph&) = delete;
     BoundaryGraph& operator=(const BoundaryGraph&) = delete;
     BoundaryGraph(BoundaryGraph&&) = default;
@@ -38,7 +39,8 @@ private:
         EdgeNode* cursor;
     };
 
-    int32_t addNode(int32_t vertex, std::vector<int32_t>& nodeOf);
+    using NodeMap = std::unordered_map<int32_t, int32_t>;
+    int32_t addNode(int32_t vertex, NodeMap& nodeOf, size_t vertexCount);
     EdgeNode* append(int32_t from, int32_t to, uint32_t edgeId);
     size_t indexOf(const EdgeNode* entry) const { return static_cast<size_t>(entry - m_entries.data()); }
     EdgeNode* reverseOf(const EdgeNode* entry) { return &m_entries[m_reverse[indexOf(entry)]]; }

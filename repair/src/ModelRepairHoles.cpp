@@ -54,7 +54,6 @@ void ModelRepairImpl::checkHoles()
     const std::vector<Face>& faces = repairMesh.faces;
     std::vector<std::vector<uint32_t>> boundaries;
     getShellBoundaryEdges(boundaries);
-    std::vector<int32_t> nodeOf(repairMesh.vertices.size(), -1);
     std::vector<std::vector<uint32_t>> loops;
     for (size_t s = 0; s < shells.size(); ++s) {
         shell_t& shell = shells[s];
@@ -67,7 +66,7 @@ void ModelRepairImpl::checkHoles()
                                  static_cast<uint32_t>(f.vertexIds[0])});
             }
         } else if (!boundaries[s].empty()) {
-            BoundaryGraph graph = createGraph(boundaries[s], nodeOf);
+            BoundaryGraph graph = createGraph(boundaries[s]);
             graph.searchLoops(loops);
         }
         for (std::vector<uint32_t>& loop : loops) {
@@ -197,9 +196,9 @@ void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& 
     }
 }
 
-BoundaryGraph ModelRepairImpl::createGraph(const std::vector<uint32_t>& boundaryEdges, std::vector<int32_t>& nodeOf) const
+BoundaryGraph ModelRepairImpl::createGraph(const std::vector<uint32_t>& boundaryEdges) const
 {
-    return BoundaryGraph(repairMesh.edges, boundaryEdges, nodeOf);
+    return BoundaryGraph(repairMesh.edges, boundaryEdges, repairMesh.coords.size());
 }
 
 void ModelRepairImpl::setHoleType()

@@ -88,7 +88,7 @@ public:
     // Per shell, its boundary edges, each once, in the order a walk over the
     // shell's faces, each face's edges in slot order, first reaches them.
     void getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& perShell) const;
-    BoundaryGraph createGraph(const std::vector<uint32_t>& boundaryEdges, std::vector<int32_t>& nodeOf) const;
+    BoundaryGraph createGraph(const std::vector<uint32_t>& boundaryEdges) const;
     void setHoleType();
     // Corner normals and the vertices around the loop; true when the
     // surroundings bend away from the loop's corners (a hole in a curved

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -327,9 +328,9 @@ TEST(HoleSearch, BoundaryEdgesInTheOrderAWalkOverEachShellReachesThem)
 TEST(BoundaryGraphTest, NodesAndListsInFirstUseOrder)
 {
     std::vector<Edge> edges = {Edge(7, 3), Edge(3, 9), Edge(9, 5), Edge(5, 7)};
-    std::vector<int32_t> nodeOf(10, -1);
-    BoundaryGraph graph(edges, {0, 1, 2, 3}, nodeOf);
-    EXPECT_TRUE(std::all_of(nodeOf.begin(), nodeOf.end(), [](int32_t n) { return n == -1; }));
+    // An end beyond the vertices is refused, not looked up.
+    EXPECT_THROW((BoundaryGraph(edges, {0, 1, 2, 3}, 9)), std::out_of_range);
+    BoundaryGraph graph(edges, {0, 1, 2, 3}, 10);
     ASSERT_EQ(graph.nodeCount(), 4u);
     // Each edge brings its smaller vertex first.
     EXPECT_EQ(graph.vertexOf(0), 3);
@@ -357,10 +358,9 @@ TEST(BoundaryGraphTest, TwoHolesTouchingAtAVertexInAnyOrder)
     std::vector<Edge> edges = {Edge(0, 1), Edge(1, 2), Edge(2, 0),
                                Edge(0, 3), Edge(3, 4), Edge(4, 0)};
     std::vector<uint32_t> order = {0, 1, 2, 3, 4, 5};
-    std::vector<int32_t> nodeOf(5, -1);
     int orders = 0;
     do {
-        BoundaryGraph graph(edges, order, nodeOf);
+        BoundaryGraph graph(edges, order, 5);
         std::vector<std::vector<uint32_t>> loops;
         graph.searchLoops(loops);
         ASSERT_EQ(loops.size(), 2u);
@@ -395,8 +395,7 @@ TEST(BoundaryGraphTest, TangledGraphsEndWithValidLoops)
             edges.emplace_back(static_cast<int32_t>(p.first), static_cast<int32_t>(p.second));
         }
         std::shuffle(ids.begin(), ids.end(), random);
-        std::vector<int32_t> nodeOf(nodes, -1);
-        BoundaryGraph graph(edges, ids, nodeOf);
+        BoundaryGraph graph(edges, ids, nodes);
         std::vector<std::vector<uint32_t>> loops;
         graph.searchLoops(loops);
         std::set<std::pair<uint32_t, uint32_t>> used;

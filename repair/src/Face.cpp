@@ -7,30 +7,40 @@ namespace zrrepair {
 
 using zrmesh::Vector3;
 
-void Face::calNormal(const Coords& coords)
+Vector3 Face::calNormal(const Coords& coords) const
 {
     const Vector3& p0 = coords.at(vertexIds[0]);
     Vector3 n = (coords.at(vertexIds[1]) - p0).crossProduct(coords.at(vertexIds[2]) - p0);
     n.normalise();
-    normal = n;
+    return n;
 }
 
-void Face::calArea(const Coords& coords)
+void Face::measuredCorners(const Coords& coords, const Vector3*& p0, const Vector3*& p1, const Vector3*& p2) const
 {
-    const Vector3& p0 = coords.at(vertexIds[0]);
-    const Vector3& p1 = coords.at(vertexIds[1]);
-    const Vector3& p2 = coords.at(vertexIds[2]);
-    float c1 = (p1 - p0).crossProduct(p2 - p0).length();
-    float c2 = (p2 - p1).crossProduct(p0 - p1).length();
-    area = (c1 + c2) / 4.0f;
+    const bool flipped = (flags & kFaceFlipped) != 0;
+    p0 = &coords.at(vertexIds[0]);
+    p1 = &coords.at(vertexIds[flipped ? 2 : 1]);
+    p2 = &coords.at(vertexIds[flipped ? 1 : 2]);
 }
 
-void Face::calPerimeter(const Coords& coords)
+float Face::calArea(const Coords& coords) const
 {
-    const Vector3& p0 = coords.at(vertexIds[0]);
-    const Vector3& p1 = coords.at(vertexIds[1]);
-    const Vector3& p2 = coords.at(vertexIds[2]);
-    perimeter = (p1 - p0).length() + (p2 - p1).length() + (p0 - p2).length();
+    const Vector3* p0;
+    const Vector3* p1;
+    const Vector3* p2;
+    measuredCorners(coords, p0, p1, p2);
+    float c1 = (*p1 - *p0).crossProduct(*p2 - *p0).length();
+    float c2 = (*p2 - *p1).crossProduct(*p0 - *p1).length();
+    return (c1 + c2) / 4.0f;
+}
+
+float Face::calPerimeter(const Coords& coords) const
+{
+    const Vector3* p0;
+    const Vector3* p1;
+    const Vector3* p2;
+    measuredCorners(coords, p0, p1, p2);
+    return (*p1 - *p0).length() + (*p2 - *p1).length() + (*p0 - *p2).length();
 }
 
 FaceBox Face::calBox(const Coords& coords) const
@@ -52,11 +62,11 @@ Vector3 Face::getOppositePnt(const Coords& coords, int32_t edgeId) const
     return v < 0 ? Vector3::zero : coords.at(v);
 }
 
-void Face::flip(const Coords& coords)
+void Face::flip()
 {
     std::swap(vertexIds[1], vertexIds[2]);
     std::swap(edgeIds[0], edgeIds[2]);
-    calNormal(coords);
+    flags ^= kFaceFlipped;
 }
 
 } // namespace zrrepair

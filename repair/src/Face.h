@@ -14,6 +14,12 @@ enum FaceFlag : uint32_t {
     // Also the collected mark of a grid query.
     kFaceVisited = 0x1,
     kFaceDeleted = 0x2,
+    // Corners 1 and 2 swapped an odd number of times since the face was
+    // measured: its area and perimeter are taken in the order of then.
+    kFaceFlipped = 0x4,
+    // Area and perimeter older than its corners' positions, kept aside by
+    // the repair mesh.
+    kFaceMeasureKept = 0x8,
     // Already tested as the first face of its pairs.
     kFaceTested = 0x80,
     // Scratch mark of the shell search; clear outside it.
@@ -44,20 +50,18 @@ struct FaceBox {
     }
 };
 
-// One triangle of the repair mesh. Corner ids index the coordinate list
-// directly (vertex i uses coordinate i); every geometric operation checks them
-// against it and throws std::out_of_range. Its adjacency and intersection
-// lists live in the repair mesh, one row per face.
+// One triangle of the repair mesh; face i is at index i of the mesh's list.
+// Corner ids index the coordinate list directly (vertex i uses coordinate i);
+// every geometric operation checks them against it and throws
+// std::out_of_range. Its adjacency and intersection lists live in the repair
+// mesh, one row per face. Normal, area and perimeter are worked out from the
+// corners when read rather than kept in millions of faces.
 struct Face {
-    int32_t id = -1;
     int32_t vertexIds[3];
     // Edge k joins corner k and corner (k + 1) mod 3.
     int32_t edgeIds[3] = {-1, -1, -1};
-    float area = 0.0f;
     int32_t shellId = 0;
     uint32_t flags = 0;
-    zrmesh::Vector3 normal;
-    float perimeter = 0.0f;
 
     Face(int32_t a, int32_t b, int32_t c) : vertexIds{a, b, c} {}
 
@@ -69,10 +73,12 @@ struct Face {
     }
 
     // Unit normal of (P1 - P0) x (P2 - P0); zero for a degenerate face.
-    void calNormal(const Coords& coords);
-    // Half the cross product's length, averaged over two corners.
-    void calArea(const Coords& coords);
-    void calPerimeter(const Coords& coords);
+    zrmesh::Vector3 calNormal(const Coords& coords) const;
+    // Half the cross product's length, averaged over two corners. Both
+    // measures take the corners in the order the face was made with, undoing
+    // its flips: in floating point they depend on that order.
+    float calArea(const Coords& coords) const;
+    float calPerimeter(const Coords& coords) const;
     FaceBox calBox(const Coords& coords) const;
     // Signed volume of the tetrahedron from the origin to the face.
     float calSignedVolume(const Coords& coords, const zrmesh::Vector3& origin) const;
@@ -95,8 +101,15 @@ struct Face {
     }
     // Its position; zero for an edge not the face's.
     zrmesh::Vector3 getOppositePnt(const Coords& coords, int32_t edgeId) const;
-    // Swaps corners 1 and 2 and edges 0 and 2 and recomputes the normal.
-    void flip(const Coords& coords);
+    // Swaps corners 1 and 2 and edges 0 and 2.
+    void flip();
+
+private:
+    // The corners in the order the face was measured in.
+    void measuredCorners(const Coords& coords, const zrmesh::Vector3*& p0, const zrmesh::Vector3*& p1,
+                         const zrmesh::Vector3*& p2) const;
 };
+
+static_assert(sizeof(Face) == 32, "a face is held millions of times");
 
 } // namespace zrrepair

@@ -257,13 +257,8 @@ uint32_t FillHole::triangulateHoles(zrmesh::HOLEFIX_MOD method)
 int32_t FillHole::addNewFace(int32_t a, int32_t b, int32_t c, int32_t shellId, _s_holeEdge* /*corner*/,
                              bool /*front*/)
 {
-    const Coords& coords = repairMesh->coords;
     Face face(a, b, c);
-    face.calNormal(coords);
-    face.calPerimeter(coords);
-    face.calArea(coords);
     const int32_t id = static_cast<int32_t>(repairMesh->faces.size());
-    face.id = id;
     face.shellId = shellId;
     repairMesh->addNewFace(face, id);
     newFaces.push_back(face);

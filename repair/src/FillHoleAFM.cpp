@@ -98,7 +98,7 @@ void FillHole::calHolePntConvex(_s_holeEdge& c, const _s_holeEdge& p, const _s_h
     for (uint32_t f : mesh.vertexFaces(static_cast<uint32_t>(c.vertexId))) {
         const Face& face = mesh.faces.at(f);
         if (!face.isDeleted()) {
-            mean += face.normal;
+            mean += face.calNormal(mesh.coords);
             ++count;
         }
     }
@@ -117,7 +117,7 @@ void FillHole::calVertexNormalAngleAverage(_s_holeEdge& c, const _s_holeEdge& p,
     for (uint32_t f : around) {
         const Face& face = mesh.faces.at(f);
         if (!face.isDeleted()) {
-            sum += face.normal;
+            sum += face.calNormal(mesh.coords);
             count += 1.0f;
         }
     }
@@ -412,10 +412,11 @@ void FillHole::adjustVertPos(int32_t v, float keep)
         total += weight;
     }
     if (total > 0.0f) {
+        // The faces at the vertex keep the measures they were made with.
+        for (uint32_t f : mesh.vertexFaces(static_cast<uint32_t>(v))) {
+            mesh.keepMeasures(f);
+        }
         pos = (sum / total) * (1.0f - keep) + pos * keep;
-    }
-    for (uint32_t f : mesh.vertexFaces(static_cast<uint32_t>(v))) {
-        mesh.faces.at(f).calNormal(mesh.coords);
     }
 }
 

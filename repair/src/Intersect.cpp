@@ -376,6 +376,12 @@ int Intersect::getSharedVertexCount(const Face& a, const Face& b, std::vector<in
 
 bool Intersect::isFaceFaceIntersection(const Face& a, const Face& b, const Coords& coords, bool& overlap) const
 {
+    return isFaceFaceIntersection(a, a.calNormal(coords), b, b.calNormal(coords), coords, overlap);
+}
+
+bool Intersect::isFaceFaceIntersection(const Face& a, const Vector3& na, const Face& b, const Vector3& nb,
+                                       const Coords& coords, bool& overlap) const
+{
     overlap = false;
     // Called for every candidate pair: the shared ids stay on the stack.
     int32_t ids[9];
@@ -386,10 +392,10 @@ bool Intersect::isFaceFaceIntersection(const Face& a, const Face& b, const Coord
         return true;
     }
     if (shared >= 2) {
-        return sharedEdgeTest(a, b, coords, ids, overlap);
+        return sharedEdgeTest(a, na, b, nb, coords, ids, overlap);
     }
     if (shared == 1) {
-        return sharedVertexTest(a, b, coords, ids[0], overlap);
+        return sharedVertexTest(a, na, b, nb, coords, ids[0], overlap);
     }
     const Vector3 v[3] = {coords.at(static_cast<size_t>(a.vertexIds[0])), coords.at(static_cast<size_t>(a.vertexIds[1])),
                           coords.at(static_cast<size_t>(a.vertexIds[2]))};
@@ -397,7 +403,7 @@ bool Intersect::isFaceFaceIntersection(const Face& a, const Face& b, const Coord
                           coords.at(static_cast<size_t>(b.vertexIds[2]))};
     Vector3 segStart;
     Vector3 segEnd;
-    return triTriIntersectWithLine(v, a.normal, u, b.normal, overlap, segStart, segEnd);
+    return triTriIntersectWithLine(v, na, u, nb, overlap, segStart, segEnd);
 }
 
 int Intersect::sharedCorners(const Face& a, const Face& b, int32_t ids[9])
@@ -421,11 +427,9 @@ void Intersect::logAsTested(const Face& a, const Face& b) const
     }
 }
 
-bool Intersect::sharedEdgeTest(const Face& f1, const Face& f2, const Coords& coords, const int32_t* ids,
-                               bool& overlap) const
+bool Intersect::sharedEdgeTest(const Face& f1, const Vector3& n1, const Face& f2, const Vector3& n2,
+                               const Coords& coords, const int32_t* ids, bool& overlap) const
 {
-    const Vector3& n1 = f1.normal;
-    const Vector3& n2 = f2.normal;
     if (std::fabs(static_cast<double>(n1.dotProduct(n2))) <= 0.999) {
         return false;
     }
@@ -464,8 +468,8 @@ bool Intersect::sharedEdgeTest(const Face& f1, const Face& f2, const Coords& coo
     return false;
 }
 
-bool Intersect::sharedVertexTest(const Face& f1, const Face& f2, const Coords& coords, int32_t shared,
-                                 bool& overlap) const
+bool Intersect::sharedVertexTest(const Face& f1, const Vector3& n1, const Face& f2, const Vector3& n2,
+                                 const Coords& coords, int32_t shared, bool& overlap) const
 {
     // The two corners after the shared one, in the face's cyclic order.
     auto others = [&](const Face& f, Vector3& first, Vector3& second) {
@@ -486,8 +490,6 @@ bool Intersect::sharedVertexTest(const Face& f1, const Face& f2, const Coords& c
     const Vector3 t2[3] = {coords.at(static_cast<size_t>(f2.vertexIds[0])),
                            coords.at(static_cast<size_t>(f2.vertexIds[1])),
                            coords.at(static_cast<size_t>(f2.vertexIds[2]))};
-    const Vector3& n1 = f1.normal;
-    const Vector3& n2 = f2.normal;
     const float off2 = n2.dotProduct(t2[0]);
     const float off1 = n1.dotProduct(t1[0]);
     const float dA1 = zeroBelow(n2.dotProduct(a1) - off2, kSharedPlaneEps);

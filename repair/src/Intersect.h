@@ -38,6 +38,10 @@ public:
     // overlap is set when the decision was made in the faces' common plane;
     // read it only when the result is true.
     bool isFaceFaceIntersection(const Face& a, const Face& b, const Coords& coords, bool& overlap) const;
+    // The same with the faces' normals (Face::calNormal) worked out by a
+    // caller that tests each face against many.
+    bool isFaceFaceIntersection(const Face& a, const zrmesh::Vector3& na, const Face& b, const zrmesh::Vector3& nb,
+                                const Coords& coords, bool& overlap) const;
     // Prints what isFaceFaceIntersection prints for the two faces, for a
     // caller that knows the answer already.
     void logAsTested(const Face& a, const Face& b) const;
@@ -46,10 +50,10 @@ private:
     // The corner ids of a that b shares, once per equal pair; their count.
     static int sharedCorners(const Face& a, const Face& b, int32_t ids[9]);
     // ids: the shared corner ids, at least two.
-    bool sharedEdgeTest(const Face& f1, const Face& f2, const Coords& coords, const int32_t* ids,
-                        bool& overlap) const;
-    bool sharedVertexTest(const Face& f1, const Face& f2, const Coords& coords, int32_t shared,
-                          bool& overlap) const;
+    bool sharedEdgeTest(const Face& f1, const zrmesh::Vector3& n1, const Face& f2, const zrmesh::Vector3& n2,
+                        const Coords& coords, const int32_t* ids, bool& overlap) const;
+    bool sharedVertexTest(const Face& f1, const zrmesh::Vector3& n1, const Face& f2, const zrmesh::Vector3& n2,
+                          const Coords& coords, int32_t shared, bool& overlap) const;
 };
 
 } // namespace zrrepair

@@ -212,9 +212,9 @@ private:
     // Takes out of the list, and keeps live, the faces of every shell that
     // the list would leave without a face; true when it did.
     bool spareWholeShells(std::vector<uint32_t>& doomed);
-    // The fold test for the edge in slot k of f and slot kg of g, corners
-    // known to name positions.
-    bool isFoldedOnto(const Face& f, int k, const Face& g, int kg) const;
+    // The fold test for the edge in slot k of f (normal nf) and slot kg of
+    // g, corners known to name positions.
+    bool isFoldedOnto(const Face& f, const zrmesh::Vector3& nf, int k, const Face& g, int kg) const;
     void markRegionSteps();
     // Clears the faces' visited bits and returns their flood states.
     std::vector<uint8_t> startFaceFlood();

@@ -100,13 +100,15 @@ bool ModelRepairImpl::findAllPairs(std::vector<CutPair>& pairs)
     zrmesh::parallelRanges(chunks, 1, [&](size_t firstChunk, size_t lastChunk) {
         const Intersect intersect;
         for (size_t c = firstChunk; c < lastChunk; ++c) {
-            grid.forEachPair(c * kChunkCells, std::min(cells, (c + 1) * kChunkCells), [&](uint32_t a, uint32_t b) {
+            const size_t firstCell = c * kChunkCells;
+            const size_t lastCell = std::min(cells, (c + 1) * kChunkCells);
+            grid.forEachPair(firstCell, lastCell, [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb) {
                 if (!tested[a] || shellOf[b] != shellOf[a]) {
                     return;
                 }
                 bool coplanar = false;
-                if (intersect.isFaceFaceIntersection(faces[a], faces[b], coords, coplanar)) {
-                    const bool overlap = coplanar && faces[a].normal.dotProduct(faces[b].normal) > 0.0f;
+                if (intersect.isFaceFaceIntersection(faces[a], na, faces[b], nb, coords, coplanar)) {
+                    const bool overlap = coplanar && na.dotProduct(nb) > 0.0f;
                     found[c].push_back(CutPair{a, b, overlap});
                 }
             });
@@ -244,15 +246,20 @@ bool ModelRepairImpl::findPairsAgain(const CheckMemo& last, const std::vector<in
                     continue;
                 }
                 grid.getFacesOverlapping(grid.faceBox(i), candidates);
+                const Vector3 ni = f.calNormal(coords);
                 for (const uint32_t d : candidates) {
                     if (d == i || (mark[i] == kDirty && d < i) || faces[d].shellId != f.shellId) {
                         continue;
                     }
-                    const uint32_t lo = std::min(static_cast<uint32_t>(i), d);
-                    const uint32_t hi = std::max(static_cast<uint32_t>(i), d);
+                    const Vector3 nd = faces[d].calNormal(coords);
+                    const bool iLow = i < d;
+                    const uint32_t lo = iLow ? static_cast<uint32_t>(i) : d;
+                    const uint32_t hi = iLow ? d : static_cast<uint32_t>(i);
+                    const Vector3& nlo = iLow ? ni : nd;
+                    const Vector3& nhi = iLow ? nd : ni;
                     bool coplanar = false;
-                    if (intersect.isFaceFaceIntersection(faces[lo], faces[hi], coords, coplanar)) {
-                        const bool overlap = coplanar && faces[lo].normal.dotProduct(faces[hi].normal) > 0.0f;
+                    if (intersect.isFaceFaceIntersection(faces[lo], nlo, faces[hi], nhi, coords, coplanar)) {
+                        const bool overlap = coplanar && nlo.dotProduct(nhi) > 0.0f;
                         found[c].push_back(CutPair{lo, hi, overlap});
                     }
                 }

@@ -6,12 +6,17 @@
 
 namespace zrrepair {
 
+using zrmesh::Vector3;
+
 void ModelRepairImpl::markRegionSteps()
 {
     const std::vector<Face>& faces = repairMesh.faces;
+    const Coords& coords = repairMesh.coords;
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t fi = first; fi < last; ++fi) {
             const Face& f = faces[fi];
+            Vector3 normal;
+            bool measured = false;
             for (size_t k = 0; k < 3; ++k) {
                 uint32_t& c = m_cross[3 * fi + k];
                 if (c == kNoFace || c == kManyFaces) {
@@ -19,7 +24,14 @@ void ModelRepairImpl::markRegionSteps()
                 }
                 const Face& g = faces[c & kFaceBits];
                 c &= ~kRegionStep;
-                if (g.shellId == f.shellId && static_cast<double>(f.normal.dotProduct(g.normal)) >= -0.7) {
+                if (g.shellId != f.shellId) {
+                    continue;
+                }
+                if (!measured) {
+                    normal = f.calNormal(coords);
+                    measured = true;
+                }
+                if (static_cast<double>(normal.dotProduct(g.calNormal(coords))) >= -0.7) {
                     c |= kRegionStep;
                 }
             }
@@ -69,12 +81,25 @@ int32_t ModelRepairImpl::checkNormal()
     auto facesOf = [&](size_t r) {
         return IdSpan<int32_t>(regionFaces.data() + regionStart[r], regionFaces.data() + regionStart[r + 1]);
     };
-    // Areas summed in face order (a sequential read), in double.
+    // Areas summed in face order, in double; worked out a block at a time on
+    // every thread, then added on this one.
     std::vector<double> area(regionCount, 0.0);
-    for (size_t i = 0; i < faces.size(); ++i) {
-        if (state[i] & kStateVisited) {
-            area[static_cast<size_t>(labels[i])] += faces[i].area;
-            faces[i].flags |= kFaceVisited;
+    constexpr size_t kAreaBlock = 1 << 16;
+    std::vector<float> blockArea(std::min(kAreaBlock, faces.size()));
+    for (size_t block = 0; block < faces.size(); block += kAreaBlock) {
+        const size_t end = std::min(faces.size(), block + kAreaBlock);
+        zrmesh::parallelRanges(end - block, kRowSlice, [&](size_t first, size_t last) {
+            for (size_t i = block + first; i < block + last; ++i) {
+                if (state[i] & kStateVisited) {
+                    blockArea[i - block] = repairMesh.faceArea(i);
+                    faces[i].flags |= kFaceVisited;
+                }
+            }
+        });
+        for (size_t i = block; i < end; ++i) {
+            if (state[i] & kStateVisited) {
+                area[static_cast<size_t>(labels[i])] += blockArea[i - block];
+            }
         }
     }
     std::vector<float> regionArea(regionCount);
@@ -141,10 +166,11 @@ void ModelRepairImpl::seachFaceByNormal(uint32_t seed, int32_t shellId, std::vec
             uint32_t c = across[k];
             if (c == kManyFaces) {
                 const Face& f = faces[fi];
+                const Vector3 normal = f.calNormal(repairMesh.coords);
                 for (uint32_t gi : repairMesh.edgeFaceIds[static_cast<size_t>(f.edgeIds[k])]) {
                     const Face& g = faces[gi];
                     if (!(state[gi] & (kStateVisited | kStateDeleted)) && g.shellId == shellId &&
-                        static_cast<double>(f.normal.dotProduct(g.normal)) >= -0.7) {
+                        static_cast<double>(normal.dotProduct(g.calNormal(repairMesh.coords))) >= -0.7) {
                         stack.push_back(gi);
                     }
                 }

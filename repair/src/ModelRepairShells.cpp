@@ -41,6 +41,8 @@ void ModelRepairImpl::buildCrossFaces()
                 m_cross[3 * fi] = m_cross[3 * fi + 1] = m_cross[3 * fi + 2] = kNoFace;
                 continue;
             }
+            Vector3 normal;
+            bool measured = false;
             for (int k = 0; k < 3; ++k) {
                 int32_t e = f.edgeIds[k];
                 IdSpan<uint32_t> onEdge = repairMesh.edgeFaceIds[static_cast<size_t>(e)];
@@ -55,8 +57,14 @@ void ModelRepairImpl::buildCrossFaces()
                 uint32_t step = kShellCross;
                 if (kg >= 0 && g.vertexIds[(kg + 2) % 3] == f.vertexIds[(k + 2) % 3]) {
                     step = kShellSameFace;
-                } else if (kg >= 0 && isFoldedOnto(f, k, g, kg)) {
-                    step = kShellOverlay;
+                } else if (kg >= 0) {
+                    if (!measured) {
+                        normal = f.calNormal(repairMesh.coords);
+                        measured = true;
+                    }
+                    if (isFoldedOnto(f, normal, k, g, kg)) {
+                        step = kShellOverlay;
+                    }
                 }
                 out = gi | step;
             }
@@ -233,7 +241,7 @@ void ModelRepairImpl::calShellVolums()
                     continue;
                 }
                 double* shellSum = out + 4 * static_cast<size_t>(f.shellId);
-                shellSum[0] += f.area;
+                shellSum[0] += repairMesh.faceArea(i);
                 for (int32_t v : f.vertexIds) {
                     const Vector3& p = coords.at(static_cast<size_t>(v));
                     shellSum[1] += p.x;
@@ -294,15 +302,15 @@ bool ModelRepairImpl::isTwoAdjFaceOverlay(int32_t edge, const Face& f, const Fac
             }
         }
     }
-    return isFoldedOnto(f, k, g, kg);
+    return isFoldedOnto(f, f.calNormal(repairMesh.coords), k, g, kg);
 }
 
-bool ModelRepairImpl::isFoldedOnto(const Face& f, int k, const Face& g, int kg) const
+bool ModelRepairImpl::isFoldedOnto(const Face& f, const Vector3& nf, int k, const Face& g, int kg) const
 {
-    if (std::fabs(static_cast<double>(f.normal.dotProduct(g.normal))) <= 0.99) {
+    const Coords& coords = repairMesh.coords;
+    if (std::fabs(static_cast<double>(nf.dotProduct(g.calNormal(coords)))) <= 0.99) {
         return false;
     }
-    const Coords& coords = repairMesh.coords;
     // The edge's ends, smaller id first.
     int32_t a = f.vertexIds[k];
     int32_t b = f.vertexIds[(k + 1) % 3];

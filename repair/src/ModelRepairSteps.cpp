@@ -108,7 +108,9 @@ bool ModelRepairImpl::fixStitch(ProgressCallback cb, void* user)
 {
     std::vector<Face>& faces = repairMesh.faces;
     const Coords& coords = repairMesh.coords;
+    // The pieces of the split faces, appended after the faces there are.
     std::vector<Face> made;
+    const size_t madeFrom = faces.size();
     std::vector<uint32_t> split;
     std::vector<std::pair<double, int32_t>> mids;
     const size_t records = stitchEdges.size();
@@ -159,13 +161,12 @@ bool ModelRepairImpl::fixStitch(ProgressCallback cb, void* user)
         auto make = [&](int32_t a, int32_t b, int32_t e) {
             made.emplace_back(a, b, e);
             Face& nf = made.back();
-            nf.calNormal(coords);
-            nf.calPerimeter(coords);
-            nf.calArea(coords);
+            // Its corners checked now, before the mesh changes.
+            nf.calBox(coords);
             nf.shellId = shellId;
-            nf.id = static_cast<int32_t>(faces.size() + made.size() - 1);
+            const int32_t id = static_cast<int32_t>(madeFrom + made.size() - 1);
             if (shellId >= 0 && static_cast<size_t>(shellId) < shells.size()) {
-                shells[static_cast<size_t>(shellId)].faces.push_back(nf.id);
+                shells[static_cast<size_t>(shellId)].faces.push_back(id);
             }
         };
         for (const auto& mid : mids) {
@@ -187,14 +188,14 @@ bool ModelRepairImpl::fixStitch(ProgressCallback cb, void* user)
     // they share those edges instead of making second ones beside edges a
     // split face alone held; then the split faces leave, and each piece is
     // linked to the face across each of its edges.
-    for (Face& nf : made) {
-        repairMesh.addNewFace(nf, nf.id);
+    for (size_t m = 0; m < made.size(); ++m) {
+        repairMesh.addNewFace(made[m], static_cast<int32_t>(madeFrom + m));
     }
     for (uint32_t fi : split) {
         repairMesh.deleteFace(fi);
     }
-    for (const Face& nf : made) {
-        const uint32_t id = static_cast<uint32_t>(nf.id);
+    for (size_t m = 0; m < made.size(); ++m) {
+        const uint32_t id = static_cast<uint32_t>(madeFrom + m);
         for (int32_t e : faces[id].edgeIds) {
             IdSpan<uint32_t> onEdge = repairMesh.edgeFaceIds[static_cast<size_t>(e)];
             if (onEdge.size() == 2) {
@@ -221,7 +222,7 @@ bool ModelRepairImpl::fixIntersectFace(bool deleteAll, ProgressCallback cb, void
         if (na != nb) {
             return na > nb;
         }
-        return faces.at(static_cast<size_t>(a)).perimeter > faces.at(static_cast<size_t>(b)).perimeter;
+        return repairMesh.facePerimeter(static_cast<size_t>(a)) > repairMesh.facePerimeter(static_cast<size_t>(b));
     });
     if (cb) {
         cb(20, user);
@@ -375,7 +376,7 @@ void ModelRepairImpl::fillHoles(const std::vector<zrmesh::hole_t>& toFill, zrmes
 bool ModelRepairImpl::fixAntiNormals(const std::vector<int>& faces)
 {
     for (int f : faces) {
-        repairMesh.faces.at(static_cast<size_t>(f)).flip(repairMesh.coords);
+        repairMesh.faces.at(static_cast<size_t>(f)).flip();
     }
     return true;
 }
@@ -385,7 +386,7 @@ bool ModelRepairImpl::fixAllAntiNormals(ProgressCallback cb, void* user)
     const size_t count = antiNormals.size();
     for (size_t k = 0; k < count; ++k) {
         for (int32_t f : antiNormals[k]) {
-            repairMesh.faces.at(static_cast<size_t>(f)).flip(repairMesh.coords);
+            repairMesh.faces.at(static_cast<size_t>(f)).flip();
         }
         if (cb) {
             cb(static_cast<int>((k + 1) * 50 / count), user);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Edge.h"
@@ -79,6 +80,28 @@ public:
     // Appends a position and its vertex; returns the vertex id.
     int32_t addVertex(const zrmesh::Vector3& position);
 
+    // The face's normal from its corners as they are. Its area and perimeter
+    // are those measured when it was made: a flip does not measure again,
+    // nor does the move of a corner.
+    zrmesh::Vector3 faceNormal(size_t f) const { return faces.at(f).calNormal(coords); }
+    float faceArea(size_t f) const
+    {
+        const Face& face = faces.at(f);
+        return (face.flags & kFaceMeasureKept) ? m_keptMeasures.at(static_cast<uint32_t>(f)).area
+                                               : face.calArea(coords);
+    }
+    float facePerimeter(size_t f) const
+    {
+        const Face& face = faces.at(f);
+        return (face.flags & kFaceMeasureKept) ? m_keptMeasures.at(static_cast<uint32_t>(f)).perimeter
+                                               : face.calPerimeter(coords);
+    }
+    // Keeps the face's area and perimeter as they are, before a corner of it
+    // moves.
+    void keepMeasures(uint32_t f);
+    // Gives the face this area and perimeter, whatever its corners.
+    void setMeasures(uint32_t f, float area, float perimeter);
+
     // The live faces using the vertex, ascending. Worked out from the faces
     // of its edges: every live face lies on an edge its corner lists (the
     // edge a face leaves a corner by is always in that corner's list), and
@@ -97,6 +120,13 @@ private:
     void checkVertexId(int32_t v) const;
 
     uint64_t m_edits = 0;
+
+    struct FaceMeasures {
+        float area;
+        float perimeter;
+    };
+    // The few faces whose measures are older than their corners' positions.
+    std::unordered_map<uint32_t, FaceMeasures> m_keptMeasures;
 };
 
 } // namespace zrrepair

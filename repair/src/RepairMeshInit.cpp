@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -197,8 +198,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
         for (size_t t = first; t < last; ++t) {
             Face f(static_cast<int32_t>(indices[3 * t]), static_cast<int32_t>(indices[3 * t + 1]),
                    static_cast<int32_t>(indices[3 * t + 2]));
-            f.calArea(coords);
-            areas[t] = f.area;
+            areas[t] = f.calArea(coords);
         }
     });
     reserveGrowable(faces, triangleCount);
@@ -217,7 +217,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
         faces.emplace_back(static_cast<int32_t>(indices[3 * t]), static_cast<int32_t>(indices[3 * t + 1]),
                            static_cast<int32_t>(indices[3 * t + 2]));
         Face& face = faces.back();
-        face.area = areas[t];
+        float& area = areas[t];
         if (changed) {
             bool stale = false;
             for (int32_t& v : face.vertexIds) {
@@ -226,7 +226,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
                 v = static_cast<int32_t>(root);
             }
             if (stale) {
-                face.calArea(coords);
+                area = face.calArea(coords);
             }
         }
         const uint32_t a = static_cast<uint32_t>(face.vertexIds[0]);
@@ -237,7 +237,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
             ++deleted;
             continue;
         }
-        if (!repairDegenerate || std::fabs(face.area) >= 1e-6) {
+        if (!repairDegenerate || std::fabs(area) >= 1e-6) {
             continue;
         }
 
@@ -264,7 +264,7 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
             edge = 3;
         }
         ZR_LOG("init--------remove face degenerate to line---idx=%d, area=%f a1 = %f, a2=%f  a3=%f -- minangle=%f\n",
-               static_cast<int>(t), static_cast<double>(face.area), static_cast<double>(a1),
+               static_cast<int>(t), static_cast<double>(area), static_cast<double>(a1),
                static_cast<double>(a2), static_cast<double>(a3), cosine);
 
         if (cosine > 0.99999 && static_cast<double>(shortest) < 1e-6) {
@@ -318,8 +318,6 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
         }
     }
 
-    RawVector<float>().swap(areas);
-
     if (merges.any()) {
         merges.flatten();
     }
@@ -350,12 +348,26 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     ZR_LOG("init--------begin remove same face \n");
     deleted += deleteDuplicateFaces(faces, vertexCount);
 
-    zrmesh::parallelRanges(faces.size(), kRowSlice, [this](size_t first, size_t last) {
-        for (size_t t = first; t < last; ++t) {
-            faces[t].calNormal(coords);
-            faces[t].calPerimeter(coords);
+    // A face measured before a merge or move changed its corners keeps the
+    // area it was measured with; its perimeter is that of its corners now.
+    if (changed) {
+        std::vector<std::vector<uint32_t>> older(zrmesh::threadCount());
+        zrmesh::parallelChunks(faces.size(), older.size(), [&](size_t chunk, size_t first, size_t last) {
+            std::vector<uint32_t>& mine = older[chunk];
+            for (size_t t = first; t < last; ++t) {
+                const float now = faces[t].calArea(coords);
+                if (std::memcmp(&now, &areas[t], sizeof now) != 0) {
+                    mine.push_back(static_cast<uint32_t>(t));
+                }
+            }
+        });
+        for (const std::vector<uint32_t>& part : older) {
+            for (uint32_t t : part) {
+                setMeasures(t, areas[t], faces[t].calPerimeter(coords));
+            }
         }
-    });
+    }
+    RawVector<float>().swap(areas);
 
     ZR_LOG("ModelRepairData::init --- delete degenerate face = %d\n", deleted);
     return deleted;

@@ -36,6 +36,7 @@ void RepairMesh::clear()
     adjFaceIds.clear();
     intersectFaceIds.clear();
     overlapFaceIds.clear();
+    std::unordered_map<uint32_t, FaceMeasures>().swap(m_keptMeasures);
 }
 
 void RepairMesh::clearTopology()
@@ -120,13 +121,6 @@ void RepairMesh::createFaceVertexTopology(IdLists<uint32_t>& vertexFaceIds)
         const size_t i = firstBad;
         throwFaceCorner(i, faces[i].vertexIds[badCorner(i)], vertexCount);
     }
-    zrmesh::parallelRanges(faceCount, kRowSlice, [&](size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i) {
-            if (!faces[i].isDeleted()) {
-                faces[i].id = static_cast<int32_t>(i);
-            }
-        }
-    });
     // Counted and scattered on all threads; each row then sorted, which
     // gives the face order of a plain pass.
     auto forEachLiveCorner = [&](auto&& visit) {
@@ -423,6 +417,22 @@ int32_t RepairMesh::addVertex(const zrmesh::Vector3& position)
     ++m_edits;
     coords.push_back(position);
     return id;
+}
+
+void RepairMesh::keepMeasures(uint32_t f)
+{
+    Face& face = faces.at(f);
+    if (!(face.flags & kFaceMeasureKept)) {
+        m_keptMeasures[f] = FaceMeasures{face.calArea(coords), face.calPerimeter(coords)};
+        face.flags |= kFaceMeasureKept;
+    }
+}
+
+void RepairMesh::setMeasures(uint32_t f, float area, float perimeter)
+{
+    Face& face = faces.at(f);
+    m_keptMeasures[f] = FaceMeasures{area, perimeter};
+    face.flags |= kFaceMeasureKept;
 }
 
 std::vector<uint32_t> RepairMesh::vertexFaces(uint32_t vertex) const

@@ -367,7 +367,8 @@ TEST(AutoRepair, IntersectingFacesAreDeleted)
         ModelRepairImpl engine;
         zrtest::checkEngine(engine, mesh);
         for (const auto& l : c.larger) {
-            engine.repairMesh.faces[l.first].perimeter += l.second;
+            zrrepair::RepairMesh& rm = engine.repairMesh;
+            rm.setMeasures(l.first, rm.faceArea(l.first), rm.facePerimeter(l.first) + l.second);
         }
         setCuts(engine, c.pairs);
         std::vector<int> seen;

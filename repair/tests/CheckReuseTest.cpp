@@ -59,15 +59,15 @@ State engineState(const ModelRepairImpl& e)
     State out;
     const zrrepair::RepairMesh& m = e.repairMesh;
     Digest faces;
-    for (const zrrepair::Face& f : m.faces) {
-        faces.value(f.id);
+    for (size_t i = 0; i < m.faces.size(); ++i) {
+        const zrrepair::Face& f = m.faces[i];
         faces.bytes(f.vertexIds, sizeof f.vertexIds);
         faces.bytes(f.edgeIds, sizeof f.edgeIds);
-        faces.value(f.area);
+        faces.value(m.faceArea(i));
         faces.value(f.shellId);
         faces.value(f.flags);
-        faces.value(f.normal);
-        faces.value(f.perimeter);
+        faces.value(m.faceNormal(i));
+        faces.value(m.facePerimeter(i));
     }
     out["faces"] = faces.h;
     Digest edges;

@@ -121,8 +121,14 @@ size_t expectSameAnswers(Soup& s, size_t stride = 1)
     std::vector<std::pair<uint32_t, uint32_t>> walked;
     const size_t cells = grid.cellCount();
     for (size_t c = 0; c < cells; c += 777) {
-        grid.forEachPair(c, std::min(cells, c + 777), [&](uint32_t a, uint32_t b) {
+        const size_t last = std::min(cells, c + 777);
+        grid.forEachPair(c, last, [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb) {
             EXPECT_LT(a, b);
+            // Each face's own normal.
+            if (a % stride == 0) {
+                EXPECT_EQ(na, s.faces[a].calNormal(s.coords));
+                EXPECT_EQ(nb, s.faces[b].calNormal(s.coords));
+            }
             if (a % stride == 0) {
                 walked.emplace_back(a, b);
             }

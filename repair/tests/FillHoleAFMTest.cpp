@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -86,8 +87,9 @@ TEST(FillHoleAFM, FlatHoleIsClosedInItsPlane)
     // The front made vertices inside the hole, all in the plate.
     EXPECT_GT(engine->repairMesh.vertexCount(), verticesBefore);
     float area = 0.0f;
-    for (const zrrepair::Face& f : filler.newFaces) {
-        area += f.area;
+    const zrrepair::RepairMesh& rm = engine->repairMesh;
+    for (size_t f = rm.faces.size() - filler.newFaces.size(); f < rm.faces.size(); ++f) {
+        area += rm.faceArea(f);
     }
     EXPECT_NEAR(area, 16.0f, 1e-3f);
     for (size_t v = verticesBefore; v < engine->repairMesh.vertexCount(); ++v) {
@@ -196,7 +198,7 @@ TEST(FillHoleAFM, TwoFaceStepAndStraightCorner)
     EXPECT_TRUE(filler.frontOrder.empty());
     // Both new faces face the plate's way.
     for (size_t f = faces; f < faces + 2; ++f) {
-        zrtest::expectNear(engine->repairMesh.faces[f].normal, Vector3(0, 0, 1));
+        zrtest::expectNear(engine->repairMesh.faceNormal(f), Vector3(0, 0, 1));
     }
 }
 
@@ -211,7 +213,7 @@ TEST(FillHoleAFM, ThreeCornersCloseWithOneFace)
     EXPECT_TRUE(zrtest::quietly([&] { return filler.fillHoleAFM(loop, 0); }));
     EXPECT_TRUE(loop.empty());
     ASSERT_EQ(filler.newFaces.size(), 1u);
-    EXPECT_GT(filler.newFaces[0].normal.z, 0.0f);
+    EXPECT_GT(filler.newFaces[0].calNormal(engine->repairMesh.coords).z, 0.0f);
 }
 
 TEST(FillHoleAFM, StepBoundStopsTheFrontAndKeepsItsFaces)
@@ -228,7 +230,9 @@ TEST(FillHoleAFM, StepBoundStopsTheFrontAndKeepsItsFaces)
     EXPECT_FALSE(filler.newFaces.empty());
     EXPECT_NE(out.find("fillHoleAFM-----stopped after 3 steps"), std::string::npos);
     // The faces made so far are in the mesh.
-    EXPECT_EQ(engine->repairMesh.faces.back().id, filler.newFaces.back().id);
+    const int32_t* last = engine->repairMesh.faces.back().vertexIds;
+    EXPECT_EQ(std::vector<int32_t>(last, last + 3),
+              std::vector<int32_t>(filler.newFaces.back().vertexIds, filler.newFaces.back().vertexIds + 3));
 }
 
 TEST(FillHoleAFM, StepLinesWhenAsked)
@@ -275,4 +279,39 @@ TEST(FillHoleAFM, RefinementMovesOnlyNewVertices)
         moved = moved || rm.coords[i] != filled[i];
     }
     EXPECT_TRUE(moved);
+}
+
+TEST(FillHoleAFM, SmoothedFacesKeepTheMeasuresTheyWereMadeWith)
+{
+    // The same fill with and without the smoothing that moves its new
+    // vertices: the faces are the same, and the smoothed ones keep the area
+    // and perimeter they were made with while their normals follow.
+    auto plain = zrtest::checked(zrtest::makeFramedHole(squareOutline()));
+    auto smoothed = zrtest::checked(zrtest::makeFramedHole(squareOutline()));
+    FillHole still(&plain->repairMesh, {holeOf(16)});
+    FillHole moving(&smoothed->repairMesh, {holeOf(16)});
+    EXPECT_EQ(zrtest::quietly([&] { return still.fillAllHole(zrmesh::HOLEFIX_AFM, false); }), 1u);
+    EXPECT_EQ(zrtest::quietly([&] { return moving.fillAllHole(zrmesh::HOLEFIX_AFM, true); }), 1u);
+    const zrrepair::RepairMesh& before = plain->repairMesh;
+    const zrrepair::RepairMesh& after = smoothed->repairMesh;
+    ASSERT_EQ(before.faces.size(), after.faces.size());
+    ASSERT_GT(after.vertexCount(), 16u);
+    size_t moved = 0;
+    for (size_t f = 0; f < after.faces.size(); ++f) {
+        const zrrepair::Face& face = after.faces[f];
+        ASSERT_TRUE(std::equal(face.vertexIds, face.vertexIds + 3, before.faces[f].vertexIds)) << f;
+        auto at = [&](const zrrepair::RepairMesh& m, int k) {
+            return m.coords[static_cast<size_t>(face.vertexIds[k])];
+        };
+        const float made = zrtest::storedArea(at(before, 0), at(before, 1), at(before, 2));
+        EXPECT_EQ(zrtest::bitsOf(after.faceArea(f)), zrtest::bitsOf(made)) << f;
+        EXPECT_EQ(zrtest::bitsOf(after.facePerimeter(f)),
+                  zrtest::bitsOf(zrtest::storedPerimeter(at(before, 0), at(before, 1), at(before, 2))))
+            << f;
+        EXPECT_EQ(zrtest::bitsOf(after.faceNormal(f)),
+                  zrtest::bitsOf(zrtest::storedNormal(at(after, 0), at(after, 1), at(after, 2))))
+            << f;
+        moved += zrtest::bitsOf(zrtest::storedArea(at(after, 0), at(after, 1), at(after, 2))) != zrtest::bitsOf(made);
+    }
+    EXPECT_GT(moved, 0u);
 }

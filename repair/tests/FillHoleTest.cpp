@@ -97,8 +97,8 @@ TEST(FillHole, TriangularHoleGetsOneFaceInLoopOrder)
     EXPECT_EQ(filler.fillAllHole(zrmesh::HOLEFIX_MINAREA, true), 1u);
     ASSERT_EQ(filler.newFaces.size(), 1u);
     EXPECT_EQ(cornersOf(filler.newFaces)[0], loop);
-    EXPECT_EQ(filler.newFaces[0].id, 11);
     EXPECT_EQ(engine->repairMesh.faces.size(), 12u);
+    EXPECT_EQ(cornersOf({engine->repairMesh.faces[11]}), cornersOf(filler.newFaces));
     // Linked to its three neighbours, and the winding agrees with theirs.
     EXPECT_EQ(engine->repairMesh.adjFaceIds[11].size(), 3u);
     zrtest::quietly([&] { return engine->updateMeshData(nullptr, nullptr); });
@@ -183,10 +183,11 @@ TEST(FillHole, FlatPolygonsAreTriangulatedInsideTheirOutline)
         EXPECT_EQ(filler.fillAllHole(zrmesh::HOLEFIX_MINAREA, true), 1u) << c.what;
         ASSERT_EQ(filler.newFaces.size(), c.polygon.size() - 2) << c.what;
         float area = 0.0f;
-        for (const zrrepair::Face& f : filler.newFaces) {
-            zrtest::expectNear(f.normal, Vector3(0, 0, 1));
-            EXPECT_GT(f.area, 1e-3f) << c.what;
-            area += f.area;
+        const zrrepair::RepairMesh& rm = engine->repairMesh;
+        for (size_t f = rm.faces.size() - filler.newFaces.size(); f < rm.faces.size(); ++f) {
+            zrtest::expectNear(rm.faceNormal(f), Vector3(0, 0, 1));
+            EXPECT_GT(rm.faceArea(f), 1e-3f) << c.what;
+            area += rm.faceArea(f);
         }
         EXPECT_NEAR(area, shoelace(c.polygon), 1e-4f) << c.what;
         // The engine sees only the plate's rim afterwards.
@@ -219,9 +220,9 @@ TEST(FillHole, CurvedHoleFollowsTheSurface)
         Vector3 centre = (rm.coords[static_cast<size_t>(f.vertexIds[0])] + rm.coords[static_cast<size_t>(f.vertexIds[1])] +
                           rm.coords[static_cast<size_t>(f.vertexIds[2])]) /
                          3.0f;
-        EXPECT_GT(f.normal.dotProduct(centre.normalisedCopy()), 0.8f) << i;
+        EXPECT_GT(rm.faceNormal(i).dotProduct(centre.normalisedCopy()), 0.8f) << i;
         for (uint32_t g : rm.adjFaceIds[i]) {
-            EXPECT_GT(f.normal.dotProduct(rm.faces[g].normal), 0.8f) << i << " " << g;
+            EXPECT_GT(rm.faceNormal(i).dotProduct(rm.faceNormal(g)), 0.8f) << i << " " << g;
         }
     }
     zrtest::quietly([&] { return engine->updateRepairMeshData(); });

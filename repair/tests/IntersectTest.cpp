@@ -16,11 +16,9 @@ using zrrepair::Intersect;
 
 namespace {
 
-Face makeFace(const Coords& coords, int32_t a, int32_t b, int32_t c)
+Face makeFace(const Coords& /*coords*/, int32_t a, int32_t b, int32_t c)
 {
-    Face f(a, b, c);
-    f.calNormal(coords);
-    return f;
+    return Face(a, b, c);
 }
 
 struct PairCase {

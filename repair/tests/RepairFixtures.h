@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -134,5 +135,31 @@ inline void expectNear(const Vector3& actual, const Vector3& expected, float tol
     EXPECT_NEAR(actual.y, expected.y, tol);
     EXPECT_NEAR(actual.z, expected.z, tol);
 }
+
+// A face's measures worked out the way the repair has always stored them,
+// from corners p0, p1, p2 in that order, for comparing bit for bit.
+inline float storedArea(const Vector3& p0, const Vector3& p1, const Vector3& p2)
+{
+    float c1 = (p1 - p0).crossProduct(p2 - p0).length();
+    float c2 = (p2 - p1).crossProduct(p0 - p1).length();
+    return (c1 + c2) / 4.0f;
+}
+inline float storedPerimeter(const Vector3& p0, const Vector3& p1, const Vector3& p2)
+{
+    return (p1 - p0).length() + (p2 - p1).length() + (p0 - p2).length();
+}
+inline Vector3 storedNormal(const Vector3& p0, const Vector3& p1, const Vector3& p2)
+{
+    Vector3 n = (p1 - p0).crossProduct(p2 - p0);
+    n.normalise();
+    return n;
+}
+inline uint32_t bitsOf(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+inline std::array<uint32_t, 3> bitsOf(const Vector3& v) { return {bitsOf(v.x), bitsOf(v.y), bitsOf(v.z)}; }
 
 } // namespace zrtest

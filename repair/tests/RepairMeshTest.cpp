@@ -136,7 +136,7 @@ struct ReferenceTopology {
                 }
                 continue;
             }
-            if (face.id != static_cast<int32_t>(f) || face.edgeIds[0] != faceEdges[f][0] ||
+            if (face.edgeIds[0] != faceEdges[f][0] ||
                 face.edgeIds[1] != faceEdges[f][1] || face.edgeIds[2] != faceEdges[f][2] ||
                 rm.adjFaceIds[f].toVector() != adjacent[f]) {
                 ADD_FAILURE() << "face " << f << " differs";
@@ -220,10 +220,10 @@ TEST(RepairMeshInit, LaterDuplicatesInEitherWindingAreDeleted)
     }
     EXPECT_EQ(deleted, (std::vector<bool>{false, true, true, false, true, true}));
     // Normals and perimeters of every face, deleted or not.
-    zrtest::expectNear(rm.faces[0].normal, Vector3(0, 0, 1));
-    zrtest::expectNear(rm.faces[2].normal, Vector3(0, 0, -1));
-    EXPECT_NEAR(rm.faces[1].perimeter, 2.0f + std::sqrt(2.0f), 1e-5f);
-    EXPECT_NEAR(rm.faces[0].area, 0.5f, 1e-6f);
+    zrtest::expectNear(rm.faceNormal(0), Vector3(0, 0, 1));
+    zrtest::expectNear(rm.faceNormal(2), Vector3(0, 0, -1));
+    EXPECT_NEAR(rm.facePerimeter(1), 2.0f + std::sqrt(2.0f), 1e-5f);
+    EXPECT_NEAR(rm.faceArea(0), 0.5f, 1e-6f);
 }
 
 // A sheet large enough to be split among threads, with duplicates in both
@@ -594,9 +594,7 @@ TEST(RepairMeshEdit, AddNewFaceFillsATriangularGap)
     topologyQuietly(rm);
     ASSERT_EQ(rm.edges.size(), 6u);
     Face face(1, 2, 3);
-    face.calNormal(rm.coords);
-    face.id = static_cast<int32_t>(rm.faces.size());
-    rm.addNewFace(face, face.id);
+    rm.addNewFace(face, static_cast<int32_t>(rm.faces.size()));
     EXPECT_EQ(rm.edges.size(), 6u);
     ASSERT_EQ(rm.faces.size(), 5u);
     EXPECT_EQ(rm.adjFaceIds[4].toVector(), (std::vector<uint32_t>{0, 2, 1}));
@@ -615,8 +613,7 @@ TEST(RepairMeshEdit, AddNewFaceFillsATriangularGap)
     // A face off the mesh makes new edges at both of its ends.
     int32_t far = rm.addVertex(Vector3(5, 5, 5));
     Face spur(3, far, 2);
-    spur.id = static_cast<int32_t>(rm.faces.size());
-    rm.addNewFace(spur, spur.id);
+    rm.addNewFace(spur, static_cast<int32_t>(rm.faces.size()));
     EXPECT_EQ(rm.edges.size(), 8u);
     EXPECT_EQ(rm.vertexEdgeIds[static_cast<size_t>(far)].size(), 2u);
     EXPECT_EQ(rm.vertexFaces(static_cast<uint32_t>(far)), std::vector<uint32_t>{5});
@@ -653,9 +650,7 @@ TEST(RepairMeshEdit, FacesAddedPastTheReservedRoomKeepTheirLinks)
         const std::array<int32_t, 3> halves[2] = {{v[0], v[1], v[2]}, {v[0], v[2], v[3]}};
         for (const std::array<int32_t, 3>& c : halves) {
             Face face(c[0], c[1], c[2]);
-            face.calNormal(rm.coords);
-            face.id = static_cast<int32_t>(rm.faces.size());
-            rm.addNewFace(face, face.id);
+            rm.addNewFace(face, static_cast<int32_t>(rm.faces.size()));
         }
     }
     ASSERT_GT(rm.faces.size(), zrrepair::withHeadroom(builtFaces));
@@ -686,4 +681,80 @@ TEST(RepairMeshEdit, EdgeLookupAndNeighbours)
     std::vector<uint32_t> around;
     rm.getVertexNeighbours(2, around);
     EXPECT_EQ(around, (std::vector<uint32_t>{0, 1, 2, 3}));
+}
+
+TEST(FaceMeasures, FlippedFacesKeepTheAreaAndPerimeterTheyWereMeasuredWith)
+{
+    // Scattered triangles, whose measures depend on the corner order in
+    // floating point.
+    std::vector<Vector3> v;
+    std::vector<Tri> t;
+    uint32_t state = 12345u;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    for (uint32_t i = 0; i < 300; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            v.emplace_back(static_cast<float>(i) + 7.3f * next(), 5.1f * next(), 3.7f * next());
+        }
+        t.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+    }
+    RepairMesh rm;
+    initQuietly(rm, zrtest::makeMesh(v, t), false);
+    ASSERT_EQ(rm.faces.size(), t.size());
+    auto corner = [&](size_t f, int k) { return rm.coords[static_cast<size_t>(rm.faces[f].vertexIds[k])]; };
+    size_t areaByOrder = 0;
+    size_t perimeterByOrder = 0;
+    for (size_t f = 0; f < rm.faces.size(); ++f) {
+        const float area = zrtest::storedArea(corner(f, 0), corner(f, 1), corner(f, 2));
+        const float perimeter = zrtest::storedPerimeter(corner(f, 0), corner(f, 1), corner(f, 2));
+        // None, one or two flips.
+        const size_t flips = f % 3;
+        for (size_t k = 0; k < flips; ++k) {
+            rm.faces[f].flip();
+        }
+        const Vector3 p0 = corner(f, 0), p1 = corner(f, 1), p2 = corner(f, 2);
+        EXPECT_EQ(zrtest::bitsOf(rm.faceArea(f)), zrtest::bitsOf(area)) << f;
+        EXPECT_EQ(zrtest::bitsOf(rm.facePerimeter(f)), zrtest::bitsOf(perimeter)) << f;
+        // The normal follows the corners as they stand.
+        EXPECT_EQ(zrtest::bitsOf(rm.faceNormal(f)), zrtest::bitsOf(zrtest::storedNormal(p0, p1, p2))) << f;
+        if (flips == 1) {
+            areaByOrder += zrtest::bitsOf(zrtest::storedArea(p0, p1, p2)) != zrtest::bitsOf(area);
+            perimeterByOrder += zrtest::bitsOf(zrtest::storedPerimeter(p0, p1, p2)) != zrtest::bitsOf(perimeter);
+        }
+    }
+    // Measured afresh in the flipped order, some would differ.
+    EXPECT_GT(areaByOrder, 0u);
+    EXPECT_GT(perimeterByOrder, 0u);
+}
+
+TEST(FaceMeasures, AFaceReadBeforeANeedleMovedItsCornerKeepsItsArea)
+{
+    // Face 1 is a needle whose corner 1 moves onto its long edge; face 0,
+    // read before, and face 3, read after, are small enough to feel it.
+    const std::vector<Vector3> v = {{10, 0, 0}, {3, 1e-7f, 0},         {0, 0, 0},           {5, -5, 0},
+                                    {3.002f, 0, 0}, {3, 0.002f, 0}, {3.001f, -0.002f, 0}};
+    auto mesh = zrtest::makeMesh(v, {{1, 4, 5}, {0, 1, 2}, {0, 2, 3}, {1, 6, 4}});
+    RepairMesh rm;
+    initQuietly(rm, mesh);
+    ASSERT_TRUE(rm.faces[1].isDeleted());
+    ASSERT_NE(zrtest::bitsOf(rm.coords[1].y), zrtest::bitsOf(v[1].y));
+    const Vector3& p1 = rm.coords[1];
+    const float asRead = zrtest::storedArea(v[1], v[4], v[5]);
+    ASSERT_NE(zrtest::bitsOf(asRead), zrtest::bitsOf(zrtest::storedArea(p1, v[4], v[5])));
+    EXPECT_EQ(zrtest::bitsOf(rm.faceArea(0)), zrtest::bitsOf(asRead));
+    // Its perimeter and normal are those of the corners now.
+    EXPECT_EQ(zrtest::bitsOf(rm.facePerimeter(0)), zrtest::bitsOf(zrtest::storedPerimeter(p1, v[4], v[5])));
+    EXPECT_EQ(zrtest::bitsOf(rm.faceNormal(0)), zrtest::bitsOf(zrtest::storedNormal(p1, v[4], v[5])));
+    EXPECT_EQ(zrtest::bitsOf(rm.faceArea(3)), zrtest::bitsOf(zrtest::storedArea(p1, v[6], v[4])));
+    // A flip changes none of it.
+    rm.faces[0].flip();
+    EXPECT_EQ(zrtest::bitsOf(rm.faceArea(0)), zrtest::bitsOf(asRead));
+    EXPECT_EQ(zrtest::bitsOf(rm.facePerimeter(0)), zrtest::bitsOf(zrtest::storedPerimeter(p1, v[4], v[5])));
+
+    // The next mesh read measures its own faces.
+    auto plain = zrtest::makeMesh({v[1], v[4], v[5]}, {{0, 1, 2}});
+    initQuietly(rm, plain);
+    EXPECT_EQ(zrtest::bitsOf(rm.faceArea(0)), zrtest::bitsOf(zrtest::storedArea(v[1], v[4], v[5])));
 }

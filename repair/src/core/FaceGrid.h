@@ -44,7 +44,8 @@ public:
     size_t getFacesOverlapping(const FaceBox& box, std::vector<uint32_t>& out) const;
     // Number of cells; the pair walk below takes them in slices.
     size_t cellCount() const { return m_cellStart.empty() ? 0 : m_cellStart.size() - 1; }
-    // Calls visit(a, b), a < b, for every pair of filed faces whose boxes
+    // Calls visit(a, b, na, nb), a < b, with the faces' normals
+    // (Face::calNormal), for every pair of filed faces whose boxes
     // overlap (touching counts) and whose first shared cell lies in
     // [firstCell, lastCell): over all cells, each pair once, the pairs that
     // getFacesNear(a, a) gives. Walking cell by cell reads each cell's
@@ -106,12 +107,13 @@ void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) con
 {
     const uint64_t sizeY = static_cast<uint64_t>(m_size.y);
     const uint64_t sizeZ = static_cast<uint64_t>(m_size.z);
-    // A cell's faces with their boxes and first cells, worked out once for
-    // all the pairs of the cell.
+    // A cell's faces with their boxes, first cells and normals, worked out
+    // once for all the pairs of the cell.
     struct Filed {
         uint32_t id;
         Point3i first;
         FaceBox box;
+        zrmesh::Vector3 normal;
     };
     std::vector<Filed> here;
     for (size_t c = firstCell; c < lastCell; ++c) {
@@ -127,7 +129,7 @@ void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) con
         for (uint32_t p = begin; p < end; ++p) {
             const uint32_t id = m_cellFaces[p];
             const FaceBox box = faceBox(id);
-            here.push_back(Filed{id, this->firstCell(box), box});
+            here.push_back(Filed{id, this->firstCell(box), box, (*m_source)[id].calNormal(*m_coords)});
         }
         for (size_t p = 0; p + 1 < here.size(); ++p) {
             const Filed& fa = here[p];
@@ -139,7 +141,7 @@ void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) con
                     continue;
                 }
                 if (fa.box.overlaps(fb.box)) {
-                    visit(fa.id, fb.id);
+                    visit(fa.id, fb.id, fa.normal, fb.normal);
                 }
             }
         }

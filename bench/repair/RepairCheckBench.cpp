@@ -146,9 +146,8 @@ void BM_CheckStages(benchmark::State& state)
         const zrrepair::RepairMesh& rm = engine->repairMesh;
         // The written part: the room kept beyond it is never touched.
         size_t own = rm.faces.size() * sizeof(zrrepair::Face) + rm.edges.size() * sizeof(zrrepair::Edge) +
-                     rm.vertices.size() * sizeof(zrrepair::Vertex) + rm.coords.size() * sizeof(Vector3) +
-                     rm.vertexEdgeIds.memoryBytes() + rm.edgeFaceIds.memoryBytes() +
-                     rm.adjFaceIds.memoryBytes();
+                     rm.coords.size() * sizeof(Vector3) + rm.vertexEdgeIds.memoryBytes() +
+                     rm.edgeFaceIds.memoryBytes() + rm.adjFaceIds.memoryBytes();
         state.counters["repair_mesh_MB"] = static_cast<double>(own) / (1024.0 * 1024.0);
         engine.reset();
         copy.reset();

@@ -116,7 +116,7 @@ HoleWeight triangleWeight(const WeightContext& ctx, size_t i, size_t m, size_t j
     float angle = 0.0f;
     auto fold = [&](const Vector3& a, const Vector3& b, const Vector3& c, int32_t across) {
         if (across >= 0) {
-            const Vector3& d = mesh.coords.at(mesh.vertices.at(static_cast<size_t>(across)).coordIndex);
+            const Vector3& d = mesh.coords.at(static_cast<size_t>(across));
             angle = std::max(angle, std::max(0.0f, FillHole::getDihedralAngle(a, b, c, d)));
         }
     };
@@ -149,11 +149,11 @@ FillHole::FillHole(RepairMesh* mesh, const std::vector<zrmesh::hole_t>& holes)
 
 const Vector3& FillHole::position(int32_t vertex) const
 {
-    if (vertex < 0 || static_cast<size_t>(vertex) >= repairMesh->vertices.size()) {
+    if (vertex < 0 || static_cast<size_t>(vertex) >= repairMesh->vertexCount()) {
         throw std::out_of_range("hole vertex " + std::to_string(vertex) + " of " +
-                                std::to_string(repairMesh->vertices.size()));
+                                std::to_string(repairMesh->vertexCount()));
     }
-    return repairMesh->coords.at(repairMesh->vertices[static_cast<size_t>(vertex)].coordIndex);
+    return repairMesh->coords[static_cast<size_t>(vertex)];
 }
 
 void FillHole::createHoleEdgeDoubleList(const std::vector<zrmesh::hole_t>& holes)
@@ -171,9 +171,9 @@ void FillHole::createHoleEdgeDoubleList(const std::vector<zrmesh::hole_t>& holes
         for (size_t i = 0; i < n && built; ++i) {
             const int32_t b = static_cast<int32_t>(hole.vertexIds[i]);
             const int32_t d = static_cast<int32_t>(hole.vertexIds[(i + 1) % n]);
-            if (b < 0 || static_cast<size_t>(b) >= mesh.vertices.size()) {
+            if (b < 0 || static_cast<size_t>(b) >= mesh.vertexCount()) {
                 throw std::out_of_range("hole vertex " + std::to_string(b) + " of " +
-                                        std::to_string(mesh.vertices.size()));
+                                        std::to_string(mesh.vertexCount()));
             }
             const uint32_t e = mesh.getEdgeId(mesh.vertexEdgeIds[static_cast<size_t>(b)], b, d);
             if (e == RepairMesh::kNotFound) {

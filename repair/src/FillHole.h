@@ -112,7 +112,7 @@ public:
     // when count is 1, and refreshes the corners round it.
     void updateHoleList(HoleLoop& loop, HoleLoop::iterator at, int32_t count, const _s_holeEdge& corner);
     // Moves the vertex towards the weighted mean of its neighbours.
-    void adjustVertPos(Vertex& vertex, float keep);
+    void adjustVertPos(int32_t vertex, float keep);
 
     // The step lines of the advancing front go to standard output when set.
     bool debugLines = false;

@@ -392,11 +392,10 @@ bool FillHole::fillHoleAFM(HoleLoop& loop, int32_t shellId)
     }
 }
 
-void FillHole::adjustVertPos(Vertex& vertex, float keep)
+void FillHole::adjustVertPos(int32_t v, float keep)
 {
     RepairMesh& mesh = *repairMesh;
-    const int32_t v = vertex.id;
-    Vector3& pos = mesh.coords.at(vertex.coordIndex);
+    Vector3& pos = mesh.coords.at(static_cast<size_t>(v));
     Vector3 sum;
     float total = 0.0f;
     for (int32_t e : mesh.vertexEdgeIds[static_cast<size_t>(v)]) {
@@ -424,8 +423,8 @@ void FillHole::adjustVertPos(Vertex& vertex, float keep)
 void FillHole::refineNewAddFace()
 {
     for (int pass = 0; pass < kRefinePasses; ++pass) {
-        for (size_t v = static_cast<size_t>(std::max(0, vertexCountAtStart)); v < repairMesh->vertices.size(); ++v) {
-            adjustVertPos(repairMesh->vertices[v], kRefineKeep);
+        for (size_t v = static_cast<size_t>(std::max(0, vertexCountAtStart)); v < repairMesh->vertexCount(); ++v) {
+            adjustVertPos(static_cast<int32_t>(v), kRefineKeep);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 
@@ -88,17 +89,24 @@ void ModelRepairImpl::checkHoles()
     setHoleType();
 }
 
-void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& perShell) const
+namespace {
+
+// The boundary edges of each shell (see getShellBoundaryEdges), with shell
+// numbers of type Id: every shell number is below kUnlisted.
+template <typename Id>
+void shellBoundaryEdges(const RepairMesh& repairMesh, const std::vector<shell_t>& shells,
+                        std::vector<std::vector<uint32_t>>& perShell)
 {
     const std::vector<Face>& faces = repairMesh.faces;
     perShell.assign(shells.size(), {});
-    // Per face: the shell whose list holds it; -1 for a deleted face, -2
-    // for a live face in no list. Edges are then read in edge order against
-    // this array rather than face by face in the scattered order of the
-    // shell lists.
-    constexpr int32_t kDeleted = -1;
-    constexpr int32_t kUnlisted = -2;
-    std::vector<int32_t> shellOf(faces.size());
+    // Per face: the shell whose list holds it; kDeleted for a deleted face,
+    // kUnlisted for a live face in no list. Edges are then read in edge
+    // order against this array rather than face by face in the scattered
+    // order of the shell lists.
+    constexpr Id kDeleted = std::numeric_limits<Id>::max();
+    constexpr Id kUnlisted = static_cast<Id>(kDeleted - 1);
+    auto listed = [](Id s) { return s < kUnlisted; };
+    std::vector<Id> shellOf(faces.size());
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             shellOf[i] = faces[i].isDeleted() ? kDeleted : kUnlisted;
@@ -108,16 +116,16 @@ void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& 
         for (const int32_t fi : shells[s].faces) {
             const size_t f = static_cast<size_t>(fi);
             if (shellOf.at(f) == kUnlisted) {
-                shellOf[f] = static_cast<int32_t>(s);
+                shellOf[f] = static_cast<Id>(s);
             }
         }
     }
     const std::vector<int32_t> candidates = collectInOrder(repairMesh.edges.size(), [&](size_t e) {
         IdSpan<uint32_t> onEdge = repairMesh.edgeFaceIds[e];
         if (onEdge.size() == 2) {
-            int32_t a = shellOf[onEdge[0]];
-            int32_t b = shellOf[onEdge[1]];
-            return !(a == b && a >= 0);
+            const Id a = shellOf[onEdge[0]];
+            const Id b = shellOf[onEdge[1]];
+            return !(a == b && listed(a));
         }
         return !onEdge.empty();
     });
@@ -128,7 +136,7 @@ void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& 
     std::unordered_map<uint32_t, uint32_t> place;
     for (int32_t e : candidates) {
         for (uint32_t g : repairMesh.edgeFaceIds[static_cast<size_t>(e)]) {
-            if (shellOf[g] >= 0) {
+            if (listed(shellOf[g])) {
                 onCandidate[g] = true;
                 place.emplace(g, kNoPlace);
             }
@@ -139,7 +147,7 @@ void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& 
             const std::vector<int32_t>& list = shells[s].faces;
             for (size_t k = 0; k < list.size(); ++k) {
                 const size_t f = static_cast<size_t>(list[k]);
-                if (onCandidate[f] && shellOf[f] == static_cast<int32_t>(s)) {
+                if (onCandidate[f] && shellOf[f] == static_cast<Id>(s)) {
                     uint32_t& at = place[static_cast<uint32_t>(f)];
                     at = std::min(at, static_cast<uint32_t>(k));
                 }
@@ -163,8 +171,8 @@ void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& 
             }
         }
         for (size_t i = 0; i < live.size(); ++i) {
-            const int32_t s = shellOf[live[i]];
-            bool seen = s < 0;
+            const Id s = shellOf[live[i]];
+            bool seen = !listed(s);
             for (size_t j = 0; j < i && !seen; ++j) {
                 seen = shellOf[live[j]] == s;
             }
@@ -193,6 +201,21 @@ void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& 
         for (const Reached& r : reached[s]) {
             perShell[s].push_back(r.edge);
         }
+    }
+}
+
+} // namespace
+
+void ModelRepairImpl::getShellBoundaryEdges(std::vector<std::vector<uint32_t>>& perShell) const
+{
+    // The face-long array of shells is held at the repair's peak memory:
+    // a byte per face while the shells are few.
+    if (shells.size() <= 0xFEu) {
+        shellBoundaryEdges<uint8_t>(repairMesh, shells, perShell);
+    } else if (shells.size() <= 0xFFFEu) {
+        shellBoundaryEdges<uint16_t>(repairMesh, shells, perShell);
+    } else {
+        shellBoundaryEdges<uint32_t>(repairMesh, shells, perShell);
     }
 }
 
@@ -233,8 +256,8 @@ bool ModelRepairImpl::getHolePntsFirstLoopDis(const hole_t& hole, std::vector<Ve
     const std::vector<Face>& faces = repairMesh.faces;
     normals.assign(n, Vector3::zero);
     ring.clear();
-    if (m_vertexMarks.size() < repairMesh.vertices.size()) {
-        m_vertexMarks.resize(repairMesh.vertices.size(), 0);
+    if (m_vertexMarks.size() < repairMesh.vertexCount()) {
+        m_vertexMarks.resize(repairMesh.vertexCount(), 0);
     }
     for (uint32_t v : hole.vertexIds) {
         m_vertexMarks.at(v) = 1;

@@ -5,14 +5,12 @@
 #include <cmath>
 #include <numeric>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "BuildRows.h"
 #include "Intersect.h"
 #include "RepairLog.h"
 #include "core/CollectInOrder.h"
+#include "core/Prefault.h"
 #include "zrmesh/Parallel.h"
 
 namespace zrrepair {
@@ -29,15 +27,21 @@ constexpr int kCheckProgress[3][9] = {
     {4, 6, 8, 10, 12, 14, 16, 18, 20},
 };
 
-// Gives the pages of freed blocks back to the system. The allocator keeps
-// those of blocks below its mapping threshold, while large new blocks come
-// from fresh pages: before a large allocation both would count in the peak.
-void releaseFreedMemory()
+// True when a face list of `from` is longer than the room of the list it is
+// copied over in `to`: the copy would hold both at once.
+template <typename Item, typename Faces>
+bool outgrows(const std::vector<Item>& to, const std::vector<Item>& from, Faces faces)
 {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
+    for (size_t i = 0; i < std::min(to.size(), from.size()); ++i) {
+        if (faces(from[i]).size() > faces(to[i]).capacity()) {
+            return true;
+        }
+    }
+    return false;
 }
+
+const std::vector<int32_t>& shellFaces(const shell_t& shell) { return shell.faces; }
+const std::vector<int32_t>& regionFaces(const std::vector<int32_t>& region) { return region; }
 
 } // namespace
 
@@ -79,6 +83,10 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
         m_reused = Reused::Everything;
         return true;
     }
+    // The mesh's corner table is written once the intersection pass is
+    // over: held through it, the old table or the new one would set the
+    // check's peak memory.
+    dropCornerTable();
     // The shells of the faces the last check tested, read before this check
     // numbers the shells again.
     std::vector<int32_t> oldShells;
@@ -93,10 +101,6 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
         });
     }
 
-    // The mesh's corner table is written once the intersection pass is
-    // over: held through it, the old table or the new one would set the
-    // check's peak memory.
-    dropCornerTable();
     repairMesh.createTopology();
     report(0);
     checkIsolateAndDelFace(check.isolateFaces, check.delFaces);
@@ -107,8 +111,6 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     report(3);
     checkNormal();
     report(4);
-    // Only the floods read the rows across edges.
-    RawVector<uint32_t>().swap(m_cross);
     checkHoles();
     report(5);
     checkNoiseShells();
@@ -132,6 +134,19 @@ void ModelRepairImpl::assembleRecord(zrmesh::meshCheck_t& check, int32_t errEdge
     check.errLevel = 0;
     check.errEdgeCount = errEdgeCount;
     check.faceCount = static_cast<int32_t>(repairMesh.faces.size());
+    // The last record's lists go before longer ones are copied over them,
+    // and their pages with them; lists that fit are copied in place.
+    const bool shellsGrow = outgrows(check.shells, shells, shellFaces);
+    const bool regionsGrow = outgrows(check.antiNormals, antiNormals, regionFaces);
+    if (shellsGrow) {
+        std::vector<shell_t>().swap(check.shells);
+    }
+    if (regionsGrow) {
+        std::vector<std::vector<int32_t>>().swap(check.antiNormals);
+    }
+    if (shellsGrow || regionsGrow) {
+        releaseFreedMemory();
+    }
     check.shells = shells;
     check.antiNormals = antiNormals;
     check.overlapFaces = overlapFaces;
@@ -145,7 +160,7 @@ void ModelRepairImpl::rememberCheck(CheckMemo& memo) const
 {
     const std::vector<Face>& faces = repairMesh.faces;
     memo.faces = faces.size();
-    memo.vertices = repairMesh.vertices.size();
+    memo.vertices = repairMesh.vertexCount();
     memo.coords = repairMesh.coords.size();
     memo.edits = repairMesh.edits();
     memo.holesFromCheck = true;
@@ -170,7 +185,7 @@ void ModelRepairImpl::rememberCornerTable(CheckMemo& memo) const
 bool ModelRepairImpl::lastCheckHolds(const CheckMemo& last) const
 {
     const std::vector<Face>& faces = repairMesh.faces;
-    if (last.faces != faces.size() || last.vertices != repairMesh.vertices.size() ||
+    if (last.faces != faces.size() || last.vertices != repairMesh.vertexCount() ||
         last.coords != repairMesh.coords.size() || last.edits != repairMesh.edits()) {
         return false;
     }
@@ -270,7 +285,7 @@ void ModelRepairImpl::writeCornerTable()
     // corner at the vertex shares. Edges join distinct pairs, so a list is
     // the vertex and the far ends of its edges (one of which may be the
     // vertex itself); lengths first, then the lists, on every thread.
-    const size_t vertexCount = repairMesh.vertices.size();
+    const size_t vertexCount = repairMesh.vertexCount();
     std::vector<uint32_t> listStart(vertexCount + 1, 0);
     zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
         for (size_t v = first; v < last; ++v) {
@@ -438,7 +453,7 @@ void ModelRepairImpl::updateMeshDataAfterCheck()
 {
     zrmesh::Mesh* mesh = repairMesh.mesh.get();
     const std::vector<Face>& faces = repairMesh.faces;
-    if (!mesh || faces.empty() || repairMesh.vertices.empty()) {
+    if (!mesh || faces.empty() || repairMesh.vertexCount() == 0) {
         return;
     }
     if (mesh->m_faceShellIds.size() < faces.size()) {

@@ -48,7 +48,6 @@ int32_t ModelRepairImpl::checkNormal()
     }
     markRegionSteps();
     std::vector<uint8_t> state = startFaceFlood();
-    std::vector<int32_t> labels(faces.size(), 0);
     // A flood ends before the next begins, so the regions' faces lie one
     // region after the other in one list, which holds each face at most
     // once: made that large at once, it never grows by copying.
@@ -60,20 +59,25 @@ int32_t ModelRepairImpl::checkNormal()
         if (state[i] & (kStateVisited | kStateDeleted)) {
             continue;
         }
-        const size_t start = regionFaces.size();
+        regionStart.push_back(regionFaces.size());
         seachFaceByNormal(static_cast<uint32_t>(i), faces[i].shellId, regionFaces, state, stack);
-        // Each face is in one region once: a large region is labelled on
-        // every thread.
-        const int32_t label = static_cast<int32_t>(regionStart.size());
-        zrmesh::parallelRanges(regionFaces.size() - start, kRowSlice, [&](size_t first, size_t last) {
-            for (size_t k = start + first; k < start + last; ++k) {
-                labels[static_cast<size_t>(regionFaces[k])] = label;
-            }
-        });
-        regionStart.push_back(start);
     }
     const size_t regionCount = regionStart.size();
     regionStart.push_back(regionFaces.size());
+    // Only the floods read the rows across edges: they go before the labels
+    // come, which would otherwise add to the check's peak memory.
+    RawVector<uint32_t>().swap(m_cross);
+    // Each face is in one region once: a large region is labelled on every
+    // thread.
+    std::vector<int32_t> labels(faces.size(), 0);
+    for (size_t r = 0; r < regionCount; ++r) {
+        const size_t start = regionStart[r];
+        zrmesh::parallelRanges(regionStart[r + 1] - start, kRowSlice, [&](size_t first, size_t last) {
+            for (size_t k = start + first; k < start + last; ++k) {
+                labels[static_cast<size_t>(regionFaces[k])] = static_cast<int32_t>(r);
+            }
+        });
+    }
     auto facesOf = [&](size_t r) {
         return IdSpan<int32_t>(regionFaces.data() + regionStart[r], regionFaces.data() + regionStart[r + 1]);
     };

@@ -6,6 +6,7 @@
 #include "FillHole.h"
 #include "ModelRepairImpl.h"
 #include "RepairLog.h"
+#include "core/Prefault.h"
 #include "zrmesh/Parallel.h"
 
 namespace zrrepair {
@@ -14,12 +15,15 @@ namespace {
 
 // A mesh array about to be written whole: when it must grow, its old block
 // goes first rather than living beside the new one while it is copied over.
+// True when it went.
 template <typename Vector>
-void dropIfGrowing(Vector& v, size_t n)
+bool dropIfGrowing(Vector& v, size_t n)
 {
     if (n > v.capacity()) {
         Vector().swap(v);
+        return true;
     }
+    return false;
 }
 
 } // namespace
@@ -398,28 +402,32 @@ bool ModelRepairImpl::updateMeshData(ProgressCallback cb, void* user)
 {
     std::vector<Face>& faces = repairMesh.faces;
     zrmesh::Mesh* mesh = repairMesh.mesh.get();
-    if (!mesh || faces.empty() || repairMesh.vertices.empty()) {
+    if (!mesh || faces.empty() || repairMesh.vertexCount() == 0) {
         if (cb) {
             cb(50, user);
         }
         return false;
     }
     const size_t faceCount = faces.size();
-    // Faces a repair added make the arrays grow.
-    dropIfGrowing(mesh->m_faceShellIds, faceCount);
-    dropIfGrowing(mesh->m_faceFlags, faceCount);
-    dropIfGrowing(mesh->m_indices, 3 * faceCount);
-    dropIfGrowing(mesh->m_vertices, repairMesh.vertices.size());
-    dropIfGrowing(mesh->m_normals, faceCount);
+    // Faces a repair added make the arrays grow; the pages of the dropped
+    // ones go back before the new ones are made.
+    bool dropped = dropIfGrowing(mesh->m_faceShellIds, faceCount);
+    dropped = dropIfGrowing(mesh->m_faceFlags, faceCount) || dropped;
+    dropped = dropIfGrowing(mesh->m_indices, 3 * faceCount) || dropped;
+    dropped = dropIfGrowing(mesh->m_vertices, repairMesh.vertexCount()) || dropped;
+    dropped = dropIfGrowing(mesh->m_normals, faceCount) || dropped;
+    if (dropped) {
+        releaseFreedMemory();
+    }
     mesh->m_faceShellIds.assign(faceCount, 0);
     mesh->m_faceFlags.assign(faceCount, zrmesh::FaceFlags());
     mesh->m_shellsNum = static_cast<uint32_t>(shells.size());
     mesh->m_indices.resize(3 * faceCount);
-    mesh->m_vertices.resize(repairMesh.vertices.size());
+    mesh->m_vertices.resize(repairMesh.vertexCount());
     // Each vertex and face writes only its own slots.
-    zrmesh::parallelRanges(repairMesh.vertices.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(repairMesh.vertexCount(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
-            mesh->m_vertices[i] = repairMesh.coords.at(repairMesh.vertices[i].coordIndex);
+            mesh->m_vertices[i] = repairMesh.coords[i];
         }
     });
     if (cb) {
@@ -454,7 +462,7 @@ bool ModelRepairImpl::updateRepairMeshData()
 {
     const std::vector<Face>& faces = repairMesh.faces;
     zrmesh::Mesh* mesh = repairMesh.mesh.get();
-    if (!mesh || faces.empty() || repairMesh.vertices.empty()) {
+    if (!mesh || faces.empty() || repairMesh.vertexCount() == 0) {
         return false;
     }
     // The shells' lists joined end to end: slot p is entry p - start[s] of
@@ -484,7 +492,7 @@ bool ModelRepairImpl::updateRepairMeshData()
             }
         }
     };
-    const size_t vertexCount = repairMesh.vertices.size();
+    const size_t vertexCount = repairMesh.vertexCount();
     // Per vertex, the first corner (3 x written face + k) that uses it.
     constexpr uint64_t kUnused = ~uint64_t(0);
     std::vector<size_t> written(slices + 1, 0);

@@ -8,7 +8,6 @@
 #include "Edge.h"
 #include "Face.h"
 #include "IdLists.h"
-#include "Vertex.h"
 #include "zrmesh/Mesh.h"
 #include "zrmesh/Vector3.h"
 
@@ -26,12 +25,12 @@ public:
     static constexpr uint32_t kNotFound = ~0u;
 
     std::shared_ptr<zrmesh::Mesh> mesh;
-    std::vector<Vertex> vertices;
     std::vector<Face> faces;
     std::vector<Edge> edges;
     // The EdgeFlag bits of each edge, beside the edges: one byte an edge
     // rather than four more in Edge.
     std::vector<uint8_t> edgeFlags;
+    // Vertex i is at coords[i]; a vertex has no record of its own.
     Coords coords;
 
     // Live edges ending at each vertex.
@@ -46,6 +45,8 @@ public:
     SparseIdLists<int32_t> overlapFaceIds;
 
     RepairMesh() = default;
+
+    size_t vertexCount() const { return coords.size(); }
 
     // Builds vertices, coordinates and faces from the mesh, repairing or
     // deleting degenerate and duplicate triangles. Returns the number of

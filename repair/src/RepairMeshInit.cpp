@@ -191,13 +191,6 @@ int32_t RepairMesh::init(const std::shared_ptr<zrmesh::Mesh>& source, bool repai
     mesh = source;
     reserveGrowable(coords, vertexCount);
     coords.assign(positions.begin(), positions.end());
-    reserveGrowable(vertices, vertexCount);
-    vertices.resize(vertexCount);
-    zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i) {
-            vertices[i].init(static_cast<uint32_t>(i));
-        }
-    });
     // Areas of the triangles as read, on all threads; merges and moves are
     // rare, so only the faces they touch are measured again below.
     RawVector<float> areas = rawVector<float>(triangleCount);

@@ -27,7 +27,6 @@ void RepairMesh::clear()
 {
     ++m_edits;
     mesh.reset();
-    std::vector<Vertex>().swap(vertices);
     std::vector<Face>().swap(faces);
     std::vector<Edge>().swap(edges);
     std::vector<uint8_t>().swap(edgeFlags);
@@ -46,7 +45,7 @@ void RepairMesh::clearTopology()
     std::vector<Edge>().swap(edges);
     std::vector<uint8_t>().swap(edgeFlags);
     edgeFaceIds.clear();
-    vertexEdgeIds.reset(vertices.size());
+    vertexEdgeIds.reset(vertexCount());
     // Rows past the last read empty: marking every face's slots free here
     // would write the whole pool once more before the build writes it.
     adjFaceIds.clear();
@@ -80,7 +79,7 @@ void RepairMesh::logTopologyKept() const
 
 void RepairMesh::createFaceVertexTopology(IdLists<uint32_t>& vertexFaceIds)
 {
-    const size_t vertexCount = vertices.size();
+    const size_t vertexCount = this->vertexCount();
     const size_t faceCount = faces.size();
     // The distinct corners of a live face; repeated ones count once.
     auto corners = [this](size_t i, int32_t out[3]) {
@@ -96,13 +95,12 @@ void RepairMesh::createFaceVertexTopology(IdLists<uint32_t>& vertexFaceIds)
         return n;
     };
     // Every later pass reads positions by corner without a check.
-    const size_t bound = std::min(vertexCount, coords.size());
     // Checked on every thread; the first face in order that fails is the
     // one told.
     auto badCorner = [&](size_t i) {
         const Face& f = faces[i];
         for (int k = 0; k < 3 && !f.isDeleted(); ++k) {
-            if (f.vertexIds[k] < 0 || static_cast<size_t>(f.vertexIds[k]) >= bound) {
+            if (f.vertexIds[k] < 0 || static_cast<size_t>(f.vertexIds[k]) >= vertexCount) {
                 return k;
             }
         }
@@ -121,7 +119,7 @@ void RepairMesh::createFaceVertexTopology(IdLists<uint32_t>& vertexFaceIds)
     });
     if (firstBad < faceCount) {
         const size_t i = firstBad;
-        throwFaceCorner(i, faces[i].vertexIds[badCorner(i)], bound);
+        throwFaceCorner(i, faces[i].vertexIds[badCorner(i)], vertexCount);
     }
     // Counted and scattered on all threads; each row then sorted, which
     // gives the face order of a plain pass.
@@ -172,7 +170,7 @@ void RepairMesh::createFaceEdgeTopology(const IdLists<uint32_t>& vertexFaceIds)
     RawVector<uint32_t> next = rawVector<uint32_t>(3 * faceCount);
     RawVector<uint8_t> isFirst = rawVector<uint8_t>(3 * faceCount);
     std::fill(isFirst.begin(), isFirst.end(), uint8_t(0));
-    zrmesh::parallelRanges(vertices.size(), kRowSlice, [&](size_t first, size_t last) {
+    zrmesh::parallelRanges(vertexCount(), kRowSlice, [&](size_t first, size_t last) {
         std::vector<std::pair<int32_t, uint32_t>> local; // (other end, half-edge)
         for (size_t m = first; m < last; ++m) {
             const int32_t vm = static_cast<int32_t>(m);
@@ -293,12 +291,9 @@ void RepairMesh::createFace2FaceTopology()
 
 void RepairMesh::createVertexToEdge(const IdLists<uint32_t>& vertexFaceIds)
 {
-    for (size_t a = 0; a < vertices.size(); ++a) {
-        vertices[a].id = static_cast<int32_t>(a);
-    }
     const size_t faceCount = faces.size();
     const size_t edgeCount = edges.size();
-    buildRows(vertexEdgeIds, vertices.size(), [&](size_t a, std::vector<int32_t>& list) {
+    buildRows(vertexEdgeIds, vertexCount(), [&](size_t a, std::vector<int32_t>& list) {
         const int32_t va = static_cast<int32_t>(a);
         for (uint32_t fi : vertexFaceIds[a]) {
             if (fi >= faceCount) {
@@ -377,8 +372,8 @@ void RepairMesh::deleteFace(uint32_t index)
 
 void RepairMesh::checkVertexId(int32_t v) const
 {
-    if (v < 0 || static_cast<size_t>(v) >= vertices.size()) {
-        throw std::out_of_range("vertex " + std::to_string(v) + " of " + std::to_string(vertices.size()));
+    if (v < 0 || static_cast<size_t>(v) >= vertexCount()) {
+        throw std::out_of_range("vertex " + std::to_string(v) + " of " + std::to_string(vertexCount()));
     }
 }
 
@@ -421,7 +416,6 @@ int32_t RepairMesh::addVertex(const zrmesh::Vector3& position)
     int32_t id = static_cast<int32_t>(coords.size());
     ++m_edits;
     coords.push_back(position);
-    vertices.emplace_back(static_cast<uint32_t>(id), id);
     return id;
 }
 

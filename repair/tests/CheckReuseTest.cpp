@@ -79,19 +79,15 @@ State engineState(const ModelRepairImpl& e)
     }
     out["edges"] = edges.h;
     Digest vertices;
-    for (const zrrepair::Vertex& v : m.vertices) {
-        vertices.value(v.id);
-        vertices.value(v.coordIndex);
-        vertices.value(v.flags);
-    }
+    vertices.value(m.vertexCount());
     vertices.list(m.coords);
     out["vertices"] = vertices.h;
-    out["vertexEdgeIds"] = rowsHash(m.vertexEdgeIds, m.vertices.size());
+    out["vertexEdgeIds"] = rowsHash(m.vertexEdgeIds, m.vertexCount());
     struct {
         const zrrepair::RepairMesh& m;
         std::vector<uint32_t> operator[](size_t v) const { return m.vertexFaces(static_cast<uint32_t>(v)); }
     } vertexFaces{m};
-    out["vertexFaceIds"] = rowsHash(vertexFaces, m.vertices.size());
+    out["vertexFaceIds"] = rowsHash(vertexFaces, m.vertexCount());
     out["edgeFaceIds"] = rowsHash(m.edgeFaceIds, m.edges.size());
     out["adjFaceIds"] = rowsHash(m.adjFaceIds, m.faces.size());
     out["intersectFaceIds"] = rowsHash(m.intersectFaceIds, m.faces.size());

@@ -79,20 +79,20 @@ TEST(FillHoleAFM, FlatHoleIsClosedInItsPlane)
     const std::vector<Vector3> outline = squareOutline();
     auto mesh = zrtest::makeFramedHole(outline);
     auto engine = zrtest::checked(mesh);
-    const size_t verticesBefore = engine->repairMesh.vertices.size();
+    const size_t verticesBefore = engine->repairMesh.vertexCount();
     FillHole filler(&engine->repairMesh, {holeOf(outline.size())});
     ASSERT_EQ(filler.holeLoops.size(), 1u);
     EXPECT_EQ(zrtest::quietly([&] { return filler.fillAllHole(zrmesh::HOLEFIX_AFM, true); }), 1u);
     EXPECT_TRUE(filler.holeLoops[0].empty());
     // The front made vertices inside the hole, all in the plate.
-    EXPECT_GT(engine->repairMesh.vertices.size(), verticesBefore);
+    EXPECT_GT(engine->repairMesh.vertexCount(), verticesBefore);
     float area = 0.0f;
     const zrrepair::RepairMesh& rm = engine->repairMesh;
     for (size_t f = rm.faces.size() - filler.newFaces.size(); f < rm.faces.size(); ++f) {
         area += rm.faceArea(f);
     }
     EXPECT_NEAR(area, 16.0f, 1e-3f);
-    for (size_t v = verticesBefore; v < engine->repairMesh.vertices.size(); ++v) {
+    for (size_t v = verticesBefore; v < engine->repairMesh.vertexCount(); ++v) {
         const Vector3& p = engine->repairMesh.coords[v];
         EXPECT_EQ(p.z, 0.0f);
         EXPECT_GT(p.x, 0.0f);
@@ -187,7 +187,7 @@ TEST(FillHoleAFM, TwoFaceStepAndStraightCorner)
     filler.insert2face(loop, 0, at, p, n, x);
     EXPECT_EQ(loop.size(), 16u);
     EXPECT_EQ(engine->repairMesh.coords.size(), coords + 1);
-    EXPECT_EQ(engine->repairMesh.vertices.size(), coords + 1);
+    EXPECT_EQ(engine->repairMesh.vertexCount(), coords + 1);
     EXPECT_EQ(engine->repairMesh.faces.size(), faces + 2);
     HoleLoop::iterator made = cornerOf(loop, static_cast<int32_t>(coords));
     ASSERT_NE(made, loop.end());
@@ -267,7 +267,7 @@ TEST(FillHoleAFM, RefinementMovesOnlyNewVertices)
         total += w;
     }
     const Vector3 expected = (sum / total) * 0.999f + rm.coords[static_cast<size_t>(v)] * 0.001f;
-    filler.adjustVertPos(rm.vertices[static_cast<size_t>(v)], 0.001f);
+    filler.adjustVertPos(v, 0.001f);
     zrtest::expectNear(rm.coords[static_cast<size_t>(v)], expected);
 
     filler.refineNewAddFace();
@@ -295,7 +295,7 @@ TEST(FillHoleAFM, SmoothedFacesKeepTheMeasuresTheyWereMadeWith)
     const zrrepair::RepairMesh& before = plain->repairMesh;
     const zrrepair::RepairMesh& after = smoothed->repairMesh;
     ASSERT_EQ(before.faces.size(), after.faces.size());
-    ASSERT_GT(after.vertices.size(), 16u);
+    ASSERT_GT(after.vertexCount(), 16u);
     size_t moved = 0;
     for (size_t f = 0; f < after.faces.size(); ++f) {
         const zrrepair::Face& face = after.faces[f];

@@ -297,6 +297,24 @@ TEST(HoleSearch, BoundaryEdgesInTheOrderAWalkOverEachShellReachesThem)
                                       {{0, 1, 2}, {0, 2, 3}, {1, 0, 5}, {1, 5, 4}}));
     meshes.push_back(zrtest::makeMesh({{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}, {0.5f, -1, 0}, {0.5f, 0, 1}, {0.5f, 1, 1}},
                                       {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}, {0, 4, 5}, {4, 2, 5}}));
+    // An open box and loose triangles, as many shells as fit the search's
+    // narrow shell numbers and one more: the last shells' numbers come next
+    // to the marks for deleted and unlisted faces.
+    for (uint32_t shells : {254u, 255u, 65534u, 65535u}) {
+        std::vector<Vector3> corners;
+        std::vector<Tri> loose;
+        for (uint32_t k = 1; k < shells; ++k) {
+            const float x = 20.0f + 3.0f * static_cast<float>(k % 256);
+            const float y = 3.0f * static_cast<float>(k / 256);
+            const uint32_t v = static_cast<uint32_t>(corners.size());
+            corners.insert(corners.end(), {{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}});
+            loose.push_back({v, v + 1, v + 2});
+        }
+        auto m = zrtest::makeGridBox(2);
+        zrtest::removeTriangles(*m, {3});
+        zrtest::appendMesh(*m, *zrtest::makeMesh(corners, loose));
+        meshes.push_back(m);
+    }
     for (const auto& mesh : meshes) {
         ModelRepairImpl engine;
         zrtest::checkEngine(engine, mesh);

@@ -59,10 +59,10 @@ struct ReferenceTopology {
     explicit ReferenceTopology(const RepairMesh& rm)
     {
         const std::vector<Face>& faces = rm.faces;
-        vertexFaces.resize(rm.vertices.size());
+        vertexFaces.resize(rm.vertexCount());
         faceEdges.resize(faces.size(), {-1, -1, -1});
         adjacent.resize(faces.size());
-        vertexEdges.resize(rm.vertices.size());
+        vertexEdges.resize(rm.vertexCount());
         for (size_t i = 0; i < faces.size(); ++i) {
             if (!faces[i].isDeleted()) {
                 for (int32_t v : faces[i].vertexIds) {
@@ -104,7 +104,7 @@ struct ReferenceTopology {
                 }
             }
         }
-        for (size_t a = 0; a < rm.vertices.size(); ++a) {
+        for (size_t a = 0; a < rm.vertexCount(); ++a) {
             for (uint32_t f : vertexFaces[a]) {
                 for (int32_t e : faceEdges[f]) {
                     const auto& edge = edges[static_cast<size_t>(e)];
@@ -143,8 +143,8 @@ struct ReferenceTopology {
                 return;
             }
         }
-        for (size_t v = 0; v < rm.vertices.size(); ++v) {
-            if (rm.vertices[v].id != static_cast<int32_t>(v) || rm.vertexFaces(static_cast<uint32_t>(v)) != vertexFaces[v] ||
+        for (size_t v = 0; v < rm.vertexCount(); ++v) {
+            if (rm.vertexFaces(static_cast<uint32_t>(v)) != vertexFaces[v] ||
                 rm.vertexEdgeIds[v].toVector() != vertexEdges[v]) {
                 ADD_FAILURE() << "vertex " << v << " differs";
                 return;
@@ -204,8 +204,7 @@ TEST(RepairMeshInit, DeletesFacesWithRepeatedCornersAndKeepsTheirIndex)
     for (size_t i = 1; i < 4; ++i) {
         EXPECT_TRUE(rm.faces[i].isDeleted()) << i;
     }
-    EXPECT_EQ(rm.vertices.size(), 3u);
-    EXPECT_EQ(rm.vertices[1].coordIndex, 1u);
+    EXPECT_EQ(rm.vertexCount(), 3u);
     EXPECT_EQ(rm.coords, mesh->m_vertices);
 }
 
@@ -484,7 +483,7 @@ TEST(RepairMeshTopology, AllFacesDeletedGivesNoEdges)
     initQuietly(rm, mesh);
     topologyQuietly(rm);
     EXPECT_TRUE(rm.edges.empty());
-    for (size_t v = 0; v < rm.vertices.size(); ++v) {
+    for (size_t v = 0; v < rm.vertexCount(); ++v) {
         EXPECT_TRUE(rm.vertexEdgeIds[v].empty());
         EXPECT_TRUE(rm.vertexFaces(static_cast<uint32_t>(v)).empty());
     }
@@ -634,7 +633,7 @@ TEST(RepairMeshEdit, FacesAddedPastTheReservedRoomKeepTheirLinks)
     initQuietly(rm, zrtest::makeGridBox(6));
     topologyQuietly(rm);
     const size_t builtFaces = rm.faces.size();
-    const size_t builtVertices = rm.vertices.size();
+    const size_t builtVertices = rm.vertexCount();
     const size_t builtEdges = rm.edges.size();
     const size_t quads = zrrepair::withHeadroom(builtVertices) + 100;
     std::vector<Vector3> placed;

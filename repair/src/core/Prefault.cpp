@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "zrmesh/Parallel.h"
 
 namespace zrrepair {
@@ -19,6 +23,13 @@ void prefault(void* data, size_t bytes)
         size_t end = std::min(bytes, c1 * kChunk);
         std::memset(first + begin, 0, end - begin);
     });
+}
+
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace zrrepair

@@ -9,6 +9,11 @@ namespace zrrepair {
 // later fills the array in order.
 void prefault(void* data, size_t bytes);
 
+// Gives the pages of freed blocks back to the system. The allocator keeps
+// those of blocks below its mapping threshold, while large new blocks come
+// from fresh pages: before a large allocation both would count in the peak.
+void releaseFreedMemory();
+
 // Reserves room for n items and faults it in, for arrays that are then
 // filled in order on one thread. The room holds no items yet: nothing is
 // constructed.

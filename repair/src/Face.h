@@ -22,6 +22,10 @@ enum FaceFlag : uint32_t {
     kFaceMeasureKept = 0x8,
     // Already tested as the first face of its pairs.
     kFaceTested = 0x80,
+    // What the last complete check saw of the face: deleted, or else
+    // whether corner 1 was below corner 2 (see the repair engine's memo).
+    kFaceMemoGone = 0x100,
+    kFaceMemoLow = 0x200,
     // Scratch mark of the shell search; clear outside it.
     kFaceInShell = 0x40000000
 };

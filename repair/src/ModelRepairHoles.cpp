@@ -246,6 +246,8 @@ void ModelRepairImpl::setHoleType()
             hole.type = 0;
         }
     }
+    // A mark per vertex, held only while the rings are walked.
+    std::vector<uint8_t>().swap(m_vertexMarks);
 }
 
 bool ModelRepairImpl::getHolePntsFirstLoopDis(const hole_t& hole, std::vector<Vector3>& normals,

@@ -10,6 +10,7 @@
 #include "Intersect.h"
 #include "RepairLog.h"
 #include "core/CollectInOrder.h"
+#include "core/SmallIds.h"
 #include "core/Prefault.h"
 #include "zrmesh/Parallel.h"
 
@@ -89,14 +90,29 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     dropCornerTable();
     // The shells of the faces the last check tested, read before this check
     // numbers the shells again.
-    std::vector<int32_t> oldShells;
+    // The pair search reads only the shells of faces in one (numbers from
+    // 0): any other number is kept as -1, and the numbers in as few bytes as
+    // the largest needs, since this array lasts through the whole check.
+    SmallIds oldShells;
     const bool lend = reuse && last.pairsValid;
     if (lend) {
         const std::vector<Face>& faces = repairMesh.faces;
-        oldShells.resize(std::min(last.faces, faces.size()));
-        zrmesh::parallelRanges(oldShells.size(), kRowSlice, [&](size_t first, size_t end) {
+        const size_t count = std::min(last.faces, faces.size());
+        auto shellOf = [&faces](size_t i) { return (faces[i].flags & kFaceTested) ? faces[i].shellId : -1; };
+        std::atomic<int32_t> largest{-1};
+        zrmesh::parallelRanges(count, kRowSlice, [&](size_t first, size_t end) {
+            int32_t top = -1;
             for (size_t i = first; i < end; ++i) {
-                oldShells[i] = (faces[i].flags & kFaceTested) ? faces[i].shellId : -1;
+                top = std::max(top, shellOf(i));
+            }
+            int32_t seen = largest.load();
+            while (top > seen && !largest.compare_exchange_weak(seen, top)) {
+            }
+        });
+        oldShells = SmallIds(count, largest.load(), -1);
+        zrmesh::parallelRanges(count, kRowSlice, [&](size_t first, size_t end) {
+            for (size_t i = first; i < end; ++i) {
+                oldShells.set(i, std::max(shellOf(i), -1));
             }
         });
     }
@@ -117,7 +133,7 @@ bool ModelRepairImpl::checkModel(zrmesh::meshCheck_t& check, int checkType, Prog
     report(6);
     intersectStep(lend ? &last : nullptr, oldShells);
     // What the last check left goes before the corner table comes.
-    std::vector<int32_t>().swap(oldShells);
+    oldShells.clear();
     last = CheckMemo();
     releaseFreedMemory();
     writeCornerTable();
@@ -156,20 +172,20 @@ void ModelRepairImpl::assembleRecord(zrmesh::meshCheck_t& check, int32_t errEdge
     ZR_LOG("--------updateMeshDataAfterCheck-----------\n");
 }
 
-void ModelRepairImpl::rememberCheck(CheckMemo& memo) const
+void ModelRepairImpl::rememberCheck(CheckMemo& memo)
 {
-    const std::vector<Face>& faces = repairMesh.faces;
+    std::vector<Face>& faces = repairMesh.faces;
     memo.faces = faces.size();
     memo.vertices = repairMesh.vertexCount();
     memo.coords = repairMesh.coords.size();
     memo.edits = repairMesh.edits();
     memo.holesFromCheck = true;
     rememberCornerTable(memo);
-    memo.faceState = rawVector<uint8_t>(faces.size());
-    uint8_t* state = memo.faceState.data();
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
-            state[i] = faceStateOf(faces[i]);
+            const uint8_t state = faceStateOf(faces[i]);
+            faces[i].flags = (faces[i].flags & ~static_cast<uint32_t>(kFaceMemoGone | kFaceMemoLow)) |
+                             (state == kGone ? kFaceMemoGone : state == 1 ? kFaceMemoLow : 0u);
         }
     });
     memo.valid = true;
@@ -195,7 +211,7 @@ bool ModelRepairImpl::lastCheckHolds(const CheckMemo& last) const
             return;
         }
         for (size_t i = first; i < end; ++i) {
-            if (faceStateOf(faces[i]) != last.faceState[i]) {
+            if (faceStateOf(faces[i]) != memoStateOf(faces[i])) {
                 same.store(false, std::memory_order_relaxed);
                 return;
             }
@@ -284,7 +300,9 @@ void ModelRepairImpl::writeCornerTable()
     // the corners of its live faces: one sorted list per vertex, which every
     // corner at the vertex shares. Edges join distinct pairs, so a list is
     // the vertex and the far ends of its edges (one of which may be the
-    // vertex itself); lengths first, then the lists, on every thread.
+    // vertex itself); the table keeps it without the vertex (unless that is
+    // all it holds) and gives it back on reading. Lengths first, then the
+    // lists, on every thread.
     const size_t vertexCount = repairMesh.vertexCount();
     std::vector<uint32_t> listStart(vertexCount + 1, 0);
     zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
@@ -295,7 +313,8 @@ void ModelRepairImpl::writeCornerTable()
                 const Edge& edge = edges[static_cast<size_t>(e)];
                 loop = loop || edge.vMin == edge.vMax;
             }
-            listStart[v + 1] = row.empty() ? 0u : static_cast<uint32_t>(row.size() + (loop ? 0 : 1));
+            const size_t others = row.size() - (loop ? 1 : 0);
+            listStart[v + 1] = row.empty() ? 0u : static_cast<uint32_t>(std::max<size_t>(others, 1));
         }
     });
     for (size_t v = 0; v < vertexCount; ++v) {
@@ -313,15 +332,13 @@ void ModelRepairImpl::writeCornerTable()
             const uint32_t self = static_cast<uint32_t>(v);
             uint32_t* list = pool.data() + listStart[v];
             uint32_t* out = list;
-            bool loop = false;
             for (int32_t e : row) {
                 const Edge& edge = edges[static_cast<size_t>(e)];
-                if (edge.vMin == edge.vMax) {
-                    loop = true;
+                if (edge.vMin != edge.vMax) {
+                    *out++ = static_cast<uint32_t>(static_cast<uint32_t>(edge.vMin) == self ? edge.vMax : edge.vMin);
                 }
-                *out++ = static_cast<uint32_t>(static_cast<uint32_t>(edge.vMin) == self ? edge.vMax : edge.vMin);
             }
-            if (!loop) {
+            if (out == list) {
                 *out++ = self;
             }
             std::sort(list, out);
@@ -337,7 +354,8 @@ void ModelRepairImpl::writeCornerTable()
             }
         }
     });
-    mesh->m_vertexAdjVertexs.assign(std::move(cornerVertex), triangles, std::move(listStart), std::move(pool));
+    mesh->m_vertexAdjVertexs.assignVertexLists(std::move(cornerVertex), triangles, std::move(listStart),
+                                               std::move(pool));
     mesh->m_hasVertexAdj = true;
 }
 

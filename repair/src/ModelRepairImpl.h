@@ -8,6 +8,7 @@
 #include "BoundaryGraph.h"
 #include "RepairMesh.h"
 #include "core/DefaultInitAllocator.h"
+#include "core/SmallIds.h"
 #include "zrmesh/Mesh.h"
 #include "zrrepair/MeshCheck.h"
 
@@ -81,7 +82,7 @@ public:
                            std::vector<uint32_t>& stack);
     // The smallest face id next to the region that lies in another region of
     // the same shell; -1 when there is none.
-    int64_t getAdjFaceByNormal(IdSpan<int32_t> regionFaces, const std::vector<int32_t>& labels, int32_t label) const;
+    int64_t getAdjFaceByNormal(IdSpan<int32_t> regionFaces, const SmallIds& labels, int32_t label) const;
     // Finds the boundary loops of every shell and classifies them into
     // holes; fills holes and stitchEdges.
     void checkHoles();
@@ -138,11 +139,13 @@ private:
         // triangle count then.
         uint64_t cornerStamp = 0;
         size_t meshTriangles = 0;
-        // Per face: kGone when deleted, else whether corner 1 is below
-        // corner 2. Between checks an old face changes only by being deleted
-        // or flipped, and a flip swaps corners 1 and 2 (the corners of a live
-        // face differ); a byte tells that as well as the corner would.
-        RawVector<uint8_t> faceState;
+        // Per face of the first `faces`, in its flags (kFaceMemoGone,
+        // kFaceMemoLow; memoStateOf): kGone when deleted, else whether
+        // corner 1 is below corner 2. Between checks an old face changes
+        // only by being deleted or flipped, and a flip swaps corners 1 and 2
+        // (the corners of a live face differ); two bits tell that as well as
+        // the corners would, and in the face they take no list of their own
+        // beside the repair's others.
         // The holes are still the check's: no hole search since found others.
         bool holesFromCheck = false;
         // The cutting pairs in the order the check met them; only when
@@ -155,6 +158,10 @@ private:
     {
         return f.isDeleted() ? kGone : static_cast<uint8_t>(f.vertexIds[1] < f.vertexIds[2] ? 1 : 0);
     }
+    static uint8_t memoStateOf(const Face& f)
+    {
+        return (f.flags & kFaceMemoGone) ? kGone : static_cast<uint8_t>((f.flags & kFaceMemoLow) ? 1 : 0);
+    }
 
     // The last check still describes the mesh: nothing was deleted, added or
     // flipped and the topology is the one it built.
@@ -163,7 +170,7 @@ private:
     // of a whole check, from what the last one found.
     void repeatCheck(zrmesh::meshCheck_t& check, CheckMemo& last, const std::function<void(int)>& report);
     // Takes in the memo what this check saw; its pairs are in already.
-    void rememberCheck(CheckMemo& memo) const;
+    void rememberCheck(CheckMemo& memo);
     void rememberCornerTable(CheckMemo& memo) const;
     void assembleRecord(zrmesh::meshCheck_t& check, int32_t errEdgeCount);
     // The mesh's corner adjacency from the topology.
@@ -177,12 +184,12 @@ private:
     // The same pairs from the last check's: only pairs with a face that
     // changed, joined a shell it was not in or was not tested are tested.
     // False (pairs untouched) when too much changed to gain from it.
-    bool findPairsAgain(const CheckMemo& last, const std::vector<int32_t>& oldShells, std::vector<CutPair>& pairs);
+    bool findPairsAgain(const CheckMemo& last, const SmallIds& oldShells, std::vector<CutPair>& pairs);
     // The intersection step on these pairs: the faces' rows and the lists.
     void takePairs(const std::vector<CutPair>& pairs);
     // checkIntersectFaces, lent the last check's pairs when there is one;
     // the pairs found go into m_memo.
-    void intersectStep(const CheckMemo* last, const std::vector<int32_t>& oldShells);
+    void intersectStep(const CheckMemo* last, const SmallIds& oldShells);
 
     CheckMemo m_memo;
     Reused m_reused = Reused::Nothing;
@@ -222,7 +229,7 @@ private:
     bool isWatertight(const zrmesh::shell_t& shell) const;
 
     RawVector<uint32_t> m_cross;
-    // One mark per vertex, all clear between uses.
+    // One mark per vertex while the hole rings are walked, all clear.
     std::vector<uint8_t> m_vertexMarks;
 };
 

@@ -37,7 +37,7 @@ void ModelRepairImpl::checkIntersectFaces()
     m_memo = CheckMemo();
 }
 
-void ModelRepairImpl::intersectStep(const CheckMemo* last, const std::vector<int32_t>& oldShells)
+void ModelRepairImpl::intersectStep(const CheckMemo* last, const SmallIds& oldShells)
 {
     ZR_LOG("checkIntersectFaces-----start\n");
     intersectFaceList.clear();
@@ -131,7 +131,7 @@ bool ModelRepairImpl::findAllPairs(std::vector<CutPair>& pairs)
     return true;
 }
 
-bool ModelRepairImpl::findPairsAgain(const CheckMemo& last, const std::vector<int32_t>& oldShells,
+bool ModelRepairImpl::findPairsAgain(const CheckMemo& last, const SmallIds& oldShells,
                                      std::vector<CutPair>& pairs)
 {
     std::vector<Face>& faces = repairMesh.faces;
@@ -148,7 +148,7 @@ bool ModelRepairImpl::findPairsAgain(const CheckMemo& last, const std::vector<in
                 mark[i] = kUntested;
             } else {
                 const bool clean = i < oldShells.size() && oldShells[i] >= 0 &&
-                                   last.faceState[i] == faceStateOf(faces[i]);
+                                   memoStateOf(faces[i]) == faceStateOf(faces[i]);
                 mark[i] = clean ? kClean : kDirty;
             }
         }

@@ -68,13 +68,13 @@ int32_t ModelRepairImpl::checkNormal()
     // come, which would otherwise add to the check's peak memory.
     RawVector<uint32_t>().swap(m_cross);
     // Each face is in one region once: a large region is labelled on every
-    // thread.
-    std::vector<int32_t> labels(faces.size(), 0);
+    // thread, in as few bytes a face as the regions need.
+    SmallIds labels(faces.size(), std::max<int64_t>(static_cast<int64_t>(regionCount), 1) - 1, 0);
     for (size_t r = 0; r < regionCount; ++r) {
         const size_t start = regionStart[r];
         zrmesh::parallelRanges(regionStart[r + 1] - start, kRowSlice, [&](size_t first, size_t last) {
             for (size_t k = start + first; k < start + last; ++k) {
-                labels[static_cast<size_t>(regionFaces[k])] = static_cast<int32_t>(r);
+                labels.set(static_cast<size_t>(regionFaces[k]), static_cast<int32_t>(r));
             }
         });
     }
@@ -124,7 +124,7 @@ int32_t ModelRepairImpl::checkNormal()
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             if (state[i] & kStateVisited) {
-                labels[i] = position[static_cast<size_t>(labels[i])];
+                labels.set(i, position[static_cast<size_t>(labels[i])]);
             }
         }
     });
@@ -181,7 +181,7 @@ void ModelRepairImpl::seachFaceByNormal(uint32_t seed, int32_t shellId, std::vec
     }
 }
 
-int64_t ModelRepairImpl::getAdjFaceByNormal(IdSpan<int32_t> regionFaces, const std::vector<int32_t>& labels,
+int64_t ModelRepairImpl::getAdjFaceByNormal(IdSpan<int32_t> regionFaces, const SmallIds& labels,
                                             int32_t label) const
 {
     int64_t smallest = -1;

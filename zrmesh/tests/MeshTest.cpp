@@ -267,6 +267,43 @@ TEST(Mesh, CornerTableStampsTellContentsApart)
     }
 }
 
+// Vertex lists kept without their own vertex read as the whole lists: in
+// its place, once, and a list that is only the vertex as it is; lists a
+// face is given later, a copy and a moved table read the same.
+TEST(Mesh, CornerTableVertexListsReadWhole)
+{
+    zrmesh::FaceVertexAdjTable table;
+    // Faces (0 1 2) and (2 3 4); vertex 3 has only a loop edge, vertex 5
+    // has no list. Vertex 1's list is {0, 1, 2} stored as {0, 2}, and so on.
+    table.assignVertexLists({0, 1, 2, 2, 3, 4, 5, 5, 5}, 3, {0, 2, 4, 8, 9, 11, 11},
+                            {1, 2, 0, 2, 0, 1, 3, 4, 3, 2, 3});
+    auto list = [](const zrmesh::FaceVertexAdjTable& t, size_t face, int corner) {
+        std::vector<uint32_t> out{99};
+        t.getList(face, corner, out);
+        return out;
+    };
+    EXPECT_EQ(list(table, 0, 0), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(list(table, 0, 1), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(list(table, 0, 2), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(list(table, 1, 1), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(list(table, 1, 2), (std::vector<uint32_t>{2, 3, 4}));
+    EXPECT_TRUE(list(table, 2, 0).empty());
+    zrmesh::FaceVertexAdjTable copy = table;
+    std::vector<uint32_t> a{7, 8}, b, c;
+    std::vector<uint32_t>* lists[3] = {&a, &b, &c};
+    const int32_t ids[3] = {4, 2, 3};
+    copy.setFace(1, ids, lists);
+    EXPECT_EQ(a, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(b, (std::vector<uint32_t>{3}));
+    EXPECT_EQ(list(copy, 1, 0), (std::vector<uint32_t>{7, 8}));
+    EXPECT_EQ(list(copy, 0, 1), (std::vector<uint32_t>{0, 1, 2}));
+    zrmesh::FaceVertexAdjTable taken = std::move(table);
+    EXPECT_EQ(list(taken, 0, 2), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    // Plain lists are read as stored.
+    taken.assign({0, 1, 2}, 1, {0, 1, 2, 3}, {5, 6, 7});
+    EXPECT_EQ(list(taken, 0, 1), (std::vector<uint32_t>{6}));
+}
+
 TEST(Mesh, ShellsAndRecordedCounts)
 {
     auto cube = makeCube();

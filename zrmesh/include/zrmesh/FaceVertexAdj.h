@@ -39,6 +39,11 @@ public:
     // the others stay at vertex 0 with no list.
     void assign(std::vector<int32_t> cornerVertex, size_t filled, std::vector<uint32_t> listStart,
                 std::vector<uint32_t> ids);
+    // The same, with every list v a sorted list that holds v once, stored
+    // without v unless v is all it holds: getList puts v back in its place.
+    // A vertex list of a large mesh then takes one id less for every vertex.
+    void assignVertexLists(std::vector<int32_t> cornerVertex, size_t filled, std::vector<uint32_t> listStart,
+                           std::vector<uint32_t> ids);
 
     int32_t vertex(size_t face, int corner) const { return m_cornerVertex[3 * face + static_cast<size_t>(corner)]; }
     void getList(size_t face, int corner, std::vector<uint32_t>& out) const;
@@ -66,6 +71,8 @@ private:
     // Faces whose corners take their vertex's list when m_cornerList is
     // empty; the corners of later faces have none.
     size_t m_filled = 0;
+    // Lists below this number are stored without their own vertex.
+    size_t m_selfless = 0;
     uint64_t m_stamp = 0;
 
     void changed();

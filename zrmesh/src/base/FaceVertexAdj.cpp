@@ -1,5 +1,6 @@
 #include "zrmesh/FaceVertexAdj.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -11,6 +12,7 @@ FaceVertexAdjTable::FaceVertexAdjTable(FaceVertexAdjTable&& other) noexcept
       m_listStart(std::move(other.m_listStart)),
       m_ids(std::move(other.m_ids)),
       m_filled(other.m_filled),
+      m_selfless(other.m_selfless),
       m_stamp(other.m_stamp)
 {
     other.clear();
@@ -24,6 +26,7 @@ FaceVertexAdjTable& FaceVertexAdjTable::operator=(FaceVertexAdjTable&& other) no
         m_listStart = std::move(other.m_listStart);
         m_ids = std::move(other.m_ids);
         m_filled = other.m_filled;
+        m_selfless = other.m_selfless;
         m_stamp = other.m_stamp;
         other.clear();
     }
@@ -43,6 +46,7 @@ void FaceVertexAdjTable::clear()
     std::vector<uint32_t>().swap(m_listStart);
     std::vector<uint32_t>().swap(m_ids);
     m_filled = 0;
+    m_selfless = 0;
     changed();
 }
 
@@ -64,6 +68,14 @@ void FaceVertexAdjTable::assign(std::vector<int32_t> cornerVertex, size_t filled
     changed();
 }
 
+void FaceVertexAdjTable::assignVertexLists(std::vector<int32_t> cornerVertex, size_t filled,
+                                           std::vector<uint32_t> listStart, std::vector<uint32_t> ids)
+{
+    const size_t lists = listStart.empty() ? 0 : listStart.size() - 1;
+    assign(std::move(cornerVertex), filled, std::move(listStart), std::move(ids));
+    m_selfless = lists;
+}
+
 uint32_t FaceVertexAdjTable::listOf(size_t corner) const
 {
     if (!m_cornerList.empty()) {
@@ -82,7 +94,15 @@ void FaceVertexAdjTable::getList(size_t face, int corner, std::vector<uint32_t>&
         out.clear();
         return;
     }
-    out.assign(m_ids.begin() + m_listStart[list], m_ids.begin() + m_listStart[list + 1]);
+    const auto first = m_ids.begin() + m_listStart[list];
+    const auto last = m_ids.begin() + m_listStart[list + 1];
+    out.assign(first, last);
+    if (list < m_selfless && first != last) {
+        const auto at = std::lower_bound(out.begin(), out.end(), list);
+        if (at == out.end() || *at != list) {
+            out.insert(at, list);
+        }
+    }
 }
 
 void FaceVertexAdjTable::setFace(size_t face, const int32_t vertices[3], std::vector<uint32_t>* lists[3])

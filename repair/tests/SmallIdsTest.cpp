@@ -36,4 +36,7 @@ TEST(SmallIds, HoldEveryValueUpToTheLargest)
     EXPECT_THROW(SmallIds(3, 4, 5), std::out_of_range);
     SmallIds none;
     EXPECT_EQ(none.size(), 0u);
+    // An empty mesh's list, with either initial value.
+    EXPECT_EQ(SmallIds(0, 0, 0).size(), 0u);
+    EXPECT_EQ(SmallIds(0, 5, -1).size(), 0u);
 }

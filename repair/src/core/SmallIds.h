@@ -24,9 +24,12 @@ public:
         const uint64_t top = static_cast<uint64_t>(largest + 1);
         m_width = top <= 0xFFu ? 1 : top <= 0xFFFFu ? 2 : 4;
         m_bytes.resize(count * m_width);
-        if (initial != -1 && m_width == 1) {
+        if (initial == -1 || count == 0) {
+            return;
+        }
+        if (m_width == 1) {
             std::memset(m_bytes.data(), initial + 1, m_bytes.size());
-        } else if (initial != -1) {
+        } else {
             for (size_t i = 0; i < count; ++i) {
                 set(i, initial);
             }

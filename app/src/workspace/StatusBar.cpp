@@ -205,7 +205,10 @@ void StatusBar::showBusy(bool busy, bool abortable)
     m_printInfo.setVisible(!busy);
     m_progress.setVisible(busy);
     m_abortBtn.setVisible(busy && abortable);
-    repaint();
+    // Scheduled, never painted here: the bar lies over the 3D view, so every
+    // paint draws the whole scene again, and progress reports arriving
+    // faster than frames must not queue one frame each.
+    update();
 }
 
 void StatusBar::onTaskStarted(TaskBase* task)
@@ -223,7 +226,7 @@ void StatusBar::onTaskUpdated(TaskBase* task, const TaskStatus& status)
         m_progress.setValue(status.progress);
         m_progress.show();
     }
-    repaint();
+    update();
 }
 
 void StatusBar::onTaskStoped(TaskBase*)
@@ -248,7 +251,7 @@ void StatusBar::onMultiSendPrecentChanged(int, int percent, float)
         showBusy(true, true);
         return;
     }
-    repaint();
+    update();
 }
 
 void StatusBar::onMultiSendDone()

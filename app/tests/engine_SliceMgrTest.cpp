@@ -142,7 +142,8 @@ TEST(EngineSliceManager, StopFromAnotherThreadWhileSlicesComeAndGo)
     EXPECT_GT(stops.load(), 0);
     for (size_t i = 0; i < results.size(); ++i) {
         if (i % 3 == 2) {
-            EXPECT_EQ(4, results[i]) << i;
+            // A stop that comes before the engine would start starts none.
+            EXPECT_TRUE(results[i] == 4 || results[i] == 1) << i << ": " << results[i];
         } else {
             EXPECT_TRUE(results[i] == 0 || results[i] == 1) << i << ": " << results[i];
         }

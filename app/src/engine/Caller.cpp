@@ -40,8 +40,24 @@ int Caller::launch(const QStringList& arguments, const QProcessEnvironment& envi
         return -1;
     }
     m_processId = m_process->processId();
+    if (const StartedHook& hook = startedHook()) {
+        hook(m_processId);
+    }
     beginParseProgress();
     return 0;
+}
+
+Caller::StartedHook& Caller::startedHook()
+{
+    static StartedHook hook;
+    return hook;
+}
+
+Caller::StartedHook Caller::setStartedHook(StartedHook hook)
+{
+    StartedHook previous = std::move(startedHook());
+    startedHook() = std::move(hook);
+    return previous;
 }
 
 int Caller::terminal()

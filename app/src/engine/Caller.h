@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QByteArray>
@@ -40,6 +41,12 @@ public:
     // The running (or last) process's id; 0 before a start.
     qint64 processId() const { return m_processId; }
 
+    // For the tests: called with the process id on the starting thread as
+    // soon as a process runs (before its first line is read). Returns the
+    // previous one; an empty one is none.
+    using StartedHook = std::function<void(qint64 processId)>;
+    static StartedHook setStartedHook(StartedHook hook);
+
 protected:
     // Starts the program with the arguments; 0 or -1 as start.
     int launch(const QStringList& arguments, const QProcessEnvironment& environment);
@@ -49,6 +56,8 @@ protected:
     SliceProfile m_profile;
 
 private:
+    static StartedHook& startedHook();
+
     qint64 m_processId = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include "engine/Engine.h"
 #include "engine/EngineLog.h"
 #include "engine/Utils.h"
 
@@ -134,9 +135,13 @@ int ZERizevarer::convertGcode(const QString& outputPath, const QString& engineOu
         // A file left by an earlier, broken run must never become the output.
         QFile::remove(tempPath);
         QFile out(tempPath);
-        if (!QFileInfo::exists(tempPath) && pack(out, outputPath, engineOutput, smallThumb, normalThumb) &&
-            QFile::rename(tempPath, outputPath)) {
-            result = 0;
+        if (!QFileInfo::exists(tempPath) && pack(out, outputPath, engineOutput, smallThumb, normalThumb)) {
+            // A slice stopped while it was packed leaves no output.
+            if (m_engine && m_engine->isTerminal()) {
+                result = 1;
+            } else if (QFile::rename(tempPath, outputPath)) {
+                result = 0;
+            }
         }
     } catch (...) {
         ENGINE_LOG("Unknown Exception!");

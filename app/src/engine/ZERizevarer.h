@@ -21,8 +21,9 @@ class ZERizevarer {
 public:
     ZERizevarer(Engine* engine, graph::ProcessCB callback, void* user, int from, int to);
 
-    // 0 on success; 2 when anything could not be read or written, or the
-    // output already exists (which is left as it was).
+    // 0 on success; 1 when the engine was stopped before the output took
+    // its name (nothing is left); 2 when anything could not be read or
+    // written, or the output already exists (which is left as it was).
     int convertGcode(const QString& outputPath, const QString& engineOutput, const QString& smallThumb,
                      const QString& normalThumb);
 

@@ -73,7 +73,10 @@ int ZREngine::slice(const QString& outputPath, const graph::ModelPtrs& models, c
     clearTerminal();
     try {
         beginSlice(outputPath, models, profile, smallThumb, normalThumb);
-        if (!monitorSlice(1, 99)) {
+        // A stop that came as the engine ended still stops: its output is
+        // not packed.
+        if (!monitorSlice(1, 99) || isTerminal()) {
+            removePendingOutput();
             ENGINE_LOG("monitorslice fail");
             return 1;
         }
@@ -83,7 +86,10 @@ int ZREngine::slice(const QString& outputPath, const graph::ModelPtrs& models, c
             return -1;
         }
         report(99);
-        endSlice(outputPath, profile, 99, 100);
+        if (endSlice(outputPath, profile, 99, 100) == 1) {
+            ENGINE_LOG("monitorslice fail");
+            return 1;
+        }
         report(100);
         return 0;
     } catch (const Exception& e) {
@@ -133,6 +139,11 @@ void ZREngine::beginSlice(const QString& outputPath, const graph::ModelPtrs& mod
     }
     processTempFile(outputPath);
     saveTempModel(models, profile);
+    // Writing the models of a big scene takes a while: a stop asked for
+    // meanwhile starts no engine.
+    if (isTerminal()) {
+        throw Exception{1, "monitorslice fail"};
+    }
 
     SliceProfile copy = profile;
     copy.configPath = m_configFile;

@@ -2,15 +2,24 @@
 // slots that put their results into the scene (GUI thread).
 #include "back/GraphMgr.h"
 
+#include "back/TaskBase.h"
+#include "back/TaskModels.h"
+
 #include "graph/EditManager.h"
 #include "graph/ModelManager.h"
 #include "graph/ProjectManager.h"
 #include "graph/PublicFunc.h"
+#include "graph/SvgModel.h"
+#include "graph/GcodeModel.h"
 #include "graph/SceneManager.h"
 
 namespace {
 
 using G = GraphMgr;
+
+// What a cancelled task's operation answers in place of its result, which
+// never reaches the scene.
+constexpr int kCancelled = 1;
 
 } // namespace
 
@@ -19,8 +28,13 @@ int GraphMgr::loadModel(const QString& path, graph::ProcessCB callback, void* us
     graph::ModelPtrs models;
     bool error = false;
     const int result = m_modelMgr->loadModel(models, error, path, callback, user);
-    if (result == 0)
-        emit _modelLoaded(models);
+    if (result != 0)
+        return result;
+    if (!TaskBase::commitResult()) {
+        releaseOnGuiThread(models);
+        return kCancelled;
+    }
+    emit _modelLoaded(models);
     return result;
 }
 
@@ -28,8 +42,11 @@ int GraphMgr::loadProj(const QString& path, graph::ProcessCB callback, void* use
 {
     graph::ProjectPtr project;
     const int result = m_projectMgr->readProject(project, path, callback, user);
-    if (result == 0)
-        emit _projectLoaded(project, path);
+    if (result != 0)
+        return result;
+    if (!TaskBase::commitResult())
+        return kCancelled;
+    emit _projectLoaded(project, path);
     return result;
 }
 
@@ -37,16 +54,34 @@ int GraphMgr::loadGcode(const QString& path, const QString& name, graph::Process
 {
     graph::GcodeId id;
     const int result = m_modelMgr->loadGcode(id, path, name, callback, user);
-    if (result == 0)
-        emit _gcodeLoaded(id);
+    if (result != 0)
+        return result;
+    if (!TaskBase::commitResult()) {
+        // The preview that will not be shown is freed where its pictures
+        // live, as the scene frees the one it replaces.
+        QMetaObject::invokeMethod(this, [id] {
+            if (id.type == 1)
+                delete graph::PublicFunc::getSvgFromGcodeId(id);
+            else
+                delete graph::PublicFunc::getGcodeFromGcodeId(id);
+        }, Qt::QueuedConnection);
+        return kCancelled;
+    }
+    emit _gcodeLoaded(id);
     return result;
 }
 
 int GraphMgr::repairModel(const graph::ModelPtrs& models, graph::ProcessCB callback, void* user)
 {
     const int result = m_modelMgr->repairMesh(models, callback, user);
-    if (result == 0)
-        emit _modelRepaired(models);
+    if (result != 0)
+        return result;
+    // The repaired meshes wait in the model manager until the result slot
+    // puts them in; a cancelled repair leaves them there unused, and the
+    // next repair starts afresh.
+    if (!TaskBase::commitResult())
+        return kCancelled;
+    emit _modelRepaired(models);
     return result;
 }
 
@@ -131,8 +166,11 @@ int GraphMgr::generateSupport(const graph::ModelPtrs& models, const graph::Suppo
     graph::SupportPtrs supports;
     graph::SupportRaftPtrs rafts;
     const int result = m_editMgr->generateSupport(supports, rafts, models, scene.models, param, callback, user);
-    if (result == 0)
-        emit _supportGenerated(supports, rafts, !prepared, models, scene.models, param);
+    if (result != 0)
+        return result;
+    if (!TaskBase::commitResult())
+        return kCancelled;
+    emit _supportGenerated(supports, rafts, !prepared, models, scene.models, param);
     return result;
 }
 
@@ -233,8 +271,12 @@ int GraphMgr::layoutModel(float space, graph::LayoutType type, float offset, con
 {
     graph::ModelMatrixPairs pairs;
     const int result = m_editMgr->makeLayout(pairs, scene.models, scene.buildSize, type, space, offset, callback, user);
-    if (result == 0)
-        emit _modelLayouted(pairs, type);
+    // A layout that caught the cancel may answer success with what it had.
+    if (result != 0)
+        return result;
+    if (!TaskBase::commitResult())
+        return kCancelled;
+    emit _modelLayouted(pairs, type);
     return result;
 }
 

@@ -6,6 +6,8 @@
 #include "back/TaskStartPrint.h"
 #include "back/TextMgr.h"
 
+#include <QEventLoop>
+
 #include <climits>
 #include <typeinfo>
 
@@ -56,7 +58,14 @@ bool TaskAbortMgr::abortAll()
         return questionAbort(ts(304));
     if (isExactly<TaskSlice>(task))
         return questionAbort(ts(305));
-    return abortCom();
+    if (isExactly<TaskStartPrint>(task))
+        return abortCom();
+    // A load, repair, support generation or layout stopped early loses
+    // nothing: it is cancelled at once, unasked. The task thread ends it at
+    // its next progress report; the close that may follow waits for that.
+    if (task->canAbort())
+        Singleton<TaskMgr>::instance()->abortTask();
+    return true;
 }
 
 bool TaskAbortMgr::abortCom()
@@ -79,7 +88,25 @@ bool TaskAbortMgr::questionAbort(const QString& text)
         TaskMgr* mgr = Singleton<TaskMgr>::instance();
         if (asked->canAbort())
             mgr->abortTask();
-        mgr->waitTask(ULONG_MAX);
+        waitForStop(asked);
     }
     return true;
+}
+
+void TaskAbortMgr::waitForStop(TaskBase* task)
+{
+    TaskMgr* mgr = Singleton<TaskMgr>::instance();
+    // The window keeps drawing meanwhile (but takes no input): a blocking
+    // wait would freeze it until the task thread has wound down.
+    QEventLoop loop;
+    bool stopped = false;
+    connect(mgr, &TaskMgr::taskStoped, &loop, [&](TaskBase* t) {
+        if (t == task) {
+            stopped = true;
+            loop.quit();
+        }
+    });
+    // The thread's own record: the busy flag falls before taskStoped is sent.
+    while (!stopped && mgr->currentTask() == task)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

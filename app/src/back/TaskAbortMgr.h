@@ -11,9 +11,10 @@
 // Asks, before something would cut a running task short, whether the user
 // agrees, and cancels the task when it can be cancelled. Closing the main
 // window and the status bar's abort button call abortAll, disconnecting the
-// printer calls abortCom: true lets the caller go on. A running slice or
-// upload is aborted after Yes and awaited; a running save is awaited, never
-// cut; every other task gives true at once, unasked.
+// printer calls abortCom: true lets the caller go on. A running save, slice
+// or upload is cancelled after Yes and awaited (a cancelled save leaves the
+// earlier file as it was); a load, repair, support generation or layout is
+// cancelled at once, unasked; every other task gives true at once, unasked.
 //
 // The question is a message box of the windows, which this library does not
 // hold: the windows set it once with setQuestion (MsgDlg::question over the
@@ -43,6 +44,8 @@ public slots:
 
 private:
     TaskBase* runningTask() const;
+    // Until the task thread has ended the running task, drawing meanwhile.
+    void waitForStop(TaskBase* task);
 
     // Counts the ends of tasks: a task object may run again while a box is
     // open, which is another run.

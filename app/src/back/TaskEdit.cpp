@@ -8,8 +8,8 @@ QString taskErrorText(const QString& text, int result)
     return result == 2 ? text + QLatin1Char('\n') + ts(337) : text;
 }
 
-TaskEdit::TaskEdit(TextId title, int code, TextId errorText, bool reportsStart)
-    : m_title(title), m_code(code), m_errorText(errorText), m_reportsStart(reportsStart)
+TaskEdit::TaskEdit(TextId title, int code, TextId errorText, bool reportsStart, bool cancellable)
+    : TaskBase(cancellable), m_title(title), m_code(code), m_errorText(errorText), m_reportsStart(reportsStart)
 {
 }
 

@@ -14,7 +14,7 @@ QString taskErrorText(const QString& text, int result);
 // The common run of the scene editing tasks: report 0 (unless the task says
 // otherwise), call the one scene operation, turn a result other than 0 into
 // errored with the task's code and text, and let go of the models however
-// the run ends. None can be aborted.
+// the run ends. Those made cancellable stop at their next progress report.
 class TaskEdit : public TaskBase {
     Q_OBJECT
 public:
@@ -25,7 +25,7 @@ public:
     const graph::ModelPtrs& models() const { return m_models; }
 
 protected:
-    TaskEdit(TextId title, int code, TextId errorText, bool reportsStart = true);
+    TaskEdit(TextId title, int code, TextId errorText, bool reportsStart = true, bool cancellable = false);
     // The scene operation, with the task's updateCall and the task.
     virtual int edit() = 0;
     // The scene as it is at the hand-over (GUI thread), for the operations

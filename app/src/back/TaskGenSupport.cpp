@@ -3,7 +3,7 @@
 #include "back/Singleton.h"
 #include "back/TaskRequests.h"
 
-TaskGenSupport::TaskGenSupport() : TaskEdit(129, 4, 300) {}
+TaskGenSupport::TaskGenSupport() : TaskEdit(129, 4, 300, true, true) {}
 
 void TaskGenSupport::setArgs(const graph::ModelPtrs& models, const SupportPref& pref, bool prepared)
 {

@@ -2,7 +2,7 @@
 
 #include "back/Singleton.h"
 
-TaskLayout::TaskLayout() : TaskEdit(138, 16, 364) {}
+TaskLayout::TaskLayout() : TaskEdit(138, 16, 364, true, true) {}
 
 void TaskLayout::setArgs(graph::LayoutType type, float space, float offset)
 {

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+TaskLoadFile::TaskLoadFile() : TaskBase(true) {}
+
 void TaskLoadFile::setArgs(const QStringList& files, const QString& name, bool temp)
 {
     m_files = files;
@@ -25,6 +27,7 @@ void TaskLoadFile::updateCall(int progress, void* user)
     if (task->m_current)
         text += *task->m_current;
     emit task->updated(TaskStatus{progress, text});
+    task->checkCancel();
 }
 
 bool TaskLoadFile::checkRet(int result)
@@ -54,5 +57,9 @@ void TaskLoadFile::run()
             if (checkRet(graph->loadGcode(file, m_name, &TaskLoadFile::updateCall, this)))
                 Singleton<UiStateMgr>::instance()->setUiMode(UiMode(1), this);
         }
+        // A reader that caught the cancel answered a failure: the files
+        // after it are not read.
+        if (cancelSeen())
+            return;
     }
 }

@@ -9,10 +9,13 @@
 // files as models, projects, print files as the sliced-file preview (which
 // switches the UI mode to the preview). A file that fails does not stop the
 // others; each failure reports "Failed to load file." with its path, so the
-// task ends with the last one. A file of any other kind is skipped.
+// task ends with the last one. A file of any other kind is skipped. A
+// cancel leaves out the file being read and those after it; files read
+// before it are in the scene already.
 class TaskLoadFile : public TaskBase {
     Q_OBJECT
 public:
+    TaskLoadFile();
     // The display name is the name the preview shows for a print file; the
     // temp flag only tells the task's listeners whose load it was.
     void setArgs(const QStringList& files, const QString& name, bool temp);

@@ -85,6 +85,8 @@ bool TaskMgr::doTask(TaskBase* task)
     if (!task || m_busy.get())
         return false;
     m_current = task;
+    // A cancel asked of an earlier run is no cancel of this one.
+    task->clearCancel();
     m_busy.set(true);
     return true;
 }
@@ -183,8 +185,11 @@ void TaskMgr::runTask(TaskBase* task)
     connect(task, &TaskBase::aborted, this, &TaskMgr::onTaskAborted, Qt::DirectConnection);
     connect(task, &TaskBase::errored, this, &TaskMgr::onTaskErrored, Qt::DirectConnection);
     connect(task, &TaskBase::updated, this, &TaskMgr::onTaskUpdated, Qt::DirectConnection);
+    task->beginRun();
     try {
         task->run();
+    } catch (const TaskCancelled&) {
+        // The report that threw has marked the cancel as seen.
     } catch (const std::bad_alloc&) {
         m_errorCode = 3;
         m_errorText = errorText(337, "Out of memory! Try clicking [Edit] -> [Clear Undo-Stack] to free up memory.");
@@ -196,6 +201,11 @@ void TaskMgr::runTask(TaskBase* task)
         m_errorCode = 1;
         m_errorText = errorText(359, "Unknown error!");
     }
+    task->endRun();
+    // A cancel that stopped the run wins over what the run reported on its
+    // way out (a scene operation that caught the unwinding answers a failure).
+    if (task->cancelSeen())
+        m_aborted = true;
     disconnect(task, nullptr, this, nullptr);
     {
         std::lock_guard<std::mutex> lock(m_quitLock);

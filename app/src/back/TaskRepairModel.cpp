@@ -2,7 +2,7 @@
 
 #include "back/Singleton.h"
 
-TaskRepairModel::TaskRepairModel() : TaskEdit(133, 11, 346) {}
+TaskRepairModel::TaskRepairModel() : TaskEdit(133, 11, 346, true, true) {}
 
 void TaskRepairModel::setModelList(const graph::ModelPtrs& models) { m_models = models; }
 

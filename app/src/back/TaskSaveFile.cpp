@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+TaskSaveFile::TaskSaveFile() : TaskBase(true) {}
+
 void TaskSaveFile::setFileName(QImage& thumb, const QString& name, bool saveAs)
 {
     m_fileName = name;
@@ -20,6 +22,7 @@ void TaskSaveFile::updateCall(int progress, void* user)
 {
     auto* task = static_cast<TaskSaveFile*>(user);
     emit task->updated(TaskStatus{progress, task->description() + QLatin1Char(' ') + task->m_fileName});
+    task->checkCancel();
 }
 
 void TaskSaveFile::fail(const QString& name)

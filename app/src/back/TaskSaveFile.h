@@ -9,10 +9,13 @@
 // Saves the scene as it was at the hand-over: as a project under its own
 // name, or under a new name as a mesh or a project by the suffix. A failed
 // save says "Failed to save file." with the name; a name of no kind that
-// can be written is a failure too, never a save that did nothing.
+// can be written is a failure too, never a save that did nothing. A
+// cancelled save leaves the earlier file as it was: the writers put a
+// complete temporary in its place only at the end.
 class TaskSaveFile : public TaskBase {
     Q_OBJECT
 public:
+    TaskSaveFile();
     // Swaps the thumbnail in (the caller gets the task's previous one, null
     // the first time) and takes the scene as it is now; an empty name and
     // false save the open project.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileOpenEvent>
 #include <QSettings>
+#include <QTimer>
 
 #include <new>
 #include <thread>
@@ -21,6 +22,7 @@ using namespace programtest;
 namespace {
 
 const QString kSaving = "Saving in progress, are you sure you want to cancel?";
+const QString kSaveChanges = "Save changes before closing?";
 const QString kBusy = "Working on previous task, please wait...";
 
 bool saved() { return idle() && !Singleton<GraphMgr>::instance()->isDirty(); }
@@ -29,7 +31,8 @@ QString envPath(const char* name) { return qEnvironmentVariable(name); }
 
 // Loads the arch named on the command line, saves it as the project of
 // SV_PROJECT and, with SV_CLOSE_ANSWER set, closes the window as soon as
-// the save task runs, answering the question with it (0 Yes, 1 No).
+// the save task runs, answering the question with it (0 Yes, 1 No); after
+// Yes the unsaved scene's question is answered "Don't Save".
 void saveArchAs(bool closeDuringSave)
 {
     ProgramRun run;
@@ -37,9 +40,16 @@ void saveArchAs(bool closeDuringSave)
     const int closeAnswer = qEnvironmentVariableIntValue("SV_CLOSE_ANSWER");
     TaskStartHold hold;
     run.answer = [&](MsgDlg& box) {
+        if (box.text() == kSaveChanges && closeAnswer == 0)
+            return 1;
         if (box.text() != kSaving)
             return 2;
-        hold.release();
+        // No: the save goes on at once. Yes: it goes on once the cancel is
+        // asked for, which comes after the box.
+        if (closeAnswer == 0)
+            QTimer::singleShot(0, [&hold] { hold.release(); });
+        else
+            hold.release();
         return closeAnswer;
     };
     const QString project = envPath("SV_PROJECT");
@@ -58,7 +68,7 @@ void saveArchAs(bool closeDuringSave)
         }
         const bool closed = w.close();
         if (closeAnswer == 0) {
-            // Closed at once, asking nothing more: the save's outcome is in.
+            // The save stopped, the scene is still unsaved: asked, and closed.
             EXPECT_TRUE(closed);
             return;
         }
@@ -71,7 +81,9 @@ void saveArchAs(bool closeDuringSave)
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);
-    if (closeDuringSave)
+    if (closeDuringSave && closeAnswer == 0)
+        EXPECT_EQ(run.boxes, (QStringList{"Information|" + kSaving, "Information|" + kSaveChanges}));
+    else if (closeDuringSave)
         EXPECT_EQ(run.boxes, QStringList{"Information|" + kSaving});
     else
         EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join("\n").toStdString();
@@ -82,10 +94,11 @@ void saveArchAs(bool closeDuringSave)
 PROGRAM_CHILD_TEST(ProgramChild, SaveArchAs) { saveArchAs(false); }
 PROGRAM_CHILD_TEST(ProgramChild, CloseDuringSave) { saveArchAs(true); }
 
-TEST(Program, CloseDuringSaveAsksAndTheSaveCompletes)
+TEST(Program, CloseDuringSaveAsksAndYesCancelsTheSave)
 {
-    // The undisturbed save, then one the close cut into after Yes, then one
-    // after No: the same project but for the save time (bytes 30 to 46).
+    // The undisturbed save, then one the close cancels after Yes, which
+    // leaves the earlier project as it was, then one after No, which goes on:
+    // the same project but for the save time (bytes 30 to 46).
     struct Case {
         const char* childCase;
         const char* answer;
@@ -114,6 +127,12 @@ TEST(Program, CloseDuringSaveAsksAndTheSaveCompletes)
         child.setEnv("SV_PROJECT", project);
         child.setEnv("SV_NOT_A_DOCUMENT", notes);
         child.setEnv("SV_CLOSE_ANSWER", c.answer);
+        const bool cancelled = QByteArray(c.childCase).endsWith("CloseDuringSave") && QByteArray(c.answer) == "0";
+        if (cancelled) {
+            QFile earlier(project);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier project");
+        }
         ASSERT_TRUE(runSceneChild(child, c.childCase));
 
         QFile log(logDir + "/ui.log");
@@ -128,6 +147,12 @@ TEST(Program, CloseDuringSaveAsksAndTheSaveCompletes)
         QFile saved(project);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         QByteArray bytes = saved.readAll();
+        if (cancelled) {
+            EXPECT_EQ(bytes, QByteArray("an earlier project"));
+            EXPECT_EQ(QDir(child.root()).entryList({".arch.wtp*"}, QDir::Files | QDir::Hidden), QStringList())
+                << "no temporary left";
+            continue;
+        }
         ASSERT_GT(bytes.size(), 47);
         bytes.replace(30, 17, QByteArray(17, '\0'));
         if (reference.isEmpty())

@@ -14,6 +14,7 @@
 #include "SendTestKit.h"
 #include "TaskTestKit.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -136,8 +137,9 @@ const QString kSliceQuestion = "Slicing in progress, are you sure you want to ca
 
 } // namespace
 
-// With nothing running, and while a task that is not a save, slice or
-// upload runs, the manager answers true without a box and stops nothing.
+// With nothing running, and while a load, repair or layout runs, the
+// manager answers true without a box; those tasks are cancelled without
+// being awaited.
 ABORT_CHILD_TEST(NothingToAskAbout)
 {
     MsgAnswers answers({0, 0, 0});
@@ -160,10 +162,10 @@ ABORT_CHILD_TEST(NothingToAskAbout)
         ASSERT_NO_FATAL_FAILURE(awaitKnown(watch, ++started));
         EXPECT_TRUE(aborts()->abortAll());
         EXPECT_TRUE(aborts()->abortCom());
-        EXPECT_TRUE(tasks()->isBusy()) << "not stopped, not awaited";
+        EXPECT_TRUE(tasks()->isBusy()) << "cancelled, not awaited";
         held.release();
         ASSERT_TRUE(watch.awaitStops(stops + 1));
-        EXPECT_NE(watch.outcome(), "aborted");
+        EXPECT_EQ(watch.outcome(), "aborted") << "cancelled at its first report";
     }
     EXPECT_TRUE(answers.boxes().isEmpty());
 }
@@ -225,9 +227,10 @@ ABORT_CHILD_TEST(SliceEndedWhileAsked)
     EXPECT_EQ(watch.outcome(), "aborted");
 }
 
-// A running save is asked about and, after Yes, awaited, never cut: the
-// call returns once the file is complete. No leaves it running.
-ABORT_CHILD_TEST(SaveIsAwaitedNotCut)
+// A running save is asked about; No leaves it running. Yes cancels it and
+// returns once it has stopped: the earlier file is as it was, and no
+// temporary is left beside it.
+ABORT_CHILD_TEST(SaveIsCancelledAndTheEarlierFileStays)
 {
     QTemporaryDir dir;
     TaskWatch watch;
@@ -236,6 +239,11 @@ ABORT_CHILD_TEST(SaveIsAwaitedNotCut)
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::red);
     const QString path = dir.filePath("x.wtp");
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier project");
+    }
     save.setFileName(picture, path, true);
     HeldAtStart held(save);
     ASSERT_TRUE(tasks()->doTask(&save));
@@ -248,17 +256,19 @@ ABORT_CHILD_TEST(SaveIsAwaitedNotCut)
         EXPECT_EQ(no.boxes()[0].text, "Saving in progress, are you sure you want to cancel?");
     }
     EXPECT_TRUE(tasks()->isBusy());
-    // Yes: the save goes on from here and is awaited.
     const MsgDlg::Hook previous = MsgDlg::setHook([&](MsgDlg&) {
         held.release();
         return 0;
     });
     EXPECT_TRUE(aborts()->abortAll());
     MsgDlg::setHook(previous);
-    EXPECT_FALSE(tasks()->isBusy());
-    EXPECT_GT(QFile(path).size(), 64 * 48 * 4) << "the file is complete when the call returns";
+    EXPECT_FALSE(tasks()->isBusy()) << "stopped when the call returns";
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("the earlier project"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.wtp"});
     ASSERT_TRUE(watch.awaitStops(1));
-    EXPECT_EQ(watch.outcome(), "finished");
+    EXPECT_EQ(watch.outcome(), "aborted");
 }
 
 // A task handed over a moment ago is asked about although its start, queued

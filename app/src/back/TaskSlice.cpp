@@ -6,6 +6,10 @@
 
 #include "engine/SliceMgr.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
+
 void TaskSlice::setArgs(const graph::ModelPtrs& models, const engine::SliceProfile& profile,
                         const QString& outputPath, QImage& smallThumb, QImage& normalThumb)
 {
@@ -15,12 +19,49 @@ void TaskSlice::setArgs(const graph::ModelPtrs& models, const engine::SliceProfi
     m_smallThumb.swap(smallThumb);
     m_normalThumb.swap(normalThumb);
     m_abortAsked = false;
+    std::lock_guard<std::mutex> lock(m_thumbLock);
+    m_thumbsPending = false;
+}
+
+void TaskSlice::setArgs(const graph::ModelPtrs& models, const engine::SliceProfile& profile, const QString& outputPath)
+{
+    m_models = models;
+    m_profile = profile;
+    m_outputPath = outputPath;
+    m_abortAsked = false;
+    std::lock_guard<std::mutex> lock(m_thumbLock);
+    m_thumbsPending = true;
+}
+
+void TaskSlice::setThumbnails(QImage& smallThumb, QImage& normalThumb)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_thumbLock);
+        m_smallThumb.swap(smallThumb);
+        m_normalThumb.swap(normalThumb);
+        m_thumbsPending = false;
+    }
+    m_thumbsCame.notify_all();
+}
+
+bool TaskSlice::awaitThumbnails()
+{
+    std::unique_lock<std::mutex> lock(m_thumbLock);
+    // The GUI thread draws them from its event loop; a program going down
+    // draws none.
+    while (m_thumbsPending && !m_abortAsked && !QCoreApplication::closingDown())
+        m_thumbsCame.wait_for(lock, std::chrono::milliseconds(100));
+    return !m_abortAsked && !m_thumbsPending;
 }
 
 void TaskSlice::abort()
 {
     // Kept, so that a slice whose engine is not made yet still stops.
-    m_abortAsked = true;
+    {
+        std::lock_guard<std::mutex> lock(m_thumbLock);
+        m_abortAsked = true;
+    }
+    m_thumbsCame.notify_all();
     Singleton<SliceMgr>::instance()->abortSlice();
 }
 
@@ -41,7 +82,7 @@ void TaskSlice::run()
 {
     const TaskModelsRelease release(m_models);
     updateCall(0, this);
-    if (m_abortAsked) {
+    if (!awaitThumbnails() || m_abortAsked) {
         emit aborted();
         return;
     }

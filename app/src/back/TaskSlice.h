@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 // Slices the models through the slice manager into the slice file. Can be
 // aborted: abort() is called on the GUI thread while run() waits in the
@@ -21,6 +23,12 @@ public:
     // (null the first time). Clears an abort asked for an earlier run.
     void setArgs(const graph::ModelPtrs& models, const engine::SliceProfile& profile, const QString& outputPath,
                  QImage& smallThumb, QImage& normalThumb);
+    // The same with the thumbnails to follow: the run waits for
+    // setThumbnails (or an abort) before it slices, so that the GUI thread
+    // may draw them after the hand-over, with the window answering between.
+    void setArgs(const graph::ModelPtrs& models, const engine::SliceProfile& profile, const QString& outputPath);
+    // GUI thread: swaps the pictures in, as setArgs does, and lets the run go on.
+    void setThumbnails(QImage& smallThumb, QImage& normalThumb);
 
     void abort() override;
     bool canAbort() const override;
@@ -38,10 +46,16 @@ public:
     const QImage& normalThumb() const { return m_normalThumb; }
 
 private:
+    // False when the run was aborted while it waited.
+    bool awaitThumbnails();
+
     graph::ModelPtrs m_models;
     engine::SliceProfile m_profile;
     QString m_outputPath;
     QImage m_smallThumb;
     QImage m_normalThumb;
     std::atomic<bool> m_abortAsked{false};
+    std::mutex m_thumbLock;
+    std::condition_variable m_thumbsCame;
+    bool m_thumbsPending = false;
 };

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <zrslicer/config_parser.h>
 #include <zrslicer/disk_file.h>
@@ -208,12 +209,27 @@ void SliceDlgAid::startSlice(const QString& outputPath, const QString& taskName,
         removeTmpGcode();
     graph::ModelPtrs models;
     gm()->getModelList(models);
-    QImage small;
-    QImage normal;
-    gm()->getModelThumb(small, 44, 44, true, false, 0.1f);
-    gm()->getModelThumb(normal, 200, 240, true, false, 0.1f);
-    m_sliceTask.setArgs(models, profile, m_pendingSlicePath, small, normal);
-    tasks()->doTask(&m_sliceTask);
+    m_sliceTask.setArgs(models, profile, m_pendingSlicePath);
+    if (!tasks()->doTask(&m_sliceTask))
+        return;
+    // Each thumbnail draws every triangle of the scene: drawn one per pass
+    // of the event loop once the slice runs, so that the window answers
+    // (and its Cancel works) between them. The slice waits for both.
+    const quint64 slice = ++m_sliceCount;
+    // Nothing is drawn for a slice that has stopped meanwhile.
+    const auto waiting = [this, slice] { return slice == m_sliceCount && tasks()->currentTask() == &m_sliceTask; };
+    QTimer::singleShot(1, this, [this, waiting] {
+        if (!waiting())
+            return;
+        gm()->getModelThumb(m_smallThumb, 44, 44, true, false, 0.1f);
+        QTimer::singleShot(1, this, [this, waiting] {
+            if (!waiting())
+                return;
+            QImage normal;
+            gm()->getModelThumb(normal, 200, 240, true, false, 0.1f);
+            m_sliceTask.setThumbnails(m_smallThumb, normal);
+        });
+    });
 }
 
 void SliceDlgAid::onTaskFinished(TaskBase* task)

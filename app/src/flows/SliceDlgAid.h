@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -19,7 +20,7 @@ class QWidget;
 // The GUI-thread side of slicing: builds the slice profile from the
 // engine's default configuration ("default-dlp.cfg" beside the engine),
 // the printer model and the user's slice settings; starts the slice task
-// with two thumbnails of the scene; keeps the result as the temporary slice
+// and draws two thumbnails of the scene for it while it runs; keeps the result as the temporary slice
 // file "slice_<pid>.svgx" in the private temporary folder, held open for
 // reading, which the printing dialog previews, exports or sends. Any edit
 // of the scene, a new slice and the preview of another print file discard
@@ -89,4 +90,7 @@ private:
     QFile m_sliceFile;
     TaskSlice m_sliceTask;
     TaskLoadFile m_previewTask;
+    // Counts the slices started: the thumbnails drawn for one go to it only.
+    quint64 m_sliceCount = 0;
+    QImage m_smallThumb;
 };

@@ -305,19 +305,30 @@ void MeshModel::calcVolume()
 
 std::shared_ptr<zrmesh::Mesh> MeshModel::mergeFontModel()
 {
-    const auto& body = getModelMesh();
-    if (!body || m_labels.empty()) {
+    if (!getModelMesh() || m_labels.empty()) {
         return nullptr;
     }
     std::vector<std::shared_ptr<zrmesh::Mesh>> labels;
     labels.reserve(m_labels.size());
-    size_t vertices = body->m_vertices.size();
-    size_t indices = body->m_indices.size();
     for (const FontModelPtr& label : m_labels) {
         labels.push_back(label->mesh());
-        if (labels.back()) {
-            vertices += labels.back()->m_vertices.size();
-            indices += labels.back()->m_indices.size();
+    }
+    return mergeMeshes(getModelMesh(), fullTransformedMatrix(), labels);
+}
+
+std::shared_ptr<zrmesh::Mesh> MeshModel::mergeMeshes(const std::shared_ptr<zrmesh::Mesh>& body,
+                                                     const Matrix4& full,
+                                                     const std::vector<std::shared_ptr<zrmesh::Mesh>>& labels)
+{
+    if (!body || labels.empty()) {
+        return nullptr;
+    }
+    size_t vertices = body->m_vertices.size();
+    size_t indices = body->m_indices.size();
+    for (const auto& label : labels) {
+        if (label) {
+            vertices += label->m_vertices.size();
+            indices += label->m_indices.size();
         }
     }
     auto merged = std::make_shared<zrmesh::Mesh>(body->m_name);
@@ -325,7 +336,6 @@ std::shared_ptr<zrmesh::Mesh> MeshModel::mergeFontModel()
     merged->m_indices.reserve(indices);
     merged->m_vertices = body->m_vertices;
     merged->m_indices = body->m_indices;
-    const Matrix4 full = fullTransformedMatrix();
     for (const auto& label : labels) {
         if (label) {
             appendSceneMesh(*merged, *label, full);

@@ -27,6 +27,7 @@
 #include "graph/ModelMeshUpdateCommand.h"
 #include "graph/PickContainer.h"
 #include "graph/PublicFunc.h"
+#include "graph/RenderMesh.h"
 #include "graph/Scene.h"
 #include "graph/ShaderManager.h"
 #include "graph/Singleton.h"
@@ -253,7 +254,16 @@ void SceneManagerImpl::commitLabelEdit()
         if (model->getModelMesh() == before && !labelled) {
             continue;
         }
-        std::shared_ptr<zrmesh::Mesh> merged = labelled ? model->mergeFontModel() : nullptr;
+        std::shared_ptr<zrmesh::Mesh> merged;
+        if (labelled) {
+            const auto made = cache->mergedLabelMeshes().find(model);
+            merged = made != cache->mergedLabelMeshes().end() ? made->second : model->mergeFontModel();
+            // The body's faces lead the merged mesh: its lists draw them,
+            // only the labels' faces are compiled.
+            if (merged && model->getModelMesh()) {
+                RenderMesh::shareDisplayLists(merged, *model->getModelMesh());
+            }
+        }
         if (!merged) {
             merged = model->getModelMesh();
         }

@@ -47,6 +47,8 @@
 #include <utility>
 #include <vector>
 
+struct LabelMerge;
+
 namespace graph {
 class EditManager;
 class GraphFactory;
@@ -160,6 +162,11 @@ public:
     int splitModelHole(const graph::ModelPtrs& models, graph::ProcessCB callback, void* user);
     int layoutModel(float space, graph::LayoutType type, float offset, const SceneSnapshot& scene,
                     graph::ProcessCB callback, void* user);
+    // Merges each model's labels into its mesh, compiles what the merged
+    // mesh adds to the body's display lists and finds its closedness: all
+    // the end of the label mode needs but putting the meshes in. Reads only
+    // the merges; the task thread's context is current.
+    void mergeLabels(std::vector<LabelMerge>& merges, graph::ProcessCB callback, void* user);
 
     // View and camera.
     void render();
@@ -474,6 +481,12 @@ private:
     void setView(graph::ViewMode mode);
     bool saveProjWritten(const QString& path, const QImage& image, const SceneSnapshot& scene,
                          graph::ProcessCB callback, void* user);
+    // At the end of the label mode, before the scene leaves it: the labels
+    // are merged on the task thread while the window keeps drawing (taking
+    // no input), and the scene takes the merged meshes. Nothing when the
+    // task thread is busy: the scene then merges them itself. The merges
+    // whose meshes the scene took, for their verdicts.
+    std::vector<LabelMerge> mergeLabelsOffThread();
 
     graph::GraphFactory* m_factory = nullptr;
     graph::SceneManager* m_sceneMgr = nullptr;

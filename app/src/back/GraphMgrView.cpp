@@ -10,6 +10,7 @@
 
 #include "back/Singleton.h"
 #include "back/TaskGenSupport.h"
+#include "back/TaskMergeLabels.h"
 #include "back/TaskMgr.h"
 #include "back/TaskPrepareSupport.h"
 #include "back/UiStateMgr.h"
@@ -123,7 +124,15 @@ void GraphMgr::setRenderMode(graph::RenderMode mode)
             tasks->waitTask(ULONG_MAX);
         }
     }
+    std::vector<LabelMerge> merged;
+    if (old == graph::RENDER_MODE_LABEL && mode == graph::RENDER_MODE_MODEL)
+        merged = mergeLabelsOffThread();
     m_sceneMgr->setRenderMode(mode, true);
+    // The verdicts found beside the merges spare the GUI thread the check.
+    for (const LabelMerge& merge : merged) {
+        if (merge.model->getModelMesh() == merge.merged)
+            merge.model->setMeshCheckState(merge.checkState);
+    }
     if (old == mode)
         return;
     if (old == graph::RENDER_MODE_LABEL) {

@@ -130,8 +130,18 @@ public:
 
     // Every mesh model's mesh before labels are cut in.
     void initFontModelMeshes();
-    void clearFontModelMeshes() { m_fontModelMeshes.clear(); }
+    // Also drops the merged meshes below.
+    void clearFontModelMeshes()
+    {
+        m_fontModelMeshes.clear();
+        m_mergedLabelMeshes.clear();
+    }
     const ModelMeshMap& fontModelMeshes() const { return m_fontModelMeshes; }
+    // Meshes with the labels merged in that were made beforehand (off the
+    // GUI thread) from each model's present mesh and labels: the end of the
+    // label mode takes them instead of merging again.
+    void setMergedLabelMeshes(const ModelMeshMap& merged) { m_mergedLabelMeshes = merged; }
+    const ModelMeshMap& mergedLabelMeshes() const { return m_mergedLabelMeshes; }
 
 private:
     // Both start with no raft and the generator's defaults.
@@ -160,6 +170,7 @@ private:
     ModelPtrs m_srcModels;
     float m_modelUp = 0.0f;
     ModelMeshMap m_fontModelMeshes;
+    ModelMeshMap m_mergedLabelMeshes;
 };
 
 } // namespace graph

@@ -59,6 +59,12 @@ public:
     // A new mesh of the body with the labels appended in its own space; null
     // without a mesh or labels. The model is not changed.
     std::shared_ptr<zrmesh::Mesh> mergeFontModel() override;
+    // The same from the parts: the body, its full matrix and the labels'
+    // meshes in scene space. Reads only what it is given, so it may run on
+    // any thread while the model is drawn.
+    static std::shared_ptr<zrmesh::Mesh> mergeMeshes(const std::shared_ptr<zrmesh::Mesh>& body,
+                                                     const zrmesh::Matrix4& full,
+                                                     const std::vector<std::shared_ptr<zrmesh::Mesh>>& labels);
     // Centre of the mesh's own bounding box.
     zrmesh::Vector3 modelCenter() const override;
 

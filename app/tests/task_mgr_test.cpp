@@ -289,6 +289,84 @@ TASK_TEST(AbortReachesOnlyATaskThatCanAbort)
     EXPECT_EQ(seen.take(), run("fixed", "finished") + run("slice", "aborted"));
 }
 
+// A cancellable task, stopped by its own reports and results: a cancel
+// before the run stops it at its first report; one during the work holds
+// its result back (the run may carry on as a scene operation that caught
+// the unwinding does) and ends it as aborted, over the error it reported;
+// one that comes after the result went changes nothing: the run ends as it
+// reported. The next hand-over forgets an earlier cancel.
+TASK_TEST(CancelStopsAtTheNextReportOrResult)
+{
+    TaskMgr mgr;
+    mgr.init(nullptr);
+    Listener seen(mgr);
+    // What the run did: reports made, results handed on.
+    struct Work : TaskBase {
+        Work() : TaskBase(true) { setObjectName("work"); }
+        QString description() const override { return "work"; }
+        void run() override
+        {
+            ran.set(true);
+            gate.waitTrue(kLimitMs);
+            steps();
+        }
+        std::function<void()> steps;
+        WaitEvent gate{false};
+        WaitEvent ran{false};
+        QStringList done;
+    } work;
+    const auto report = [&](int percent) {
+        try {
+            TaskBase::updateCall(percent, &work);
+            work.done << QString("report %1").arg(percent);
+        } catch (const TaskCancelled&) {
+            work.done << "unwound";
+        }
+    };
+    const auto result = [&] { work.done << (TaskBase::commitResult() ? "result" : "held back"); };
+    struct Case {
+        const char* when;
+        QStringList done;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {"before the run", {"unwound", "unwound", "held back"}, "aborted"},
+        {"during the work", {"report 10", "unwound", "held back"}, "aborted"},
+        {"after the result", {"report 10", "report 50", "result"}, "errored 9 failed"},
+        {"never", {"report 10", "report 50", "result"}, "errored 9 failed"},
+    };
+    EXPECT_TRUE(TaskBase::commitResult()) << "no task runs on this thread";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        const QString when = c.when;
+        work.done.clear();
+        work.gate.set(false);
+        work.ran.set(false);
+        work.steps = [&] {
+            report(10);
+            if (when == "during the work")
+                work.abort();
+            report(50);
+            result();
+            if (when == "after the result")
+                work.abort();
+            emit work.errored(TaskError{9, "failed"});
+        };
+        if (when != "never")
+            work.abort(); // an earlier run's cancel: the hand-over forgets it
+        ASSERT_TRUE(mgr.doTask(&work));
+        EXPECT_TRUE(mgr.canAbortTask());
+        if (when == "before the run")
+            mgr.abortTask();
+        work.gate.set(true);
+        ASSERT_TRUE(seen.awaitStops(seen.stops + 1));
+        EXPECT_EQ(work.done, c.done);
+        const QStringList lines = seen.take();
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[lines.size() - 2], "work " + c.outcome);
+    }
+}
+
 TASK_TEST(WaitTaskReturnsWhenNoTaskRuns)
 {
     TaskMgr mgr;

@@ -444,6 +444,7 @@ PROGRAM_CHILD_TEST(ProgramChild, LabelModeEndMergesOnTheTaskThread)
                             Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &release);
         ASSERT_EQ(model->fontModels().size(), 1u) << "the label was not placed";
+        saveShot(&w, "TaskCancelWalk-label-placed");
 
         Outcomes outcomes;
         // The status bar took the start before this (it listens first).

@@ -8,7 +8,6 @@
 
 #include <QEventLoop>
 
-#include <climits>
 #include <typeinfo>
 
 namespace {

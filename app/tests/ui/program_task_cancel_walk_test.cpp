@@ -369,9 +369,18 @@ PROGRAM_CHILD_TEST(ProgramChild, EditsCancelledInTheirWork)
                 saveShot(&w, "TaskCancelWalk-supports-cancelled");
             Singleton<UiStateMgr>::instance()->setUiMode(UiModeModels, nullptr);
         }
-        // Nothing stays broken: the repair runs to its end.
+        // Nothing stays broken: each runs to its end now.
         w.action(52)->trigger();
         ASSERT_TRUE(waitUntil([&] { return idle() && !gm().isModelError(model); }));
+        gm().pickAll();
+        menu.supportBtn()->button()->click();
+        QTest::mouseClick(menu.supportWgt()->generateBtn(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return idle() && gm().getModelSupportCnt() > 0; }));
+        Outcomes outcomes;
+        menu.layoutBtn()->button()->click();
+        QTest::mouseClick(menu.layoutWgt()->layoutButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return idle() && outcomes.ended.size() == 1; }));
+        EXPECT_EQ(outcomes.ended, QStringList{"finished"});
         w.close();
     };
     EXPECT_EQ(run.exec(), 0);

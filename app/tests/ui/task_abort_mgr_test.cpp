@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <climits>
 #include <functional>
@@ -256,8 +257,10 @@ ABORT_CHILD_TEST(SaveIsCancelledAndTheEarlierFileStays)
         EXPECT_EQ(no.boxes()[0].text, "Saving in progress, are you sure you want to cancel?");
     }
     EXPECT_TRUE(tasks()->isBusy());
+    // The save goes on once Yes has asked for the cancel (while the call
+    // waits for the stop), so that it surely meets the cancel.
     const MsgDlg::Hook previous = MsgDlg::setHook([&](MsgDlg&) {
-        held.release();
+        QTimer::singleShot(0, [&held] { held.release(); });
         return 0;
     });
     EXPECT_TRUE(aborts()->abortAll());

@@ -1,5 +1,6 @@
 #include "back/CustomSlnMgrDLP.h"
 
+#include "back/CheckedSettings.h"
 #include "back/PathMgr.h"
 #include "back/ProfileFiles.h"
 #include "back/Singleton.h"
@@ -119,10 +120,15 @@ CustomSlnMgrDLP::CustomSlnMgrDLP()
         int machineId = 4;
         QString name;
         Prefs prefs;
-        loadSlnSetting(path, machineId, name, prefs);
-        m_store.store(machineId, name, prefs);
+        QString why;
+        if (loadSlnSetting(path, machineId, name, prefs, &why))
+            m_store.store(machineId, name, prefs);
+        else
+            m_refused.append({path, why});
     }
 }
+
+QVector<ProfileFiles::RefusedFile> CustomSlnMgrDLP::refusedFiles() { return mgr().m_refused; }
 
 CustomSlnMgrDLP::SlnMap& CustomSlnMgrDLP::slnMap(int machineId) { return mgr().m_store.profiles(machineId); }
 
@@ -199,9 +205,16 @@ bool CustomSlnMgrDLP::saveSlnSetting(int machineId, const QString& name, const P
     return written;
 }
 
-void CustomSlnMgrDLP::loadSlnSetting(const QString& path, int& machineId, QString& name, Prefs& prefs)
+bool CustomSlnMgrDLP::loadSlnSetting(const QString& path, int& machineId, QString& name, Prefs& prefs, QString* why)
 {
-    QSettings s(path, QSettings::IniFormat);
+    CheckedSettings checked(path);
+    if (!checked.whole()) {
+        checked.log("Slice profile", "the profile is not loaded");
+        if (why)
+            *why = checked.problem();
+        return false;
+    }
+    QSettings& s = checked.settings();
     machineId = s.value("machineId", 4).toInt();
     name = s.value("profileName", QFileInfo(path).completeBaseName()).toString();
     m_store.setPath(machineId, name, path);
@@ -213,4 +226,5 @@ void CustomSlnMgrDLP::loadSlnSetting(const QString& path, int& machineId, QStrin
         prefs.append(readGroup(s));
         s.endGroup();
     }
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "back/CustomSupSlnMgr.h"
 
+#include "back/CheckedSettings.h"
 #include "back/PathMgr.h"
 #include "back/Singleton.h"
 
@@ -47,10 +48,15 @@ CustomSupSlnMgr::CustomSupSlnMgr()
         int machineId = 4;
         QString name;
         SupportPref pref;
-        loadSlnSetting(path, machineId, name, pref);
-        m_store.store(machineId, name, pref);
+        QString why;
+        if (loadSlnSetting(path, machineId, name, pref, &why))
+            m_store.store(machineId, name, pref);
+        else
+            m_refused.append({path, why});
     }
 }
+
+QVector<ProfileFiles::RefusedFile> CustomSupSlnMgr::refusedFiles() { return mgr().m_refused; }
 
 CustomSupSlnMgr::SlnMap& CustomSupSlnMgr::slnMap(int machineId) { return mgr().m_store.profiles(machineId); }
 
@@ -112,9 +118,17 @@ bool CustomSupSlnMgr::saveSlnSetting(int machineId, const QString& name, const S
     return written;
 }
 
-void CustomSupSlnMgr::loadSlnSetting(const QString& path, int& machineId, QString& name, SupportPref& pref)
+bool CustomSupSlnMgr::loadSlnSetting(const QString& path, int& machineId, QString& name, SupportPref& pref,
+                                     QString* why)
 {
-    QSettings s(path, QSettings::IniFormat);
+    CheckedSettings checked(path);
+    if (!checked.whole()) {
+        checked.log("Support profile", "the profile is not loaded");
+        if (why)
+            *why = checked.problem();
+        return false;
+    }
+    QSettings& s = checked.settings();
     machineId = s.value("machineId", 4).toInt();
     name = s.value("slnName", QFileInfo(path).completeBaseName()).toString();
     m_store.setPath(machineId, name, path);
@@ -124,4 +138,5 @@ void CustomSupSlnMgr::loadSlnSetting(const QString& path, int& machineId, QStrin
         else
             pref.*k.flag = s.value(k.name, pref.*k.flag).toBool();
     }
+    return true;
 }

@@ -61,17 +61,26 @@ QString CheckedSettings::problem() const
     return QStringLiteral("the value of \"%1\" (line %2) cannot be read: %3").arg(d.key).arg(d.line).arg(d.why);
 }
 
+QStringList CheckedSettings::logLines(const char* what, const char* outcome) const
+{
+    QStringList lines;
+    const QString head = QString::fromLocal8Bit(what) + ' ' + m_name + ": ";
+    const QString tail = "; " + QString::fromLocal8Bit(outcome);
+    if (m_tooLarge)
+        lines << head + problem() + tail;
+    for (const IniScan::Damage& d : m_damages)
+        lines << head + QStringLiteral("the value of \"%1\" (line %2) cannot be read: %3").arg(d.key).arg(d.line).arg(d.why) +
+                     tail;
+    return lines;
+}
+
 void CheckedSettings::log(const char* what, const char* outcome) const
 {
-    const QByteArray name = m_name.toLocal8Bit();
-    if (m_tooLarge) {
-        std::printf("%s %s: %s; %s\n", what, name.constData(), problem().toLocal8Bit().constData(), outcome);
-    }
-    for (const IniScan::Damage& d : m_damages) {
-        std::printf("%s %s: the value of \"%s\" (line %d) cannot be read: %s; %s\n", what, name.constData(),
-                    d.key.toLocal8Bit().constData(), d.line, d.why.toLocal8Bit().constData(), outcome);
-    }
-    std::fflush(stdout);
+    const QStringList lines = logLines(what, outcome);
+    for (const QString& line : lines)
+        std::printf("%s\n", line.toLocal8Bit().constData());
+    if (!lines.isEmpty())
+        std::fflush(stdout);
 }
 
 QSettings& CheckedSettings::settings()

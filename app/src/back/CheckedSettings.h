@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -42,8 +43,10 @@ public:
     // 'the value of "history/recentFile" (line 3) cannot be read: a list
     // of 2147483647 items in 4 bytes'; empty when whole.
     QString problem() const;
-    // One line on standard output per damaged value, or for a file too
-    // large: "<what> <name>: <problem>; <outcome>".
+    // One line per damaged value, or for a file too large:
+    // "<what> <name>: <problem>; <outcome>".
+    QStringList logLines(const char* what, const char* outcome) const;
+    // Those lines on standard output.
     void log(const char* what, const char* outcome) const;
 
     // The checked text.

@@ -57,28 +57,34 @@ void ConfigMgr::open(const QString& path)
         const bool kept = QFile::rename(path, aside);
         const QByteArray outcome = kept ? "kept as " + QFileInfo(aside).fileName().toLocal8Bit() + "; the settings start anew"
                                         : QByteArray("not read; the settings start anew for this run");
-        checked->log("Settings file", outcome.constData());
+        note(checked->logLines("Settings file", outcome.constData()));
         if (!kept) {
             m_checked = std::move(checked);
             m_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
             return;
         }
     } else if (!checked->damages().isEmpty()) {
-        checked->log("Settings file", "its default is kept");
+        note(checked->logLines("Settings file", "its default is kept"));
         QSaveFile clean(path);
         const bool written = clean.open(QIODevice::WriteOnly) &&
                              clean.write(checked->text()) == checked->text().size() && clean.commit();
         if (!written) {
-            std::printf("Settings file %s: cannot be written without its damaged values; this run keeps its "
-                        "settings in a copy\n",
-                        path.toLocal8Bit().constData());
-            std::fflush(stdout);
+            note({"Settings file " + path + ": cannot be written without its damaged values; this run keeps its "
+                                            "settings in a copy"});
             m_settings = std::make_unique<QSettings>(checked->settings().fileName(), QSettings::IniFormat);
             m_checked = std::move(checked);
             return;
         }
     }
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+void ConfigMgr::note(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        std::printf("%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+    m_startLog << lines;
 }
 
 void ConfigMgr::readGeneral()

@@ -137,6 +137,10 @@ public:
 
     // The settings file, for the writers of every group.
     QSettings& settings() { return *m_settings; }
+    // What the start found wrong with the file, one line each, as printed
+    // then: the program's log begins after the settings are read, and
+    // takes these lines first.
+    const QStringList& startLog() const { return m_startLog; }
 
 private:
     void open(const QString& path);
@@ -156,6 +160,9 @@ private:
     void readToolGroups();
     void installComData();
 
+    void note(const QStringList& lines);
+
+    QStringList m_startLog;
     // Where the file could not be written clean: its checked copy.
     std::unique_ptr<CheckedSettings> m_checked;
     std::unique_ptr<QSettings> m_settings;

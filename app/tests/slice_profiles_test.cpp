@@ -365,6 +365,16 @@ CHILD_TEST(ProfileChild, Refusals)
     // A new profile of a refused file's name gets a file of its own.
     EXPECT_TRUE(CustomSlnMgrDLP::saveNewSln(4, "Bad", solutionOf({0.05f})));
     EXPECT_EQ(CustomSlnMgrDLP::slnFilePath(4, "Bad"), sliceDir() + "/4_Bad_2.profile_dlp");
+    // A value damaged in a loaded profile's file meanwhile is left out when
+    // one record is written; the rest of the file stays.
+    const QString fine = CustomSlnMgrDLP::slnFilePath(4, "Fine");
+    ASSERT_TRUE(putFile(fine, fileBytes(fine) + "\n[profile1]\nlayerHeight=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\nbaseTime=9\n"));
+    CustomSlnMgrDLP::sln(4, "Fine")[0].baseTime = 7.0f;
+    EXPECT_TRUE(CustomSlnMgrDLP::saveSlnPref(4, "Fine", 0));
+    const std::map<QString, QString> written = iniValues(fine);
+    EXPECT_EQ(written.at("profile0/baseTime"), "7");
+    EXPECT_EQ(written.at("profile1/baseTime"), "9");
+    EXPECT_EQ(written.count("profile1/layerHeight"), 0u);
 }
 
 // A profile file with a value the settings reader must not decode, or

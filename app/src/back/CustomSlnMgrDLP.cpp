@@ -1,6 +1,5 @@
 #include "back/CustomSlnMgrDLP.h"
 
-#include "back/CheckedSettings.h"
 #include "back/PathMgr.h"
 #include "back/ProfileFiles.h"
 #include "back/Singleton.h"
@@ -207,24 +206,24 @@ bool CustomSlnMgrDLP::saveSlnSetting(int machineId, const QString& name, const P
 
 bool CustomSlnMgrDLP::loadSlnSetting(const QString& path, int& machineId, QString& name, Prefs& prefs, QString* why)
 {
-    CheckedSettings checked(path);
-    if (!checked.whole()) {
-        checked.log("Slice profile", "the profile is not loaded");
-        if (why)
-            *why = checked.problem();
+    int id = 4;
+    QString n;
+    Prefs read;
+    if (!ProfileFiles::readProfile(path, "Slice profile", why, [&](QSettings& s) {
+            id = s.value("machineId", 4).toInt();
+            n = s.value("profileName", QFileInfo(path).completeBaseName()).toString();
+            const QStringList groupList = s.childGroups();
+            const QSet<QString> groups(groupList.begin(), groupList.end());
+            for (int i = 0; groups.contains(groupName(i)); ++i) {
+                s.beginGroup(groupName(i));
+                read.append(readGroup(s));
+                s.endGroup();
+            }
+        }))
         return false;
-    }
-    QSettings& s = checked.settings();
-    machineId = s.value("machineId", 4).toInt();
-    name = s.value("profileName", QFileInfo(path).completeBaseName()).toString();
+    machineId = id;
+    name = n;
+    prefs = read;
     m_store.setPath(machineId, name, path);
-    const QStringList groupList = s.childGroups();
-    const QSet<QString> groups(groupList.begin(), groupList.end());
-    prefs.clear();
-    for (int i = 0; groups.contains(groupName(i)); ++i) {
-        s.beginGroup(groupName(i));
-        prefs.append(readGroup(s));
-        s.endGroup();
-    }
     return true;
 }

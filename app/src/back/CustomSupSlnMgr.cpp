@@ -1,6 +1,5 @@
 #include "back/CustomSupSlnMgr.h"
 
-#include "back/CheckedSettings.h"
 #include "back/PathMgr.h"
 #include "back/Singleton.h"
 
@@ -121,22 +120,23 @@ bool CustomSupSlnMgr::saveSlnSetting(int machineId, const QString& name, const S
 bool CustomSupSlnMgr::loadSlnSetting(const QString& path, int& machineId, QString& name, SupportPref& pref,
                                      QString* why)
 {
-    CheckedSettings checked(path);
-    if (!checked.whole()) {
-        checked.log("Support profile", "the profile is not loaded");
-        if (why)
-            *why = checked.problem();
+    int id = 4;
+    QString n;
+    SupportPref read = pref;
+    if (!ProfileFiles::readProfile(path, "Support profile", why, [&](QSettings& s) {
+            id = s.value("machineId", 4).toInt();
+            n = s.value("slnName", QFileInfo(path).completeBaseName()).toString();
+            for (const Key& k : keys) {
+                if (k.number)
+                    read.*k.number = s.value(k.name, read.*k.number).toDouble();
+                else
+                    read.*k.flag = s.value(k.name, read.*k.flag).toBool();
+            }
+        }))
         return false;
-    }
-    QSettings& s = checked.settings();
-    machineId = s.value("machineId", 4).toInt();
-    name = s.value("slnName", QFileInfo(path).completeBaseName()).toString();
+    machineId = id;
+    name = n;
+    pref = read;
     m_store.setPath(machineId, name, path);
-    for (const Key& k : keys) {
-        if (k.number)
-            pref.*k.number = s.value(k.name, pref.*k.number).toDouble();
-        else
-            pref.*k.flag = s.value(k.name, pref.*k.flag).toBool();
-    }
     return true;
 }

@@ -309,11 +309,11 @@ bool StreamCheck::value(int depth)
     if (!u32(type))
         return false;
     if (m_qt5) {
-        // Only a date and time comes this way; the version writes a null flag.
+        // Only a date and time comes this way: a null flag, the day, the
+        // time, the zone's kind and, for an offset, the offset.
         if (type != 16)
             return fail(QStringLiteral("a value of type %1 where a date and time belongs").arg(type));
-        quint32 dummy = 0;
-        if (!skip(1) || !skip(8 + 4))
+        if (!skip(1 + 8 + 4))
             return false;
         if (m_left < 1)
             return fail(QStringLiteral("cut short"));
@@ -322,7 +322,7 @@ bool StreamCheck::value(int depth)
         if (spec == 0 || spec == 1)
             return true;
         if (spec == 2)
-            return u32(dummy);
+            return skip(4);
         return fail(QStringLiteral("a date in time zone form"));
     }
     // Version 4.0 numbers the kinds its own way: the float is 135.

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <iterator>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +142,28 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& f
     if (!ok)
         ::unlink(copy.constData());
     return ok;
+}
+
+bool readProfile(const QString& path, const char* what, QString* why, const std::function<void(QSettings&)>& read)
+{
+    CheckedSettings checked(path);
+    QString problem = checked.problem();
+    if (problem.isEmpty()) {
+        try {
+            read(checked.settings());
+            return true;
+        } catch (const std::bad_alloc&) {
+            problem = QStringLiteral("out of memory while reading");
+        }
+    }
+    checked.log(what, "the profile is not loaded");
+    if (checked.whole())
+        std::printf("%s %s: %s; the profile is not loaded\n", what, path.toLocal8Bit().constData(),
+                    problem.toLocal8Bit().constData());
+    std::fflush(stdout);
+    if (why)
+        *why = problem;
+    return false;
 }
 
 bool removeFile(const QString& path)

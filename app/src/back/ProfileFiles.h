@@ -42,6 +42,13 @@ struct RefusedFile {
     QString why;
 };
 
+// Reads a profile file through CheckedSettings: read gets the toolkit's
+// settings on the checked text. A file larger than any profile, with a
+// value that cannot be read safely, or that runs out of memory while read
+// is refused whole: false, with a line on standard output ("<what> <path>:
+// …; the profile is not loaded") and why.
+bool readProfile(const QString& path, const char* what, QString* why, const std::function<void(QSettings&)>& read);
+
 // Deletes the file; true when nothing is left at path.
 bool removeFile(const QString& path);
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -253,7 +254,13 @@ void AdMgr::run()
             m_wake.set(false);
         if (m_stop)
             return;
-        cycle();
+        // An exception would end the program from this thread: the cycle
+        // fails as any other.
+        try {
+            cycle();
+        } catch (const std::exception& e) {
+            logRefusal("cycle failed", QString::fromLocal8Bit(e.what()));
+        }
         ++m_cycles;
     }
 }

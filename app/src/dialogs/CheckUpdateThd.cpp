@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -107,10 +108,17 @@ void _CheckUpdateThd::run()
         const WebReply reply = webGet(url, OnlineCfg::current().maxDescriptionBytes, OnlineCfg::current().requestTimeoutMs);
         if (m_stop)
             break; // closing: nobody waits for the outcome
-        if (!reply.ok)
+        if (!reply.ok) {
             logFailure("cannot fetch the update description", reply.error);
-        else
-            read = readData(reply.body, version);
+        } else {
+            // An exception would end the program from this thread.
+            try {
+                read = readData(reply.body, version);
+            } catch (const std::exception& e) {
+                logFailure("cannot read the update description", QString::fromLocal8Bit(e.what()));
+                read = false;
+            }
+        }
         if (m_stop)
             break;
         {

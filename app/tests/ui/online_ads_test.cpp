@@ -366,10 +366,12 @@ ONLINE_CHILD_TEST(Ads, DamagedStoredAdvertisement)
     server.peer.route(HttpPeer::path("adInfo"), HttpPeer::held());
     AdDlg dlg(nullptr);
     Shown shown;
-    startAds(dlg);
+    AdMgr& mgr = startAds(dlg);
     EXPECT_TRUE(shown.links.isEmpty());
     EXPECT_EQ(adFolder(), QStringList{"adInfo"});
-    EXPECT_TRUE(AdMgr::instance()->adInfo().id.isEmpty());
+    EXPECT_TRUE(mgr.adInfo().id.isEmpty());
+    // The thread waits for the description held: it ends before the process.
+    EXPECT_TRUE(mgr.exit(kWaitMs));
 }
 
 // Two languages that share a picture name get it once; the description

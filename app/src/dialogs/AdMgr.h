@@ -76,6 +76,8 @@ public:
     // Fetches the URL into the file (emptied first); false on any failure,
     // also for an empty body or a reply over maxBytes, with why in error.
     static bool downloadFile(QFile& file, const QString& url, qint64 maxBytes, QString* error = nullptr);
+    // The most pixels a picture may have to be shown (4096 × 4096).
+    static constexpr qint64 maxPicturePixels = qint64(4096) * 4096;
     // A picture name that may be stored in the ad folder: a plain file name,
     // not "." or "..", not the description's own name.
     static bool isPictureName(const QString& name);

@@ -403,6 +403,8 @@ ONLINE_CHILD_TEST(AdDlg, WhatShows)
     Singleton<UiStateMgr>::instance()->setFontSize(FontSizeSmall, nullptr);
     writeFile(adDir() + "/en.png", png(30, 20, Qt::red));
     writeFile(adDir() + "/fr.png", png(31, 21, Qt::blue));
+    // One pixel row more than the most a picture may have: not decoded.
+    writeFile(adDir() + "/huge.png", png(4096, 4097, Qt::gray));
     AdInfo ad = dueAd("ad-3", "https://maker.test/en", "en.png");
     ad.urls["url_fr_FR"] = "https://maker.test/fr";
     struct Case {
@@ -421,6 +423,7 @@ ONLINE_CHILD_TEST(AdDlg, WhatShows)
         {"en_US", [](AdInfo& a) { a.beginTime = QDateTime::fromString(kFuture, Qt::ISODate); }, "", {}},
         {"en_US", [](AdInfo& a) { a.endTime = QDateTime::currentDateTime().addSecs(-1); }, "", {}},
         {"en_US", [](AdInfo& a) { a.imgs["img_en_US"] = "missing.png"; }, "", {}},
+        {"en_US", [](AdInfo& a) { a.imgs["img_en_US"] = "huge.png"; }, "", {}},
         {"en_US", [](AdInfo& a) { a.imgs["img_en_US"] = "../ad/en.png"; }, "", {}},
         {"en_US", [](AdInfo& a) { a.urls.clear(); }, "", {}},
         {"en_US", [](AdInfo&) { Singleton<ConfigMgr>::instance()->disabledAds = QStringList{"ad-3"}; }, "", {}},

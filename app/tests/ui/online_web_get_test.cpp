@@ -53,10 +53,19 @@ TEST(WebGet, SizeLimit)
 // little more than the limit, and the peak memory of the process grows by
 // a small multiple of it, not by what the peer could send meanwhile.
 // Without a limit the body is read and dropped until the time limit, in as
-// little.
+// little. In a child of its own: under the address sanitizer its
+// quarantine of freed memory is kept small there, or every dropped piece
+// would count.
+void WebGet_EndlessBodyEndsAtItsLimit_body();
+CHILD_TEST(WebGetChild, EndlessBodyEndsAtItsLimit) { WebGet_EndlessBodyEndsAtItsLimit_body(); }
 TEST(WebGet, EndlessBodyEndsAtItsLimit)
 {
-    testApp();
+    StartupChild child;
+    child.setEnv("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":quarantine_size_mb=4");
+    EXPECT_TRUE(child.run("WebGetChild.EndlessBodyEndsAtItsLimit"));
+}
+void WebGet_EndlessBodyEndsAtItsLimit_body()
+{
     HttpPeer peer;
     peer.route("/endless", HttpPeer::endlessBody("head"));
     struct Case {

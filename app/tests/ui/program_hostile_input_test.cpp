@@ -98,6 +98,9 @@ PROGRAM_CHILD_TEST(ProgramChild, DamagedFilesAtStart)
 TEST(HostileStartWalk, DamagedFilesAtStart)
 {
     StartupChild child;
+    // An X server of its own: the menus it opens grab the pointer, which
+    // another program's menus on a shared display would take away.
+    child.setLauncher({SV_WITH_XVFB});
     QStringList recent;
     for (int i = 0; i < kRecentFiles; ++i)
         recent << recentFile(i);

@@ -373,7 +373,7 @@ bool coordinateOf(std::string_view word, float& value)
     return res.ec == std::errc() || res.ec == std::errc::result_out_of_range;
 }
 
-// The first triangle of the corners with an area, or none.
+// Whether any triangle of the corners, three by three, has an area.
 bool cornersHaveArea(const std::vector<Vector3>& corners)
 {
     for (size_t k = 0; k + 2 < corners.size(); k += 3) {

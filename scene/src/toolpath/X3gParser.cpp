@@ -184,6 +184,9 @@ int X3gParser::loadX3g(const std::string& path, std::vector<LayerCommand>& layer
     addGroup();
 
     int reported = 0;
+    // The place at which the next whole percent is reached: no division per
+    // command, which a file of millions of them would feel.
+    long long nextPercent = 0;
     unsigned char code = 0;
     int result = 0;
     while (in.get(code)) {
@@ -199,12 +202,15 @@ int X3gParser::loadX3g(const std::string& path, std::vector<LayerCommand>& layer
             result = -1;
             break;
         }
-        const int percent = size > 0 ? static_cast<int>(in.offset() * 100 / size) : 100;
-        if (percent > reported) {
-            reported = percent;
-            if (progress) {
-                progress(reported, user);
+        if (in.offset() >= nextPercent) {
+            const int percent = size > 0 ? static_cast<int>(in.offset() * 100 / size) : 100;
+            if (percent > reported) {
+                reported = percent;
+                if (progress) {
+                    progress(reported, user);
+                }
             }
+            nextPercent = size > 0 ? ((reported + 1) * size + 99) / 100 : 0;
         }
     }
     m_output = nullptr;

@@ -122,6 +122,8 @@ TriMesh StlLoader::load(const std::shared_ptr<IVirtualFile>& file) {
   return loadBinMesh(in);
 }
 
+namespace {
+
 // The triangle count of a binary file, the stream left at its first record.
 // A count of 0 reads the file by its size, as the main program does. A file
 // cut short, one without a triangle and one without a surface are refused
@@ -149,6 +151,8 @@ uint32_t binary_count(LoadStream& in) {
   in.skip(k_headerSize);
   return uint32_t(count);
 }
+
+}  // namespace
 
 TriMesh StlLoader::loadBinMesh(LoadStream& in) {
   const uint32_t count = binary_count(in);

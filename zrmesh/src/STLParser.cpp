@@ -384,6 +384,12 @@ bool cornersHaveArea(const std::vector<Vector3>& corners)
     return false;
 }
 
+void refuseNoTriangle(const std::string& path)
+{
+    std::printf("STL file (%s) holds no triangle\n", path.c_str());
+    noteReadFailure("The file holds no triangle.");
+}
+
 void refuseNoSurface(const std::string& path, uint64_t triangles)
 {
     std::printf("STL file (%s) has no surface: none of its %llu triangles has an area\n", path.c_str(),
@@ -437,6 +443,7 @@ int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
     std::streamoff size = fileSize(m_fileStream);
     size_t facets = getAsciiFacetNumber();
     if (facets == 0 || size <= 0) {
+        refuseNoTriangle(m_path);
         return -1;
     }
     // A vertex line takes at least 13 bytes: never set aside more than the
@@ -513,6 +520,7 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
     std::streamoff size = fileSize(m_fileStream);
     // Too short for a header and a count.
     if (size < static_cast<std::streamoff>(headerSize + 4)) {
+        refuseNoTriangle(m_path);
         return -1;
     }
     m_fileStream.seekg(static_cast<std::streamoff>(headerSize), std::ios::beg);
@@ -534,8 +542,7 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
         return -1;
     }
     if (triangles == 0) {
-        std::printf("STL file (%s) holds no triangle\n", m_path.c_str());
-        noteReadFailure("The file holds no triangle.");
+        refuseNoTriangle(m_path);
         return -1;
     }
     // More corners than 32-bit indices can number.

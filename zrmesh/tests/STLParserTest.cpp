@@ -306,6 +306,8 @@ TEST(STLParser, FilesWithoutASurfaceAreRefused)
     };
     const Case cases[] = {
         {"a count of 0 and nothing after it", binaryStl({}, 0), "holds no triangle\n", "The file holds no triangle."},
+        {"text without a facet", "solid empty\n  outer loop\n  endloop\nendsolid empty\n", "holds no triangle\n",
+         "The file holds no triangle."},
         {"zeros read by their size", std::string(84 + 50 * 12, '\0'), "has no surface: none of its 12 triangles",
          noSurface},
         {"zeros of a counted file", binaryStl(std::vector<Vector3>(36, Vector3()), 12),

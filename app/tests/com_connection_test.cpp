@@ -2,7 +2,8 @@
 
 #include "sim/usb_fixture.h"
 
-#include <QFile>
+#include "../../zrmesh/tests/PeakMemory.h"
+
 #include <QFileInfo>
 
 using namespace comtest;
@@ -239,18 +240,6 @@ COM_CHILD_TEST(ComConnection, FailureCounts)
 
 namespace {
 
-// The peak memory of this process, in kB.
-long peakKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 std::string statusReply(const std::string& file)
 {
     return "CMD M119 Received.\r\nEndstop: X-max:0 Y-max:0 Z-max:0\r\nMachineStatus: READY\r\n"
@@ -269,7 +258,8 @@ COM_CHILD_TEST(ComConnection, UnreadableStatusIsAnErrorUntilItReadsAgain)
     PrinterBench bench;
     Started s(bench);
     ASSERT_TRUE(s.up());
-    const long before = peakKb();
+    memtest::resetPeak();
+    const long before = memtest::peakKb();
     const struct {
         const char* what;
         std::string reply;
@@ -295,7 +285,7 @@ COM_CHILD_TEST(ComConnection, UnreadableStatusIsAnErrorUntilItReadsAgain)
     EXPECT_TRUE(s.rec.matching("connectionError").isEmpty());
     EXPECT_TRUE(s.rec.matching("connectStateChanged(0)").isEmpty());
     EXPECT_TRUE(s.conn->isConnected());
-    EXPECT_LT(peakKb() - before, 32 * 1024);
+    EXPECT_LT(memtest::peakKb() - before, 32 * 1024 + memtest::sanitizerSlackKb);
 }
 
 COM_CHILD_TEST(ComConnection, ExceptionInTheLoopReportsBeforeTheEnd)

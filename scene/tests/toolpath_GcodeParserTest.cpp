@@ -231,7 +231,7 @@ TEST(GcodeParser, ReadingIsBounded)
     testing::internal::CaptureStdout();
     EXPECT_EQ(GcodeParser().loadGcode(zeros, layers, nullptr, nullptr), -1);
     testing::internal::GetCapturedStdout();
-    EXPECT_LT(memtest::peakKb() - before, 16 * 1024);
+    EXPECT_LT(memtest::peakKb() - before, 16 * 1024 + memtest::sanitizerSlackKb);
     std::remove(zeros.c_str());
 
     std::string text = ";layer:0.2\n";

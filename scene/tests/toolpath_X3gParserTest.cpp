@@ -245,7 +245,7 @@ TEST(X3gParser, FilesWithoutAMoveOrBeyondTheBoundAreRefused)
     testing::internal::CaptureStdout();
     EXPECT_EQ(X3gParser().loadX3g(zeros, layers, nullptr, nullptr), -1);
     testing::internal::GetCapturedStdout();
-    EXPECT_LT(memtest::peakKb() - before, 16 * 1024);
+    EXPECT_LT(memtest::peakKb() - before, 16 * 1024 + memtest::sanitizerSlackKb);
     std::remove(zeros.c_str());
 
     X3g many;

@@ -188,7 +188,7 @@ TEST(LoadStl, FilesWithoutASurfaceFail) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(error_of([&] { StlLoader::load(std::make_shared<DiskFile>(path)); }), noSurface);
   testing::internal::GetCapturedStdout();
-  EXPECT_LT(memtest::peakKb() - before, 16 * 1024);
+  EXPECT_LT(memtest::peakKb() - before, 16 * 1024 + memtest::sanitizerSlackKb);
 }
 
 TEST(LoadStl, BinaryFileWithTrailingBytesReadsItsCount) {

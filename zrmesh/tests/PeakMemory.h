@@ -15,6 +15,14 @@ inline void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// What the address sanitizer holds beside the program: freed memory waits in
+// its quarantine (256 MB by default) before it is used again.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long sanitizerSlackKb = 320 * 1024;
+#else
+constexpr long sanitizerSlackKb = 0;
+#endif
+
 // The peak since the start or the last reset, in kB; -1 when unknown.
 inline long peakKb()
 {

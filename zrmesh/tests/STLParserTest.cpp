@@ -347,7 +347,7 @@ TEST(STLParser, FilesWithoutASurfaceAreRefused)
     memtest::resetPeak();
     const long before = memtest::peakKb();
     EXPECT_EQ(load(mesh, zeros), -1);
-    EXPECT_LT(memtest::peakKb() - before, 16 * 1024);
+    EXPECT_LT(memtest::peakKb() - before, 16 * 1024 + memtest::sanitizerSlackKb);
 }
 
 TEST(STLParser, AsciiReading)

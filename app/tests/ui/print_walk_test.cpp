@@ -97,7 +97,7 @@ PROGRAM_CHILD_TEST(ProgramChild, PrintWalkUnreadableStatus)
                 const size_t polls = printer.commands().size();
                 EXPECT_TRUE(waitUntil([&] { return printer.commands().size() >= polls + 6; }));
                 EXPECT_EQ(rows(), "Error... | Error");
-                EXPECT_LT(memtest::peakKb() - before, 64 * 1024);
+                EXPECT_LT(memtest::peakKb() - before, 64 * 1024 + memtest::sanitizerSlackKb);
                 printer.clear_replies();
                 EXPECT_TRUE(waitUntil([&] { return rows() == "Idle... | Idle"; })) << rows();
                 shown.push_back(rows());

@@ -11,6 +11,7 @@ const std::vector<reader_t>& readers()
         addSceneReaders(list);
         addPrinterReaders(list);
         addConnectionReaders(list);
+        addSettingsReaders(list);
         return list;
     }();
     return all;

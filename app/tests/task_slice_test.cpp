@@ -1,4 +1,5 @@
 #include "back/TaskSlice.h"
+#include "engine/Caller.h"
 
 #include "EngineFixtures.h"
 #include "GlContext.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -201,4 +203,48 @@ TASK_GL_CHILD_TEST(TaskSlice, AbortBeforeTheEngineExistsIsKept)
     task.setArgs({cubeModel()}, profile, dir.filePath("y.svgx"), small, normal);
     ASSERT_TRUE(watch.run(task));
     EXPECT_EQ(watch.outcome(), "finished");
+}
+
+// Thumbnails that follow the hand-over: the slice waits for them and packs
+// them; an abort while it waits ends it at once, before any engine runs.
+TASK_GL_CHILD_TEST(TaskSlice, ThumbnailsThatFollowAreAwaited)
+{
+    QTemporaryDir dir;
+    const engine::SliceProfile profile = quickProfile(dir);
+    TaskSlice task;
+    tasktest::TaskWatch watch;
+    TaskMgr* mgr = Singleton<TaskMgr>::instance();
+    std::atomic<int> engines{0};
+    const engine::Caller::StartedHook previous = engine::Caller::setStartedHook([&](qint64) { ++engines; });
+
+    task.setArgs({cubeModel()}, profile, dir.filePath("a.svgx"));
+    ASSERT_TRUE(mgr->doTask(&task));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.updates().isEmpty(); }, tasktest::kLimitMs));
+    EXPECT_TRUE(mgr->isBusy()) << "it waits for the pictures";
+    EXPECT_EQ(engines.load(), 0);
+    QImage small = filled(44, 44, Qt::red);
+    QImage normal = filled(200, 240, Qt::green);
+    task.setThumbnails(small, normal);
+    ASSERT_TRUE(watch.awaitStops(1));
+    EXPECT_EQ(watch.outcome(), "finished") << watch.lines.join(" | ").toStdString();
+    EXPECT_EQ(engines.load(), 1);
+    QFile packed(dir.filePath("a.svgx"));
+    ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
+    const QByteArray head = packed.read(32);
+    ASSERT_EQ(head.size(), 32);
+    const auto offset = [&](int at) { return quint32(quint8(head[at])) | quint32(quint8(head[at + 1])) << 8 |
+                                             quint32(quint8(head[at + 2])) << 16 | quint32(quint8(head[at + 3])) << 24; };
+    EXPECT_GT(offset(20), offset(16)) << "the small thumbnail is packed";
+    EXPECT_GT(offset(24), offset(20)) << "the normal thumbnail is packed";
+
+    task.setArgs({cubeModel()}, profile, dir.filePath("b.svgx"));
+    watch.clear();
+    ASSERT_TRUE(mgr->doTask(&task));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.updates().isEmpty(); }, tasktest::kLimitMs));
+    mgr->abortTask();
+    ASSERT_TRUE(watch.awaitStops(2));
+    EXPECT_EQ(watch.outcome(), "aborted");
+    EXPECT_EQ(engines.load(), 1) << "no engine for an aborted wait";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("b.svgx")));
+    engine::Caller::setStartedHook(previous);
 }

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -58,6 +60,7 @@
 #include "kit/ImgLabelBtn.h"
 #include "workspace/LayoutWgt.h"
 #include "workspace/OverlayMenu.h"
+#include "workspace/StatusBar.h"
 #include "workspace/SupportWgt.h"
 
 namespace {
@@ -258,7 +261,67 @@ void clickWhenShown(const std::function<QAbstractButton*(PrintingDlg&)>& which)
     poll->start();
 }
 
-void run(MainWindow& w, const QString& stl, bool& closing)
+// The engine process of this program, or 0: a child named zrslicer-dlp.
+qint64 engineProcess()
+{
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromLatin1(stat.readAll());
+        const int open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open || line.mid(open + 1, close - open - 1) != "zrslicer-dlp")
+            continue;
+        if (line.mid(close + 2).split(' ').value(1) == self)
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
+// The case: Preview, then Cancel on the status bar 0.3 s after the
+// engine has started, as a click the window takes from its queue; Yes.
+// Prints how long the question took to come, how long the engine lived on
+// after Yes, and whether a preview came all the same.
+void sliceCancel(MainWindow& w, OverlayMenu& menu, QElapsedTimer& asked)
+{
+    settle();
+    asked.invalidate();
+    clickWhenShown([](PrintingDlg& dlg) { return dlg.previewBtn(); });
+    menu.printBtn()->button()->click();
+    qint64 engine = 0;
+    if (!waitFor([&] { return (engine = engineProcess()) != 0; }, 600000)) {
+        std::fprintf(g_out, "slice cancel: no engine seen\n");
+        return;
+    }
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    waitFor([&] { return sinceStart.elapsed() >= 300; });
+    QPushButton* cancel = w.overlay()->statusBar()->abortBtn();
+    const QPoint at = cancel->rect().center();
+    QElapsedTimer click;
+    click.start();
+    QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonPress, at, cancel->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonRelease, at, cancel->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    waitFor([&] { return asked.isValid() || idle(); }, 600000);
+    const double question = asked.isValid() ? double(click.nsecsElapsed() - asked.nsecsElapsed()) / 1e6 : -1;
+    QElapsedTimer gone;
+    gone.start();
+    waitFor([&] { return ::kill(pid_t(engine), 0) != 0 && errno == ESRCH; }, 600000);
+    const double engineMs = double(gone.nsecsElapsed()) / 1e6;
+    waitFor([] { return idle(); });
+    settle(1000);
+    std::fprintf(g_out, "%-26s question after %.1f ms (-1: never), engine gone %.1f ms after it, preview shown: %s\n",
+                 "slice cancel", question, engineMs, ui().uiMode() == UiModeSlicePreview ? "yes" : "no");
+    std::fflush(g_out);
+    if (ui().uiMode() == UiModeSlicePreview)
+        menu.backBtn()->button()->click();
+    settle();
+}
+
+void run(MainWindow& w, const QString& stl, bool& closing, QElapsedTimer& cancelAsked)
 {
     OverlayMenu& menu = *w.overlay();
     settle();
@@ -326,6 +389,8 @@ void run(MainWindow& w, const QString& stl, bool& closing)
     gm().setHomeView();
 
     measure("layout", [&] { menu.layoutWgt()->layoutButton()->click(); }, [] { return idle(); });
+
+    sliceCancel(w, menu, cancelAsked);
 
     // The printing dialog's Preview: slice, then the slice file's preview.
     measure("slice and preview",
@@ -395,12 +460,15 @@ int main(int argc, char** argv)
     bool closing = false;
     StartupHooks hooks;
     // Every question Yes, but those that would save the project.
+    QElapsedTimer cancelAsked;
     hooks.message = [&](MsgDlg& box) {
+        if (box.text().startsWith("Slicing in progress"))
+            cancelAsked.start();
         const bool save = closing || box.text().contains("save", Qt::CaseInsensitive);
         std::fprintf(g_out, "  (box: %s -> %s)\n", box.text().toUtf8().constData(), save ? "No" : "Yes");
         return save ? 1 : 0;
     };
-    hooks.driver = [&](MainWindow& w) { run(w, QString::fromStdString(stl), closing); };
+    hooks.driver = [&](MainWindow& w) { run(w, QString::fromStdString(stl), closing, cancelAsked); };
     std::vector<char*> args{argv[0], nullptr};
     int n = 1;
     const int code = startProgram(n, args.data(), hooks);

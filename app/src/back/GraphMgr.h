@@ -167,6 +167,10 @@ public:
     // the end of the label mode needs but putting the meshes in. Reads only
     // the merges; the task thread's context is current.
     void mergeLabels(std::vector<LabelMerge>& merges, graph::ProcessCB callback, void* user);
+    // For the tests: from how many faces of labelled models on the end of
+    // the label mode merges on the task thread (300 000); returns the
+    // previous value.
+    static size_t setOffThreadLabelFaces(size_t faces);
 
     // View and camera.
     void render();
@@ -482,12 +486,12 @@ private:
     bool saveProjWritten(const QString& path, const QImage& image, const SceneSnapshot& scene,
                          graph::ProcessCB callback, void* user);
     // At the end of the label mode, before the scene leaves it: the labels
-    // are merged on the task thread while the window keeps drawing (taking
-    // no input), and the scene takes the merged meshes. Nothing when the
-    // task thread is busy: the scene then merges them itself. The merges
-    // whose meshes the scene took, for their verdicts.
+    // of big models are merged on the task thread while the window keeps
+    // drawing (taking no input), and the scene takes the merged meshes.
+    // Nothing for small ones, or when the task thread is busy: the scene
+    // then merges them itself. The merges whose meshes the scene took, for
+    // their verdicts.
     std::vector<LabelMerge> mergeLabelsOffThread();
-
     graph::GraphFactory* m_factory = nullptr;
     graph::SceneManager* m_sceneMgr = nullptr;
     graph::MaterialManager* m_materialMgr = nullptr;

@@ -20,6 +20,10 @@
 
 namespace {
 
+// Below this many faces of labelled bodies the GUI thread merges them in
+// well under 100 ms itself, without the frame that showing progress costs.
+size_t g_offThreadFaces = 300000;
+
 TaskMergeLabels& mergeTask()
 {
     // Never destroyed, like the task thread it belongs to.
@@ -81,11 +85,21 @@ void GraphMgr::mergeLabels(std::vector<LabelMerge>& merges, graph::ProcessCB cal
         context->functions()->glFinish();
 }
 
+size_t GraphMgr::setOffThreadLabelFaces(size_t faces)
+{
+    const size_t previous = g_offThreadFaces;
+    g_offThreadFaces = faces;
+    return previous;
+}
+
 std::vector<LabelMerge> GraphMgr::mergeLabelsOffThread()
 {
     std::vector<LabelMerge> merges = labelMerges();
+    size_t faces = 0;
+    for (const LabelMerge& merge : merges)
+        faces += merge.body->faceCount();
     TaskMgr* tasks = Singleton<TaskMgr>::instance();
-    if (merges.empty() || tasks->isBusy())
+    if (merges.empty() || faces < g_offThreadFaces || tasks->isBusy())
         return {};
     TaskMergeLabels& task = mergeTask();
     task.setArgs(std::move(merges));

@@ -415,6 +415,8 @@ PROGRAM_CHILD_TEST(ProgramChild, LabelModeEndMergesOnTheTaskThread)
     run.answer = [](MsgDlg& box) { return box.text().contains("save", Qt::CaseInsensitive) ? 1 : 0; };
     run.hooks.driver = [&](MainWindow& w) {
         ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
+        // The arch is small: the GUI thread would merge it itself.
+        GraphMgr::setOffThreadLabelFaces(0);
         CfgFontModel& cfg = Singleton<ConfigMgr>::instance()->fontModel;
         cfg.content = "A12";
         cfg.fontHeight = 3.0f;

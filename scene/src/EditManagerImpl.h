@@ -36,7 +36,7 @@ public:
     bool deleteModel(const ModelPtrs& models) override;
     bool centerModel(const ModelPtrs& models) override;
     bool centerAndPlatformModel(const ModelPtrs& models) override;
-    int duplicatePickedModel() override;
+    int duplicatePickedModel(ModelPtrs* noRoom = nullptr) override;
     bool deletePickedModel() override;
     bool translatePickedModel(float x, float y, float z) override;
     bool rotatePickedModel(float x, float y, float z, float angle) override;
@@ -117,7 +117,7 @@ public:
                    void* user) override;
     void layoutModels(const ModelMatrixPairs& pairs, LayoutType type) override;
     int levelModel(const ModelPtr& model) override;
-    int layoutModel(const ModelPtrs& models) override;
+    int layoutModel(const ModelPtrs& models, ModelPtrs* noRoom = nullptr) override;
     void setIsSnap(bool snap) override;
     void setEnableCircle(bool enable) override;
     void updateRotateCircle() override;

@@ -400,6 +400,9 @@ signals:
     void dentalBaseGenerated(graph::ModelPtrs idList, std::vector<bool> smallHoleFlags);
     void gcodeLoaded();
     void modelLoaded(graph::ModelPtrs idList);
+    // New models (loaded or duplicated) that found no room on the platform
+    // and stand beside it, by their display names.
+    void noRoomOnPlatform(QStringList names);
     void modelRepaired();
     void modelExtractShelled();
     void modelCntChanged();
@@ -471,6 +474,8 @@ private:
     // The background re-check of the whole scene.
     void needCollisionCheck();
     void hideFacet();
+    // Tells of new models standing beside the platform, when there are any.
+    void reportNoRoom(const graph::ModelPtrs& models);
     void setView(graph::ViewMode mode);
     bool saveProjWritten(const QString& path, const QImage& image, const SceneSnapshot& scene,
                          graph::ProcessCB callback, void* user);

@@ -148,13 +148,24 @@ bool GraphMgr::centerAndPlatformModelList(const graph::ModelPtrs& models)
 
 int GraphMgr::layoutModelList(const graph::ModelPtrs& models)
 {
-    const int result = m_editMgr->layoutModel(models);
-    if (result != 0)
-        return result;
-    hideFacet();
-    needCollisionCheck();
-    emitEach({&G::projStateUpdated, &G::sceneUpdated, &G::projEdited, &G::screenPosChanged});
+    graph::ModelPtrs noRoom;
+    const int result = m_editMgr->layoutModel(models, &noRoom);
+    if (result == 0) {
+        hideFacet();
+        needCollisionCheck();
+        emitEach({&G::projStateUpdated, &G::sceneUpdated, &G::projEdited, &G::screenPosChanged});
+    }
+    reportNoRoom(noRoom);
     return result;
+}
+
+void GraphMgr::reportNoRoom(const graph::ModelPtrs& models)
+{
+    QStringList names;
+    for (const graph::ModelPtr& m : models)
+        names << QString::fromStdString(m->name());
+    if (!names.isEmpty())
+        emit noRoomOnPlatform(names);
 }
 
 int GraphMgr::levelModel(const graph::ModelPtr& model)
@@ -235,10 +246,13 @@ void GraphMgr::deletePickedModel()
 
 void GraphMgr::duplicatePickedModel()
 {
-    if (m_editMgr->duplicatePickedModel() != 0)
+    graph::ModelPtrs noRoom;
+    if (m_editMgr->duplicatePickedModel(&noRoom) != 0)
         return;
     needCollisionCheck();
-    emitEach({&G::modelCntChanged, &G::projStateUpdated, &G::sceneUpdated, &G::projEdited, &G::sceneModelChanged});
+    emitEach({&G::modelCntChanged, &G::pickedModelChanged, &G::projStateUpdated, &G::sceneUpdated, &G::projEdited,
+              &G::sceneModelChanged, &G::screenPosChanged});
+    reportNoRoom(noRoom);
 }
 
 void GraphMgr::resetPickedModelPos()

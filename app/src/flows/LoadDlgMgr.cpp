@@ -14,6 +14,7 @@
 #include "back/UiStateMgr.h"
 #include "back/Utils.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
@@ -40,6 +41,8 @@ LoadDlgMgr::LoadDlgMgr()
 {
     connect(gm(), &GraphMgr::modelLoaded, this, &LoadDlgMgr::onModelLoaded);
     connect(tasks(), &TaskMgr::taskErrored, this, &LoadDlgMgr::onSaveProjErrored);
+    connect(gm(), &GraphMgr::noRoomOnPlatform, this, &LoadDlgMgr::onNoRoomOnPlatform);
+    connect(tasks(), &TaskMgr::taskStoped, this, &LoadDlgMgr::onTaskStoped);
 }
 
 TaskLoadFile& LoadDlgMgr::loadTask()
@@ -124,7 +127,7 @@ bool LoadDlgMgr::loadFile(QStringList fileList)
             return false;
     }
     loadTask().setArgs(fileList, QString(), false);
-    tasks()->doTask(&loadTask());
+    m_loading = tasks()->doTask(&loadTask());
     for (const QString& file : qAsConst(fileList))
         emit fileLoaded(file);
     return true;
@@ -226,3 +229,30 @@ void LoadDlgMgr::onModelLoaded(graph::ModelPtrs idList)
 }
 
 void LoadDlgMgr::onSaveProjErrored() { saveSucceeded = false; }
+
+void LoadDlgMgr::onNoRoomOnPlatform(QStringList names)
+{
+    m_noRoom += names;
+    // The files of one load arrive one by one, all before its end: one box
+    // for all of them.
+    if (!m_loading)
+        tellNoRoom();
+}
+
+void LoadDlgMgr::onTaskStoped(TaskBase* task)
+{
+    if (task != &loadTask())
+        return;
+    m_loading = false;
+    tellNoRoom();
+}
+
+void LoadDlgMgr::tellNoRoom()
+{
+    if (m_noRoom.isEmpty())
+        return;
+    const QString names = m_noRoom.join(", ");
+    m_noRoom.clear();
+    const QString text = QCoreApplication::translate("def", "No room on the platform for %1.").arg(names);
+    MsgDlg::information(flows::mainWnd(), ts(17), text);
+}

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class QWidget;
+class TaskBase;
 class TaskLoadFile;
 class TaskSaveFile;
 
@@ -67,7 +68,17 @@ public slots:
     bool saveProj();
     void onModelLoaded(graph::ModelPtrs idList);
     void onSaveProjErrored();
+    // "No room on the platform for <names>.", once per load (when its task
+    // ends) or at once for any other new models.
+    void onNoRoomOnPlatform(QStringList names);
 
 private:
+    void onTaskStoped(TaskBase* task);
+    void tellNoRoom();
+
     bool saveSucceeded = false;
+    // A load handed to the task thread has not ended yet.
+    bool m_loading = false;
+    // The names of a load still running, told when it ends.
+    QStringList m_noRoom;
 };

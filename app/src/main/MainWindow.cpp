@@ -202,6 +202,7 @@ QAction* MainWindow::addAction(QMenu* menu, int text, const char* icon, int key,
         a->setIcon(QIcon(icon));
     if (key)
         a->setShortcut(QKeySequence(Qt::CTRL | key));
+    a->installEventFilter(this);
     menu->addAction(a);
     if (window)
         QWidget::addAction(a);
@@ -263,7 +264,10 @@ void MainWindow::setupEditMenu()
     m->addSeparator();
     connect(addAction(m, 45, nullptr, Qt::Key_A, true), &QAction::triggered, g, [g] { g->pickAll(); });
     connect(addAction(m, 46, nullptr, Qt::Key_V, true), &QAction::triggered, g, [g] { g->duplicatePickedModel(); });
-    connect(addAction(m, 47, nullptr, Qt::Key_Backspace, true), &QAction::triggered, this, [this] { onDelete(); });
+    QAction* del = addAction(m, 47, nullptr, Qt::Key_Backspace, true);
+    // The menu shows the first.
+    del->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::CTRL | Qt::Key_Backspace)});
+    connect(del, &QAction::triggered, this, [this] { onDelete(); });
     m->addSeparator();
     connect(addAction(m, 52), &QAction::triggered, this, [this] { onRepairModels(); });
     connect(addAction(m, 66), &QAction::triggered, this, [] { Singleton<DentalBaseDlgMgr>::instance()->exec(); });
@@ -326,6 +330,20 @@ void MainWindow::setupLayout()
     setWindowIcon(QIcon(":/logo"));
     setCentralWidget(m_view);
     m_view->graphicsScene()->addWidget(m_overlay);
+    // The overlay's keys work wherever the window's focus is.
+    for (QAction* a : m_overlay->keyActions()) {
+        a->installEventFilter(this);
+        QWidget::addAction(a);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    // With a modal dialog open the window takes no key: without a window
+    // manager to activate the dialog, its shortcuts would still match.
+    if (e->type() == QEvent::Shortcut && QApplication::activeModalWidget())
+        return true;
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void MainWindow::connectEvent()

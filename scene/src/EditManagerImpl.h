@@ -164,6 +164,8 @@ public:
     // Labels (EditManagerFont.cpp).
     int addFontModel(int x, int y, const FontModelParam& param, bool previewOnly) override;
     bool validFontModel() override;
+    FontModelPtr pickedFontModel() override;
+    int updatePickedFontModel(const FontModelParam& param) override;
 
     // Eraser (EditManagerEraser.cpp).
     void beginDragEraser(int x, int y) override;
@@ -210,6 +212,12 @@ private:
     int m_dragStartX = 0;
     int m_dragStartY = 0;
     ModelManipulation m_modelManipulation{nullptr};
+
+    // Labels: the picked one (its picked status set) and the hovered one.
+    void pickLabel(const FontModelPtr& label);
+    void hoverLabel(const FontModelPtr& label);
+    std::weak_ptr<FontModel> m_pickedLabel;
+    std::weak_ptr<FontModel> m_hoveredLabel;
 
     // Supports.
     bool supportPreviewEnabled = true;

@@ -146,6 +146,11 @@ public:
                         const SceneSnapshot& scene, graph::ProcessCB callback, void* user);
     int generateSupport(const graph::ModelPtrs& models, const graph::SupportParam& param, bool prepared,
                         graph::ProcessCB callback, void* user);
+    // At least 4 mm² of the model lie flat in its lowest plane, or it is
+    // made of contour layers: it needs no base (a closed model that only
+    // touches the platform at a point or a round cap does not stand on
+    // one).
+    bool standsOnFlatBase(const graph::ModelPtr& model);
     int generateBase(const graph::ModelPtrs& models, const graph::DentalBaseParam& param, graph::ProcessCB callback,
                      void* user);
     // With the snapshot's cut plane: the GUI thread may place another while
@@ -309,6 +314,9 @@ public:
 
     // Labels and eraser.
     int addFontModel(int x, int y, const graph::FontModelParam& param, bool preview);
+    // The picked label of the label mode takes the parameters (undoably);
+    // the edit manager's codes.
+    int updatePickedFontModel(const graph::FontModelParam& param);
     int validFontModel();
     void showEraser(const graph::EraserParam& param);
     void hideEraser();

@@ -9,9 +9,12 @@
 #include "back/UiStateMgr.h"
 #include "back/Utils.h"
 
+#include "graph/DentalMakeBase.h"
 #include "graph/EditManager.h"
+#include "graph/MeshModel.h"
 #include "graph/ModelManager.h"
 #include "graph/ProjectManager.h"
+#include "graph/PublicFunc.h"
 #include "graph/SceneManager.h"
 
 #include <QTextCodec>
@@ -504,6 +507,15 @@ void GraphMgr::undoAllCutCommand()
               &G::sceneUpdated, &G::projEdited, &G::screenPosChanged, &G::sceneModelChanged});
 }
 
+bool GraphMgr::standsOnFlatBase(const graph::ModelPtr& model)
+{
+    const graph::MeshModelPtr mesh = graph::PublicFunc::modelToMeshModel(model);
+    // Contour layers: the lowest is a flat slice.
+    if (!mesh)
+        return true;
+    return graph::DentalMakeBase::standsOnFlatBase({mesh->getModelMesh(), mesh->fullTransformedMatrix()});
+}
+
 // ---- labels and eraser ------------------------------------------------------
 
 int GraphMgr::addFontModel(int x, int y, const graph::FontModelParam& param, bool preview)
@@ -513,6 +525,14 @@ int GraphMgr::addFontModel(int x, int y, const graph::FontModelParam& param, boo
     if (!preview) {
         emitEach({&G::projStateUpdated, &G::projEdited});
     }
+    return result;
+}
+
+int GraphMgr::updatePickedFontModel(const graph::FontModelParam& param)
+{
+    const int result = m_editMgr->updatePickedFontModel(param);
+    if (result == 0)
+        emitEach({&G::projStateUpdated, &G::projEdited, &G::sceneUpdated});
     return result;
 }
 

@@ -193,9 +193,19 @@ public:
     virtual void resetPreviewHole() = 0;
     virtual int getPickedModelHoleCount() = 0;
 
-    // Labels.
+    // Labels. A press (not previewOnly) on a spot that already holds a
+    // label of the label mode's stay picks that label and returns 1; a
+    // label placed becomes the picked one; a press beside every model picks
+    // none. Hovering such a spot highlights its label and hides the preview.
     virtual int addFontModel(int x, int y, const FontModelParam& param, bool previewOnly) = 0;
     virtual bool validFontModel() = 0;
+    // The picked label of the label mode, or null.
+    virtual FontModelPtr pickedFontModel() = 0;
+    // The picked label takes the parameters as one undoable step (an
+    // engraved one is cut anew, and the labels cut after it on its model
+    // with it): 0 done, -1 no label picked or nothing to change, 3 a cut
+    // failed (nothing changes). The changed label stays picked.
+    virtual int updatePickedFontModel(const FontModelParam& param) = 0;
 
     // Eraser.
     virtual void beginDragEraser(int x, int y) = 0;

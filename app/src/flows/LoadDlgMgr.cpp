@@ -27,6 +27,14 @@ ConfigMgr* config() { return Singleton<ConfigMgr>::instance(); }
 
 QString suffixOf(const QString& path) { return QFileInfo(path).suffix(); }
 
+// One spelling per file: through links and "..", where it exists.
+QString samePath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
 // The project's picture in its file.
 QImage projectThumb()
 {
@@ -129,6 +137,8 @@ bool LoadDlgMgr::loadFile(QStringList fileList)
     loadTask().setArgs(fileList, QString(), false);
     m_loading = tasks()->doTask(&loadTask());
     for (const QString& file : qAsConst(fileList))
+        m_sourceFiles.insert(samePath(file));
+    for (const QString& file : qAsConst(fileList))
         emit fileLoaded(file);
     return true;
 }
@@ -194,7 +204,9 @@ void LoadDlgMgr::saveFileAs()
     if (!project) {
         if (gm()->getHoleCnt() != 0 && MsgDlg::question(flows::mainWnd(), ts(17), ts(310).arg(suffix)) != 0)
             return;
-        if (gm()->getModelSupportCnt() != 0 && MsgDlg::question(flows::mainWnd(), ts(17), ts(311)) != 0)
+        // Only writing over the scan a model came from loses anything.
+        if (gm()->getModelSupportCnt() != 0 && m_sourceFiles.contains(samePath(name)) &&
+            MsgDlg::question(flows::mainWnd(), ts(17), ts(311)) != 0)
             return;
     }
     QImage image = project ? projectThumb() : QImage();
@@ -202,9 +214,27 @@ void LoadDlgMgr::saveFileAs()
     tasks()->doTask(&saveTask());
 }
 
+QString LoadDlgMgr::proposedName()
+{
+    // The project's own name once it has one; for models alone the first
+    // one's, whichever file came last.
+    const QString scene = gm()->getSceneName();
+    if (gm()->getProjExtListR().contains(suffixOf(scene), Qt::CaseInsensitive))
+        return QFileInfo(scene).completeBaseName();
+    graph::ModelPtrs models;
+    gm()->getModelList(models);
+    if (!models.empty()) {
+        const QString first = QFileInfo(QString::fromStdString(models.front()->pureName())).completeBaseName();
+        if (!first.isEmpty())
+            return first;
+    }
+    const QString last = QFileInfo(scene).completeBaseName();
+    return last.isEmpty() ? ts(5) : last;
+}
+
 QString LoadDlgMgr::getSaveFileName(const QString& filter, QWidget* parent, const QString& name)
 {
-    const QString proposed = name.isEmpty() ? QFileInfo(gm()->getSceneName()).completeBaseName() : name;
+    const QString proposed = name.isEmpty() ? proposedName() : name;
     FileSaveDlg dlg(parent, ts(22), Utils::joinPath(config()->loadFileDir, proposed), filter);
     if (dlg.exec() != QDialog::Accepted)
         return QString();

@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -501,4 +502,69 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkBase)
 TEST(EditWalk, BaseOnlyForAFlatBottom)
 {
     EXPECT_TRUE(walk("EditWalkBase"));
+}
+
+// Save As proposes the first model's name, in a folder that exists. Saving
+// the models with their supports as a new .stl asks nothing; over the file
+// a model was loaded from it asks first, and No leaves that file as it was.
+PROGRAM_CHILD_TEST(ProgramChild, EditWalkSaveAs)
+{
+    const QString dir = QDir::tempPath();
+    const QString scan = dir + "/arch.stl";
+    QFile::remove(scan);
+    ASSERT_TRUE(QFile::copy(archPath(), scan));
+    ProgramRun run;
+    run.args = QStringList{scan};
+    run.answer = [](MsgDlg&) { return 1; };
+    QStringList proposed;
+    QString answer;
+    run.hooks.save = [&](const FileDlg::Request& r) {
+        proposed << r.directory;
+        return FileDlg::SaveAnswer{answer, QString()};
+    };
+    run.hooks.driver = [&](MainWindow& w) {
+        ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
+        Singleton<LoadDlgMgr>::instance()->loadFile(writeBox(dir + "/block.stl", 10, 10, 10));
+        ASSERT_TRUE(waitUntil([] { return modelCount() == 2 && idle(); }));
+        activate(w);
+        OverlayMenu& menu = *w.overlay();
+        gm().pickAll();
+        QTest::mouseClick(menu.supportBtn()->button(), Qt::LeftButton);
+        ASSERT_TRUE(menu.supportWgt()->isVisible());
+        QTest::mouseClick(menu.supportWgt()->generateBtn(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([] { return idle() && gm().getModelSupportCnt() > 0; }));
+        QCoreApplication::processEvents();
+
+        // A new name: saved at once, no question.
+        run.boxes.clear();
+        answer = dir + "/arch-supported.stl";
+        choose(w, w.fileMenu(), w.action(35));
+        ASSERT_TRUE(waitUntil([&] { return idle() && QFile::exists(answer); }));
+        ASSERT_EQ(proposed.size(), 1);
+        EXPECT_EQ(QFileInfo(proposed[0]).fileName(), "arch") << "the first model's name";
+        EXPECT_TRUE(QFileInfo(proposed[0]).dir().exists());
+        EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join("\n").toStdString();
+
+        // Over the scan it came from: asked, and No keeps the scan.
+        QFile original(archPath());
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        answer = scan;
+        choose(w, w.fileMenu(), w.action(35));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil(idle));
+        EXPECT_EQ(run.boxes, QStringList{"Information|In order to ensure a successful print, it's highly recommended "
+                                         "to alter the original file name prior to saving the supports. Continue "
+                                         "anyway? "});
+        QFile kept(scan);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll() == bytes);
+        EXPECT_TRUE(w.close());
+    };
+    EXPECT_EQ(run.exec(), 0);
+}
+
+TEST(EditWalk, SaveAsAsksOnlyOverTheLoadedFile)
+{
+    EXPECT_TRUE(walk("EditWalkSaveAs"));
 }

@@ -141,6 +141,11 @@ MainWindow::MainWindow()
     m_extractShellDlg = new ExtractShellDlg(this);
     m_dentalBaseDlg = new DentalBaseOptDlg(this);
     m_printingDlg = make<PrintingDlg>(PrintingDlgMaker, this);
+    // It steps aside during a slice or an upload and comes back by show(),
+    // outside its exec(): modal all the same, so that the window behind
+    // takes none of its keys meanwhile.
+    if (m_printingDlg)
+        m_printingDlg->setWindowModality(Qt::ApplicationModal);
     m_adDlg = new AdDlg(this);
     Singleton<RepairTipMgr>::instance();
     m_firstShow = true;

@@ -344,9 +344,10 @@ TEST(EditWalk, KeysOfTheWindow)
     EXPECT_TRUE(walk("EditWalkKeys"));
 }
 
-// With a modal dialog open (here the printing dialog's place, opened by
-// the print button) the window behind takes none of its keys: Ctrl+O, M,
-// Delete and Escape all do nothing there.
+// With the printing dialog open the window behind takes none of its keys:
+// Ctrl+O, M, Delete and Escape all do nothing there, also after the dialog
+// stepped aside for a slice and came back (its stand-in here hides and
+// shows itself as the printing dialog does around a slice).
 PROGRAM_CHILD_TEST(ProgramChild, EditWalkModal)
 {
     ProgramRun run;
@@ -363,30 +364,41 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkModal)
         ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
         activate(w);
         ASSERT_NE(printing, nullptr);
-        // Without a modal dialog the key opens the load dialog.
+        // Without a dialog the key opens the load dialog.
         press(w, Qt::Key_O, Qt::ControlModifier);
         ASSERT_EQ(opened, 1);
-        bool checked = false;
-        QTimer::singleShot(0, &w, [&] {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(printing));
-            // As on a display without a window manager: the window behind
-            // stays the active one.
-            QApplication::setActiveWindow(&w);
+        const auto keysDoNothing = [&](const char* when) {
+            SCOPED_TRACE(when);
             for (auto [key, modifiers] : {std::pair<int, Qt::KeyboardModifiers>{Qt::Key_O, Qt::ControlModifier},
                                           {Qt::Key_M, Qt::NoModifier},
                                           {Qt::Key_Delete, Qt::NoModifier},
-                                          {Qt::Key_Escape, Qt::NoModifier}})
+                                          {Qt::Key_Escape, Qt::NoModifier}}) {
+                // As on a display without a window manager: the window
+                // behind stays the active one.
+                QApplication::setActiveWindow(&w);
                 QTest::keyClick(&w, Qt::Key(key), modifiers);
+            }
             QCoreApplication::processEvents();
             EXPECT_EQ(opened, 1) << "Ctrl+O opened the load dialog";
             EXPECT_FALSE(w.overlay()->positionWgt()->isVisible());
             EXPECT_EQ(modelCount(), 1);
             EXPECT_TRUE(printing->isVisible());
+        };
+        bool checked = false;
+        QTimer::singleShot(0, &w, [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(printing));
+            keysDoNothing("open");
+            // Aside for a slice: hidden, which ends its run.
+            printing->hide();
             checked = true;
-            printing->reject();
         });
         QTest::mouseClick(w.overlay()->printBtn()->button(), Qt::LeftButton);
-        EXPECT_TRUE(checked);
+        ASSERT_TRUE(checked);
+        // Back when the slice is done.
+        printing->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(printing));
+        keysDoNothing("back after a slice");
+        printing->reject();
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);

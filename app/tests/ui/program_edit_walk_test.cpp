@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
@@ -199,6 +200,20 @@ void press(MainWindow& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModif
     QApplication::setActiveWindow(&w);
     QWidget* to = QApplication::focusWidget();
     QTest::keyClick(to ? to : &w, Qt::Key(key), modifiers);
+    QCoreApplication::processEvents();
+}
+
+// A drag on the view with the button held, as the mouse gives it.
+void drag(QWidget* view, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers)
+{
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, modifiers);
+        QApplication::sendEvent(view, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 4; ++i)
+        send(QEvent::MouseMove, from + (to - from) * i / 4, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     QCoreApplication::processEvents();
 }
 
@@ -579,4 +594,48 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkSaveAs)
 TEST(EditWalk, SaveAsAsksOnlyOverTheLoadedFile)
 {
     EXPECT_TRUE(walk("EditWalkSaveAs"));
+}
+
+// In support editing Delete removes the picked supports, undoably, and
+// Escape leaves support editing as its Back button does.
+PROGRAM_CHILD_TEST(ProgramChild, EditWalkSupports)
+{
+    ProgramRun run;
+    run.args = QStringList{archPath()};
+    run.answer = [](MsgDlg&) { return 1; };
+    run.hooks.driver = [&](MainWindow& w) {
+        ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
+        activate(w);
+        OverlayMenu& menu = *w.overlay();
+        QTest::mouseClick(menu.supportBtn()->button(), Qt::LeftButton);
+        QTest::mouseClick(menu.supportWgt()->generateBtn(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([] { return idle() && gm().getModelSupportCnt() > 0; }));
+        QCoreApplication::processEvents();
+        const int supports = gm().getModelSupportCnt();
+        QTest::mouseClick(menu.supportWgt()->editBtn(), Qt::LeftButton);
+        ASSERT_EQ(ui().uiMode(), UiModeSupports);
+
+        // Control and a drag over the whole view pick every support.
+        QWidget* view = w.view()->viewport();
+        drag(view, QPoint(5, 5), QPoint(view->width() - 5, view->height() - 5), Qt::ControlModifier);
+        ASSERT_GT(gm().getPickedSupportCnt(), 0);
+        EXPECT_TRUE(w.action(47)->isEnabled());
+        press(w, Qt::Key_Delete);
+        EXPECT_LT(gm().getModelSupportCnt(), supports);
+        EXPECT_EQ(gm().getPickedSupportCnt(), 0);
+        press(w, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(gm().getModelSupportCnt(), supports);
+
+        press(w, Qt::Key_Escape);
+        EXPECT_EQ(ui().uiMode(), UiModeModels) << "Escape leaves support editing";
+        EXPECT_FALSE(menu.supportWgt()->editBtn()->isChecked());
+        EXPECT_EQ(modelCount(), 1) << "Delete there took no model";
+        EXPECT_TRUE(w.close());
+    };
+    EXPECT_EQ(run.exec(), 0);
+}
+
+TEST(EditWalk, DeleteAndEscapeInSupportEditing)
+{
+    EXPECT_TRUE(walk("EditWalkSupports"));
 }

@@ -132,32 +132,35 @@ bool inStay(const FontModelPtr& label)
 
 } // namespace
 
-void EditManagerImpl::pickLabel(const FontModelPtr& label)
-{
-    if (const FontModelPtr previous = m_pickedLabel.lock()) {
-        previous->unsetStatus(RENDER_STATUS_PICKED);
-    }
-    m_pickedLabel = label;
-    if (label) {
-        label->setStatus(RENDER_STATUS_PICKED);
-    }
-    labelScene()->needRerender(UPDATE_ERASER);
-}
+namespace {
 
-void EditManagerImpl::hoverLabel(const FontModelPtr& label)
+// The status goes from the label held to the new one.
+void moveStatus(std::weak_ptr<FontModel>& held, const FontModelPtr& label, RenderStatus status)
 {
-    const FontModelPtr previous = m_hoveredLabel.lock();
+    const FontModelPtr previous = held.lock();
     if (previous == label) {
         return;
     }
     if (previous) {
-        previous->unsetStatus(RENDER_STATUS_HOVERED);
+        previous->unsetStatus(status);
     }
-    m_hoveredLabel = label;
+    held = label;
     if (label) {
-        label->setStatus(RENDER_STATUS_HOVERED);
+        label->setStatus(status);
     }
     labelScene()->needRerender(UPDATE_ERASER);
+}
+
+} // namespace
+
+void EditManagerImpl::pickLabel(const FontModelPtr& label)
+{
+    moveStatus(m_pickedLabel, label, RENDER_STATUS_PICKED);
+}
+
+void EditManagerImpl::hoverLabel(const FontModelPtr& label)
+{
+    moveStatus(m_hoveredLabel, label, RENDER_STATUS_HOVERED);
 }
 
 int EditManagerImpl::addFontModel(int x, int y, const FontModelParam& param, bool previewOnly)

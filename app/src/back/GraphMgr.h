@@ -408,9 +408,6 @@ signals:
     void dentalBaseGenerated(graph::ModelPtrs idList, std::vector<bool> smallHoleFlags);
     void gcodeLoaded();
     void modelLoaded(graph::ModelPtrs idList);
-    // New models (loaded or duplicated) that found no room on the platform
-    // and stand beside it, by their display names.
-    void noRoomOnPlatform(QStringList names);
     void modelRepaired();
     void modelExtractShelled();
     void modelCntChanged();
@@ -430,6 +427,9 @@ signals:
     void screenPosChanged();
     void sceneModelChanged();
     void sliceModelLoaded(graph::SliceModelPtr model, QString fileName); // nothing emits it
+    // New models (loaded or duplicated) that found no room on the platform
+    // and stand beside it, by their display names.
+    void noRoomOnPlatform(QStringList names);
 
     // Worker-side signals: emitted on the task thread, handled only by the
     // private slots below (on the GUI thread, queued). By value: the queued

@@ -3,6 +3,7 @@
 // the keys of the window, labels, bases, the save question and the file
 // dialog's proposal.
 
+#include "ModalAnswer.h"
 #include "ProgramChild.h"
 #include "Shots.h"
 
@@ -33,7 +34,6 @@
 #include <QTimer>
 
 #include <array>
-#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -139,21 +139,6 @@ QString writeSphere(const QString& path, float radius, int slices, int stacks)
             faces.push_back({ring(s, k), ring(s + 1, k + 1), ring(s + 1, k)});
         }
     return writeStl(path, v, faces);
-}
-
-// Runs the step on the modal dialog once one is open, from its own loop.
-void onModal(QObject* context, std::function<void(QWidget*)> step)
-{
-    auto* timer = new QTimer(context);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, step] {
-        if (QWidget* dlg = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            step(dlg);
-        }
-    });
-    timer->start();
 }
 
 // Chooses the menu's action as a person does: a click on the menu's title
@@ -307,6 +292,7 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkKeys)
         // The focus on the menu bar, away from the view.
         w.menuBar()->setFocus();
         OverlayMenu& menu = *w.overlay();
+        press(w, Qt::Key_A, Qt::ControlModifier);
         ASSERT_EQ(picked().size(), 1u);
 
         press(w, Qt::Key_M);
@@ -500,15 +486,17 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkBase)
         activate(w);
         const auto generate = [&] {
             run.boxes.clear();
-            // OK in the options dialog as soon as it is up.
-            onModal(&w, [](QWidget* dlg) {
+            // OK in the options dialog once it is up.
+            ModalAnswer ok([](QWidget* dlg) {
                 for (QPushButton* b : dlg->findChildren<QPushButton*>())
                     if (b->text() == "OK")
                         QTest::mouseClick(b, Qt::LeftButton);
             });
             choose(w, w.editMenu(), w.action(66));
+            EXPECT_EQ(ok.count(), 1);
             ASSERT_TRUE(waitUntil([&] { return idle() && !run.boxes.isEmpty(); }));
         };
+        press(w, Qt::Key_A, Qt::ControlModifier);
         ASSERT_EQ(picked().size(), 1u);
         generate();
         EXPECT_EQ(run.boxes, QStringList{"Information|No base generated for ball.stl: the model is closed, with no "
@@ -517,7 +505,11 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkBase)
 
         Singleton<LoadDlgMgr>::instance()->loadFile(writeBox(QDir::tempPath() + "/block.stl", 30, 20, 12));
         ASSERT_TRUE(waitUntil([] { return modelCount() == 2 && idle(); }));
-        ASSERT_EQ(picked().size(), 1u);
+        // The block alone, by a click on it.
+        const graph::ModelPtr block = models().back();
+        QWidget* view = w.view()->viewport();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, onView(block));
+        ASSERT_EQ(picked(), graph::ModelPtrs{block});
         generate();
         EXPECT_EQ(run.boxes, QStringList{"Information|Flat base detected. Selected model(s) do not need bases to be "
                                          "generated. "});

@@ -30,6 +30,9 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QGLWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
 
@@ -72,6 +75,26 @@ bool onPlatform(const zrmesh::AABB& b)
 }
 
 QString name(const graph::ModelPtr& m) { return QString::fromStdString(m->name()); }
+
+// The window as drawn, for the pictures: its widgets, and the view's
+// OpenGL frame (which holds the overlay) in its place. Grabbing the screen
+// would catch other windows of a shared display.
+void saveWindowShot(MainWindow& w, const QString& name)
+{
+    if (shotDir().isEmpty())
+        return;
+    QPixmap picture = w.grab();
+    QGLWidget* gl = w.view()->glWidget();
+    gl->repaint();
+    gl->makeCurrent();
+    const QImage frame = gl->grabFrameBuffer();
+    {
+        QPainter paint(&picture);
+        paint.drawImage(gl->mapTo(&w, QPoint(0, 0)), frame);
+    }
+    QDir().mkpath(shotDir());
+    picture.save(QDir(shotDir()).filePath(name + ".png"), "PNG");
+}
 
 // A click on a panel's widget as the mouse gives it: on the view, where
 // the overlay's proxy hands it on.
@@ -250,7 +273,7 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkTenArches)
             for (size_t j = 0; j + 1 < all.size(); ++j)
                 EXPECT_GT(gapBetween(box, all[j]->allAABB()), 2.9f) << name(all[j]).toStdString();
         }
-        saveShot(nullptr, "edit-ten-arches");
+        saveWindowShot(w, "edit-ten-arches");
         const graph::ModelPtrs ten = models();
         const int inside = int(std::count_if(ten.begin(), ten.end(),
                                               [](const graph::ModelPtr& m) { return onPlatform(m->allAABB()); }));
@@ -312,7 +335,7 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkKeys)
         EXPECT_EQ(content->text(), "Mr R");
         EXPECT_FALSE(menu.positionWgt()->isVisible());
         EXPECT_TRUE(menu.toolWgt()->isVisible());
-        saveShot(nullptr, "edit-label-panel");
+        saveWindowShot(w, "edit-label-panel");
         w.menuBar()->setFocus();
         press(w, Qt::Key_Escape);
         EXPECT_EQ(ui().uiMode(), UiModeModels) << "Escape leaves the label mode";
@@ -447,7 +470,7 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkLabels)
         // The same spot again: that label, not a second one.
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, spot);
         EXPECT_EQ(block->fontModels().size(), 1u);
-        saveShot(nullptr, "edit-label-applied");
+        saveWindowShot(w, "edit-label-applied");
 
         // Beside the model nothing is picked: Apply changes no label.
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(30, view->height() - 120));

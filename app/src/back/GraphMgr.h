@@ -146,6 +146,11 @@ public:
                         const SceneSnapshot& scene, graph::ProcessCB callback, void* user);
     int generateSupport(const graph::ModelPtrs& models, const graph::SupportParam& param, bool prepared,
                         graph::ProcessCB callback, void* user);
+    // At least 4 mm² of the model lie flat in its lowest plane, or it is
+    // made of contour layers: it needs no base (a closed model that only
+    // touches the platform at a point or a round cap does not stand on
+    // one).
+    bool standsOnFlatBase(const graph::ModelPtr& model);
     int generateBase(const graph::ModelPtrs& models, const graph::DentalBaseParam& param, graph::ProcessCB callback,
                      void* user);
     // With the snapshot's cut plane: the GUI thread may place another while
@@ -309,6 +314,9 @@ public:
 
     // Labels and eraser.
     int addFontModel(int x, int y, const graph::FontModelParam& param, bool preview);
+    // The picked label of the label mode takes the parameters (undoably);
+    // the edit manager's codes.
+    int updatePickedFontModel(const graph::FontModelParam& param);
     int validFontModel();
     void showEraser(const graph::EraserParam& param);
     void hideEraser();
@@ -419,6 +427,9 @@ signals:
     void screenPosChanged();
     void sceneModelChanged();
     void sliceModelLoaded(graph::SliceModelPtr model, QString fileName); // nothing emits it
+    // New models (loaded or duplicated) that found no room on the platform
+    // and stand beside it, by their display names.
+    void noRoomOnPlatform(QStringList names);
 
     // Worker-side signals: emitted on the task thread, handled only by the
     // private slots below (on the GUI thread, queued). By value: the queued
@@ -471,6 +482,8 @@ private:
     // The background re-check of the whole scene.
     void needCollisionCheck();
     void hideFacet();
+    // Tells of new models standing beside the platform, when there are any.
+    void reportNoRoom(const graph::ModelPtrs& models);
     void setView(graph::ViewMode mode);
     bool saveProjWritten(const QString& path, const QImage& image, const SceneSnapshot& scene,
                          graph::ProcessCB callback, void* user);

@@ -248,8 +248,10 @@ int GraphMgr::layoutModel(float space, graph::LayoutType type, float offset, gra
 
 void GraphMgr::onLoadModel(graph::ModelPtrs idList)
 {
-    m_editMgr->addModel(idList, graph::EXTRUDER_SECOND, false);
-    emitEach({&G::modelCntChanged, &G::projStateUpdated, &G::sceneUpdated});
+    // What was loaded last is what the next step works on.
+    m_sceneMgr->clearPickedModels();
+    m_editMgr->addModel(idList, graph::EXTRUDER_SECOND, true);
+    emitEach({&G::modelCntChanged, &G::pickedModelChanged, &G::projStateUpdated, &G::sceneUpdated});
     emit modelLoaded(idList);
     emitEach({&G::projEdited, &G::sceneModelChanged});
     collisionCheck();

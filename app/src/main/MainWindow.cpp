@@ -141,6 +141,11 @@ MainWindow::MainWindow()
     m_extractShellDlg = new ExtractShellDlg(this);
     m_dentalBaseDlg = new DentalBaseOptDlg(this);
     m_printingDlg = make<PrintingDlg>(PrintingDlgMaker, this);
+    // It steps aside during a slice or an upload and comes back by show(),
+    // outside its exec(): modal all the same, so that the window behind
+    // takes none of its keys meanwhile.
+    if (m_printingDlg)
+        m_printingDlg->setWindowModality(Qt::ApplicationModal);
     m_adDlg = new AdDlg(this);
     Singleton<RepairTipMgr>::instance();
     m_firstShow = true;
@@ -202,6 +207,7 @@ QAction* MainWindow::addAction(QMenu* menu, int text, const char* icon, int key,
         a->setIcon(QIcon(icon));
     if (key)
         a->setShortcut(QKeySequence(Qt::CTRL | key));
+    a->installEventFilter(this);
     menu->addAction(a);
     if (window)
         QWidget::addAction(a);
@@ -263,7 +269,10 @@ void MainWindow::setupEditMenu()
     m->addSeparator();
     connect(addAction(m, 45, nullptr, Qt::Key_A, true), &QAction::triggered, g, [g] { g->pickAll(); });
     connect(addAction(m, 46, nullptr, Qt::Key_V, true), &QAction::triggered, g, [g] { g->duplicatePickedModel(); });
-    connect(addAction(m, 47, nullptr, Qt::Key_Backspace, true), &QAction::triggered, this, [this] { onDelete(); });
+    QAction* del = addAction(m, 47, nullptr, Qt::Key_Backspace, true);
+    // The menu shows the first.
+    del->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::CTRL | Qt::Key_Backspace)});
+    connect(del, &QAction::triggered, this, [this] { onDelete(); });
     m->addSeparator();
     connect(addAction(m, 52), &QAction::triggered, this, [this] { onRepairModels(); });
     connect(addAction(m, 66), &QAction::triggered, this, [] { Singleton<DentalBaseDlgMgr>::instance()->exec(); });
@@ -326,6 +335,20 @@ void MainWindow::setupLayout()
     setWindowIcon(QIcon(":/logo"));
     setCentralWidget(m_view);
     m_view->graphicsScene()->addWidget(m_overlay);
+    // The overlay's keys work wherever the window's focus is.
+    for (QAction* a : m_overlay->keyActions()) {
+        a->installEventFilter(this);
+        QWidget::addAction(a);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    // With a modal dialog open the window takes no key: without a window
+    // manager to activate the dialog, its shortcuts would still match.
+    if (e->type() == QEvent::Shortcut && QApplication::activeModalWidget())
+        return true;
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void MainWindow::connectEvent()

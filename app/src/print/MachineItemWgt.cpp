@@ -38,6 +38,8 @@ MachineItemWgt::MachineItemWgt(int index, const MachineInfo& info, QWidget* pare
     initWidget();
     updateFontSize(Singleton<UiStateMgr>::instance()->fontSize());
     connect(&coms(), &MultiComMgr::datStatusUpdated, this, &MachineItemWgt::onDatTaskStatusChanged);
+    // A running print shows its progress, which comes with its own poll.
+    connect(&coms(), &MultiComMgr::datPrintInfoUpdated, this, &MachineItemWgt::onDatTaskStatusChanged);
     updateStyleSheet();
 }
 
@@ -124,7 +126,16 @@ void MachineItemWgt::updateStatus()
     else if (m_machineStatus == MachineOccupied)
         m_status.setText(ts(146));
     else
-        m_status.setText(printerStatusText(coms().dat(m_connectId).status.type, UnknownStatus::Idle));
+        m_status.setText(statusText(coms().dat(m_connectId)));
+}
+
+QString MachineItemWgt::statusText(const ComDat& dat)
+{
+    const int type = dat.status.type;
+    const QString text = printerStatusText(type, UnknownStatus::Idle);
+    if (type != StatusPrinting && type != StatusPaused)
+        return text;
+    return QStringLiteral("%1 %2%").arg(text).arg(dat.printInfo.percent);
 }
 
 void MachineItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

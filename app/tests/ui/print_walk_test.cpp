@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -257,6 +258,19 @@ PROGRAM_CHILD_TEST(ProgramChild, PrintWalk)
             EXPECT_EQ(road, (std::vector<std::string>{"~M28 " + std::to_string(job.size()) + " 0:/user/untitled.svgx",
                                                       "~M29", "~M23 0:/user/untitled.svgx"}));
             EXPECT_EQ(lab.sim.printing(), "untitled.svgx");
+
+            // Saved as well, and said so.
+            QTemporaryDir dir;
+            const QString saved = dir.filePath("crown.svgx");
+            {
+                FileAnswers files;
+                files.save(saved);
+                walk::click(d.saveBtn());
+                EXPECT_EQ(files.saveRequests().size(), 1);
+            }
+            EXPECT_EQ(d.noticeLabel()->text(), "Print task saved as " + QDir::toNativeSeparators(saved));
+            EXPECT_EQ(bytesOf(saved), job);
+            EXPECT_TRUE(d.isVisible());
 
             // Escape closes the dialog as its close button does.
             walk::key(&d, Qt::Key_Escape);

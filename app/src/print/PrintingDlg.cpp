@@ -820,6 +820,16 @@ void PrintingDlg::onConnect()
     updateWidgetStatus();
 }
 
+QString PrintingDlg::printerName(int id) const
+{
+    const QString name = coms().getConnectionName(id);
+    if (!name.isEmpty())
+        return name;
+    // A connection gone meanwhile: the name its row showed.
+    const auto row = m_machineRows.find(id);
+    return row != m_machineRows.end() ? row->second->machineName() : QString();
+}
+
 void PrintingDlg::warnConnectFailed(const QString& address)
 {
     QString text = ts(317).arg(address);
@@ -1145,7 +1155,7 @@ void PrintingDlg::onSendDone(const MultiCmdExecInfo& info)
     } else if (!info.failures.isEmpty()) {
         const int id = info.failures.firstKey();
         const ComRet& ret = info.failures.first();
-        const QString printer = coms().getConnectionName(id);
+        const QString printer = printerName(id);
         QString text;
         if (ret.code == com::COM_NO_SPACE)
             text = ts(357);
@@ -1157,7 +1167,7 @@ void PrintingDlg::onSendDone(const MultiCmdExecInfo& info)
     } else if (info.succeeded.isEmpty()) {
         MsgDlg::warning(MainWndPtr::s_ptr, ts(24), ts(350));
     } else {
-        const QString printer = coms().getConnectionName(*info.succeeded.begin());
+        const QString printer = printerName(*info.succeeded.begin());
         m_notice.setText(m_sentPrintNow ? printText(kPrinting).arg(printer, file)
                                         : printText(kSentTo).arg(file, printer));
     }

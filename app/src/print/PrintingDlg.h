@@ -124,6 +124,8 @@ private:
     void onConnectFinished(int id, bool ok, bool occupied, const QString& cause);
     // "Connect failed(<address>)!" with the attempt's cause.
     void warnConnectFailed(const QString& address);
+    // The printer's name, also for a connection gone meanwhile.
+    QString printerName(int id) const;
     // Makes the row of a connected printer the chosen one.
     void chooseRowOf(int id);
     // The printer list's height: less beside the address field.

@@ -213,7 +213,7 @@ PROGRAM_CHILD_TEST(ProgramChild, PrintWalk)
     const int stream = qEnvironmentVariableIntValue("SV_WALK_STREAM");
     ASSERT_TRUE(stream == 1 || stream == 2);
     const QString suffix = QString("-v%1").arg(stream);
-    EXPECT_EQ(walkProgram([&](MainWindow& w, ProgramRun& run) {
+    const int code = walkProgram([&](MainWindow& w, ProgramRun& run) {
         Printer lab("Lab 1", stream == 2 ? "Control Success V2.0" : "Control Success V1.5");
         ASSERT_NE(lab.port, 0);
         ASSERT_NO_FATAL_FAILURE(loadSample(w));
@@ -235,6 +235,11 @@ PROGRAM_CHILD_TEST(ProgramChild, PrintWalk)
                 << row->statusLabel()->text().toStdString();
             EXPECT_EQ(d.noticeLabel()->text(), "Lab 1 is printing untitled.svgx");
             EXPECT_TRUE(run.boxes.contains(kConfirm));
+            // The devices tab says the same.
+            ASSERT_EQ(d.deviceRows().size(), 1u);
+            DeviceItemWgt* device = d.deviceRows().begin()->second;
+            EXPECT_EQ(device->statusLabel()->text(), "Printing...");
+            EXPECT_EQ(device->percentLabel()->text(), "37%");
             saveShot(&d, "print-walk-sent" + suffix);
 
             const QByteArray job = bytesOf(Singleton<SliceDlgAid>::instance()->tmpSliceFile());
@@ -287,7 +292,8 @@ PROGRAM_CHILD_TEST(ProgramChild, PrintWalk)
             [] { return Singleton<UiStateMgr>::instance()->uiMode() == UiModeSlicePreview && idle(); }));
         EXPECT_EQ(w.windowTitle(), "Sorrelvaunt - untitled.svgx");
         EXPECT_EQ(lab.count("~M28"), 1) << "nothing was sent again";
-    }), 0);
+    });
+    EXPECT_EQ(code, 0);
 }
 
 // Each failure of the road says its cause and leaves the dialog as it was,
@@ -297,7 +303,7 @@ PROGRAM_CHILD_TEST(ProgramChild, PrintWalk)
 // takes the whole file but does not start it.
 PROGRAM_CHILD_TEST(ProgramChild, PrintWalkFailures)
 {
-    EXPECT_EQ(walkProgram([&](MainWindow& w, ProgramRun& run) {
+    const int code = walkProgram([&](MainWindow& w, ProgramRun& run) {
         Printer silent("Silent"), held("Held"), noPosition("No position"), noStart("Lab 5");
         Printer stranger("Stranger", "Control Success V2.0", "Quillmarsh Q9");
         sim::Faults f;
@@ -362,7 +368,8 @@ PROGRAM_CHILD_TEST(ProgramChild, PrintWalkFailures)
             EXPECT_EQ(d.machineRow(0)->statusLabel()->text(), "Idle");
             walk::key(&d, Qt::Key_Escape);
         });
-    }), 0);
+    });
+    EXPECT_EQ(code, 0);
 }
 
 // Send, and Cancel from the status bar while the printer holds the
@@ -370,7 +377,7 @@ PROGRAM_CHILD_TEST(ProgramChild, PrintWalkFailures)
 // left incomplete, nothing more goes out, and the program says so.
 PROGRAM_CHILD_TEST(ProgramChild, PrintWalkCancel)
 {
-    EXPECT_EQ(walkProgram([&](MainWindow& w, ProgramRun& run) {
+    const int code = walkProgram([&](MainWindow& w, ProgramRun& run) {
         Printer lab("Lab 1");
         sim::Faults hold;
         hold.hold_at_data = 4096;
@@ -408,7 +415,8 @@ PROGRAM_CHILD_TEST(ProgramChild, PrintWalkCancel)
             EXPECT_TRUE(d.noticeLabel()->text().isEmpty());
             walk::key(&d, Qt::Key_Escape);
         });
-    }), 0);
+    });
+    EXPECT_EQ(code, 0);
 }
 
 namespace {

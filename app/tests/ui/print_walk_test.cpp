@@ -95,8 +95,12 @@ int deadPort()
 // opening is over (their waits must not sit inside the scan's own).
 class DialogSteps {
 public:
-    explicit DialogSteps(std::function<void(PrintingDlg&)> steps) : m_steps(std::move(steps))
+    DialogSteps(MainWindow& w, std::function<void(PrintingDlg&)> steps) : m_steps(std::move(steps))
     {
+        // Counted from before the opening: the scan may be over before the
+        // first look.
+        if (auto* d = w.findChild<PrintingDlg*>())
+            QObject::connect(d->scanThread(), &QThread::finished, &m_timer, [this] { ++m_scans; });
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start();
@@ -110,10 +114,6 @@ private:
         auto* d = qobject_cast<PrintingDlg*>(QApplication::activeModalWidget());
         if (m_ran || !d || !d->isVisible())
             return;
-        if (!m_watching) {
-            m_watching = true;
-            QObject::connect(d->scanThread(), &QThread::finished, d, [this] { ++m_scans; });
-        }
         const bool scanning = d->connectTypeBox()->currentIndex() == 0;
         if (scanning && (m_scans == 0 || d->scanThread()->isRunning() || !d->scanBtn()->isEnabled()))
             return;
@@ -125,7 +125,6 @@ private:
 
     std::function<void(PrintingDlg&)> m_steps;
     QTimer m_timer;
-    bool m_watching = false;
     bool m_ran = false;
     bool m_done = false;
     int m_scans = 0;
@@ -148,7 +147,7 @@ void loadSample(MainWindow& w)
 // returns once they are done and the dialog's modal loop is over.
 void openPrinting(MainWindow& w, const std::function<void(PrintingDlg&)>& steps)
 {
-    DialogSteps inside(steps);
+    DialogSteps inside(w, steps);
     walk::click(w.overlay()->printBtn()->button());
     ASSERT_TRUE(waitUntil([&] { return inside.done() && !QApplication::activeModalWidget(); }))
         << "the printing dialog did not open on the first click";

@@ -28,9 +28,18 @@ int Com::read_reply(char* line, int ms, int size)
     int len = 0;
     line[0] = '\0';
     const int r = com_readline(line, size, len, ms);
+    // A line beyond what any reply needs, or one holding a NUL byte (whose
+    // text would end early and read as something it is not), breaks the
+    // protocol like a wrong reply: what follows it is cleared away too.
+    if (r == COM_OVERFLOW) {
+        note_failure(r);
+        return mismatch();
+    }
     if (r != COM_OK)
         return note_failure(r);
-    last_line.assign(line, std::min(std::strlen(line), failure_info::reply_shown));
+    last_line.assign(line, std::min(static_cast<size_t>(len), failure_info::reply_shown));
+    if (len > 0 && std::memchr(line, '\0', static_cast<size_t>(len)))
+        return mismatch();
     return COM_OK;
 }
 

@@ -107,6 +107,16 @@ TEST_F(PrinterTest, CommandFailuresNameTheCommandAndTheLine)
     EXPECT_EQ(com->get_current_position(x, y, z, a, b, 1000), 13);
     EXPECT_EQ(com->last_failure().reply, long_line.substr(0, com::failure_info::reply_shown));
 
+    // A line beyond the limit is named as such; a NUL byte shows in the
+    // line as it came.
+    printer.set_reply("M114", "CMD M114 Received.\r\n" + std::string(5000, 'X') + "\r\nok\r\n");
+    EXPECT_EQ(com->get_current_position(x, y, z, a, b, 1000), 13);
+    expect_failure(com->last_failure(), {13, 12, "M114", false, ""});
+    printer.set_reply("M114", std::string("CMD M114 Received.\r\nX:1\0Y:2\r\nok\r\n", 33));
+    EXPECT_EQ(com->get_current_position(x, y, z, a, b, 1000), 13);
+    EXPECT_EQ(com->last_failure().reply, std::string("X:1\0Y:2", 7));
+    EXPECT_TRUE(com->last_failure().unexpected);
+
     // A status line that breaks the pattern leaves its "ok" unread.
     int xs, ys, zs, s, l, j, f;
     std::string status, move, file;

@@ -52,6 +52,8 @@ void MachineItemWgt::initWidget()
     m_name.setText(m_nameText);
     m_name.setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_address.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Against the row's right edge, whatever width a longer state gave it.
+    m_status.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (!m_ip.isEmpty() || !m_port.isEmpty())
         m_address.setText(QString("%1:%2").arg(m_ip, m_port));
     m_address.setVisible(!m_ip.isEmpty() || !m_port.isEmpty());

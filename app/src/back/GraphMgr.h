@@ -333,6 +333,9 @@ public:
     int getGcodeLayerCnt();
     float getGcodeLayerHeight();
     QString getGcodeFileName();
+    // The name the shown preview goes by: the name it was loaded under (the
+    // print task's for a slice just made), else its file's name.
+    QString getGcodeName();
     QString getGcodeMaterialName();
     // Seconds to whole minutes, a started minute counting whole.
     static int wholeMinutes(float seconds);
@@ -496,6 +499,7 @@ private:
     graph::EditManager* m_editMgr = nullptr;
     // The frame as last set, for the layout's snapshot.
     zrmesh::Vector3 m_buildSize;
+    QString m_gcodeName; // the shown preview's name as loaded; GUI thread
     // Counts projEdited; GUI thread.
     quint64 m_editStamp = 0;
 };

@@ -17,6 +17,7 @@
 #include "graph/PublicFunc.h"
 #include "graph/SceneManager.h"
 
+#include <QFileInfo>
 #include <QTextCodec>
 
 #include <climits>
@@ -596,6 +597,14 @@ bool GraphMgr::isGcodeInFrame()
 int GraphMgr::getGcodeLayerCnt() { return m_modelMgr->getGcodeLayerCount(); }
 float GraphMgr::getGcodeLayerHeight() { return m_modelMgr->getGcodeLayerHeight(); }
 QString GraphMgr::getGcodeFileName() { return m_modelMgr->getGcodeFilePath(); }
+
+QString GraphMgr::getGcodeName()
+{
+    const QString path = getGcodeFileName();
+    if (path.isEmpty())
+        return QString();
+    return m_gcodeName.isEmpty() ? QFileInfo(path).fileName() : m_gcodeName;
+}
 
 QString GraphMgr::getGcodeMaterialName() { return textFromBytes(m_modelMgr->getGcodeMaterialName()); }
 

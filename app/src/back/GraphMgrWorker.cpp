@@ -7,6 +7,7 @@
 #include "graph/ProjectManager.h"
 #include "graph/PublicFunc.h"
 #include "graph/SceneManager.h"
+#include "graph/SvgModel.h"
 
 namespace {
 
@@ -271,6 +272,8 @@ void GraphMgr::onLoadProject(graph::ProjectPtr ptr, QString path)
 
 void GraphMgr::onLoadGcode(graph::GcodeId id)
 {
+    m_gcodeName = id.type == 1 && id.model ? QString::fromStdString(static_cast<graph::SvgModel*>(id.model)->getName())
+                                           : QString();
     m_sceneMgr->clearGcodeModel();
     m_sceneMgr->addGcodeModel(id);
     emitEach({&G::projStateUpdated, &G::sceneUpdated, &G::gcodeLoaded});

@@ -356,10 +356,17 @@ void MainWindow::connectEvent()
     GraphMgr* g = scene();
     UiStateMgr* ui = Singleton<UiStateMgr>::instance();
     TaskMgr* tasks = Singleton<TaskMgr>::instance();
-    connect(m_overlay, &OverlayMenu::printClicked, this, [this] {
-        if (m_printingDlg)
-            m_printingDlg->exec();
-    });
+    // Opened once the click that asks for it has been delivered: a modal
+    // loop inside the button's release would keep the overlay's mouse grab
+    // on that button, so that no other overlay button (the status bar's
+    // Cancel of an upload) could be clicked while the dialog is away.
+    connect(
+        m_overlay, &OverlayMenu::printClicked, this,
+        [this] {
+            if (m_printingDlg && !m_printingDlg->isVisible())
+                m_printingDlg->exec();
+        },
+        Qt::QueuedConnection);
     connect(g, &GraphMgr::pickedModelChanged, this, [this] { onPickedModelChanged(); });
     connect(g, &GraphMgr::pickedSupportChanged, this, [this] { onPickedSupportChanged(); });
     connect(g, &GraphMgr::projStateUpdated, this, [this] { onProjStateUpdated(); });
@@ -459,7 +466,10 @@ void MainWindow::loadConfig()
 void MainWindow::updateTitle()
 {
     GraphMgr* g = scene();
-    setWindowTitle(QString("%1 - %2%3").arg(ts(7), g->getProjectName(), g->isDirty() ? "*" : ""));
+    // A preview goes by its job's name, not by the temporary file it is in.
+    const bool preview = Singleton<UiStateMgr>::instance()->uiMode() == UiModeSlicePreview;
+    const QString shown = preview && !g->getGcodeFileName().isEmpty() ? g->getGcodeName() : g->getProjectName();
+    setWindowTitle(QString("%1 - %2%3").arg(ts(7), shown, g->isDirty() ? "*" : ""));
 }
 
 void MainWindow::showEvent(QShowEvent* e)

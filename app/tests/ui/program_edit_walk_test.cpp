@@ -38,6 +38,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace programtest;
@@ -409,15 +410,22 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkModal)
             EXPECT_TRUE(printing->isVisible());
         };
         bool checked = false;
-        QTimer::singleShot(0, &w, [&] {
+        // The dialog opens once the click has been handled, and its modal
+        // run holds the event loop: look again until it is up.
+        std::function<void()> whileOpen = [&] {
+            if (!printing->isVisible()) {
+                QTimer::singleShot(10, &w, whileOpen);
+                return;
+            }
             ASSERT_TRUE(QTest::qWaitForWindowExposed(printing));
             keysDoNothing("open");
             // Aside for a slice: hidden, which ends its run.
             printing->hide();
             checked = true;
-        });
+        };
+        QTimer::singleShot(0, &w, whileOpen);
         QTest::mouseClick(w.overlay()->printBtn()->button(), Qt::LeftButton);
-        ASSERT_TRUE(checked);
+        ASSERT_TRUE(waitUntil([&] { return checked; }));
         // Back when the slice is done.
         printing->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(printing));

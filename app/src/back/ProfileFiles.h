@@ -34,6 +34,12 @@ QString freePath(const QString& rulePath, const QString& ext, const std::functio
 // as it was and no copy is left.
 bool writeSettings(const QString& path, const std::function<void(QSettings&)>& fill);
 
+// Removes what writeSettings left in the folder when its process was killed:
+// the copies (with their settings' temporaries and locks) whose process no
+// longer runs, and ownerless copies of an earlier release over an hour old.
+// Returns how many files went.
+int removeStaleCopies(const QString& dir);
+
 // Deletes the file; true when nothing is left at path.
 bool removeFile(const QString& path);
 

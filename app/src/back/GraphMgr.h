@@ -220,6 +220,9 @@ public:
     void getModelList(graph::ModelPtrs& models);
     void getErrorModelList(graph::ModelPtrs& models, bool unused);
     bool isModelError(const graph::ModelPtr& model);
+    // The models of the repair that modelRepaired announces, while its
+    // listeners run (each mesh model carries what its repair did); GUI thread.
+    const graph::ModelPtrs& lastRepairedModels() const { return m_lastRepaired; }
     // The display name; returns whether the model is picked.
     bool getModelInfo(graph::ModelPtr model, QString& name, bool& picked);
     int getPickedModelCnt();
@@ -485,4 +488,5 @@ private:
     zrmesh::Vector3 m_buildSize;
     // Counts projEdited; GUI thread.
     quint64 m_editStamp = 0;
+    graph::ModelPtrs m_lastRepaired;
 };

@@ -115,23 +115,38 @@ MeshFaults RepairBridge::edgeFaults(const zrmesh::HalfEdgeMesh& halfEdges)
 {
     MeshFaults faults;
     const std::vector<zrmesh::HalfEdgeMesh::HalfEdge>& edges = halfEdges.halfEdges();
-    for (const zrmesh::HalfEdgeMesh::HalfEdge& he : edges) {
-        if (he.vertex != zrmesh::HalfEdgeMesh::none && he.pair == zrmesh::HalfEdgeMesh::none) {
-            ++faults.openEdges;
+    auto runs = [&](uint32_t from, uint32_t to) {
+        int n = 0;
+        for (uint32_t h : halfEdges.outgoing(from)) {
+            n += edges[h].vertex == to;
         }
-    }
-    // An edge run twice the same way: a neighbour facing the other way, or a
-    // third face on the edge.
+        return n;
+    };
     const size_t vertices = halfEdges.vertices().size();
     for (size_t v = 0; v < vertices; ++v) {
-        const std::vector<uint32_t>& out = halfEdges.outgoing(static_cast<uint32_t>(v));
+        const uint32_t from = static_cast<uint32_t>(v);
+        const std::vector<uint32_t>& out = halfEdges.outgoing(from);
         for (size_t i = 0; i < out.size(); ++i) {
-            const uint32_t to = edges[out[i]].vertex;
-            for (size_t j = i + 1; j < out.size(); ++j) {
-                if (edges[out[j]].vertex == to) {
-                    ++faults.wrongEdges;
-                    break;
+            const zrmesh::HalfEdgeMesh::HalfEdge& he = edges[out[i]];
+            if (he.vertex == zrmesh::HalfEdgeMesh::none) {
+                continue;
+            }
+            // An edge run twice the same way: a neighbour facing the other
+            // way, or a third face on the edge; counted at its first run.
+            bool first = true;
+            int same = 0;
+            for (size_t j = 0; j < out.size(); ++j) {
+                if (edges[out[j]].vertex == he.vertex) {
+                    ++same;
+                    first = first && j >= i;
                 }
+            }
+            if (first && same > 1) {
+                ++faults.wrongEdges;
+            }
+            // Only an edge with no other face on it borders a hole.
+            if (he.pair == zrmesh::HalfEdgeMesh::none && same == 1 && runs(he.vertex, from) == 0) {
+                ++faults.openEdges;
             }
         }
     }

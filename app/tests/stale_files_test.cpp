@@ -5,6 +5,8 @@
 #include "back/ProfileFiles.h"
 #include "back/StaleFiles.h"
 
+#include "EndedProcess.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -23,16 +24,6 @@ bool put(const QString& path, const QByteArray& bytes = "left behind")
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-long endedPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
 }
 
 QStringList hidden(const QString& dir)

@@ -7,10 +7,13 @@
 #include "ProgramChild.h"
 #include "Shots.h"
 
+#include "back/PathMgr.h"
 #include "kit/MsgDlg.h"
 #include "main/MainWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,7 +23,10 @@
 
 namespace walk {
 
-using programtest::waitUntil;
+// Pumps events until the condition holds. Well below the limit a child
+// case has to finish in, so that a step that never comes is told as a
+// failure with the program's log, not as a child that was stopped.
+inline bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
 
 // Runs the walk's child on an X server of its own: its pictures are read
 // from the screen, where the windows of tests running beside it must not be.
@@ -31,40 +37,113 @@ inline ::testing::AssertionResult run(StartupChild& child, const QString& childC
     return child.run(childCase);
 }
 
-// Opens the menu bar's menu by a click on its title.
+// The run's failures were written to the program's log (its standard
+// output): shown on the case's own after a failed run.
+inline void showLogOnFailure()
+{
+    if (!::testing::Test::HasFailure())
+        return;
+    QFile log(Singleton<PathMgr>::instance()->tempDir() + "/ui.log");
+    if (log.open(QIODevice::ReadOnly))
+        std::printf("---- the program's log ----\n%s\n---- end of the log ----\n", log.readAll().constData());
+}
+
+// Opens the menu bar's menu by a click on its title, and waits until it is
+// drawn.
 inline ::testing::AssertionResult openMenu(MainWindow& w, QMenu* menu)
 {
     QMenuBar* bar = w.menuBar();
     const QRect title = bar->actionGeometry(menu->menuAction());
     if (!title.isValid())
         return ::testing::AssertionFailure() << "the menu has no title in the menu bar";
-    QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
-    if (!waitUntil([&] { return menu->isVisible(); }))
+    if (!menu->isVisible())
+        QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
+    if (!waitFor([&] { return menu->isVisible(); }) || !QTest::qWaitForWindowExposed(menu))
         return ::testing::AssertionFailure() << "the menu did not open";
     return ::testing::AssertionSuccess();
 }
 
-// Clicks the entry of an open menu; an entry with a submenu opens it.
+// Clicks the entry of an open menu, once the window has turned it on (it
+// follows the task thread's reports); an entry with a submenu is opened by
+// resting the mouse on it, as a person does. Succeeds when the entry was
+// chosen (or its submenu is open).
 inline ::testing::AssertionResult clickEntry(QMenu* menu, QAction* entry)
 {
     const QRect place = menu->actionGeometry(entry);
     if (!place.isValid() || !entry->isVisible())
         return ::testing::AssertionFailure() << "no entry " << entry->text().toStdString();
-    if (!entry->isEnabled())
+    if (!waitFor([&] { return entry->isEnabled(); }))
         return ::testing::AssertionFailure() << "the entry " << entry->text().toStdString() << " is off";
     QTest::mouseMove(menu, place.center());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());
-    if (entry->menu() && !waitUntil([&] { return entry->menu()->isVisible(); }))
-        return ::testing::AssertionFailure() << "the submenu did not open";
+    if (entry->menu()) {
+        if (!QTest::qWaitFor([&] { return entry->menu()->isVisible() || !menu->isVisible(); }, 3000))
+            QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());
+        if (!waitFor([&] { return entry->menu()->isVisible() || !menu->isVisible(); }) ||
+            !entry->menu()->isVisible())
+            return ::testing::AssertionFailure() << "the submenu of " << entry->text().toStdString()
+                                                 << " did not open";
+        return ::testing::AssertionSuccess();
+    }
+    bool chosen = false;
+    const QMetaObject::Connection c = QObject::connect(entry, &QAction::triggered, [&] { chosen = true; });
+    // A menu under load may let the first click pass while it settles: a
+    // person clicks again.
+    for (int click = 0; click < 3 && !chosen && menu->isVisible(); ++click) {
+        if (click > 0)
+            QTest::qWait(200);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());
+    }
+    QObject::disconnect(c);
+    if (!chosen) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QWidget* grabber = QWidget::mouseGrabber();
+        return ::testing::AssertionFailure()
+               << "the click did not choose " << entry->text().toStdString() << " (menu shown " << menu->isVisible()
+               << ", active entry " << (menu->activeAction() ? menu->activeAction()->text().toStdString() : "none")
+               << ", active popup " << (popup ? popup->metaObject()->className() : "none") << ", grabber "
+               << (grabber ? grabber->metaObject()->className() : "none") << ", modal "
+               << (QApplication::activeModalWidget() ? "yes" : "no") << ")";
+    }
     return ::testing::AssertionSuccess();
 }
 
-// The menu bar's menu, then its entry: File > Load File... and the like.
+// The menu bar's menu, then its entry: File > Load File... and the like. A
+// menu that closed before the click (the window system took its grab away
+// while it opened) is opened again, as a person would.
 inline ::testing::AssertionResult choose(MainWindow& w, QMenu* menu, QAction* entry)
 {
-    if (auto opened = openMenu(w, menu); !opened)
-        return opened;
-    return clickEntry(menu, entry);
+    ::testing::AssertionResult result = ::testing::AssertionFailure();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        result = openMenu(w, menu);
+        if (result)
+            result = clickEntry(menu, entry);
+        if (result)
+            return result;
+        if (entry->isEnabled() && !menu->isVisible())
+            continue;
+        return result;
+    }
+    return result;
+}
+
+// The same through a submenu: File > Sample Files > full-arch.stl.
+inline ::testing::AssertionResult choose(MainWindow& w, QMenu* menu, QAction* submenu, QAction* entry)
+{
+    ::testing::AssertionResult result = ::testing::AssertionFailure();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        result = openMenu(w, menu);
+        if (result)
+            result = clickEntry(menu, submenu);
+        if (result)
+            result = clickEntry(submenu->menu(), entry);
+        if (result || !entry->isEnabled())
+            return result;
+        // Whatever stayed open is closed before the next try.
+        for (QMenu* m : {submenu->menu(), menu})
+            if (m->isVisible())
+                m->hide();
+    }
+    return result;
 }
 
 // The menu bar's menu whose title is this text ("&Help").

@@ -79,22 +79,24 @@ PROGRAM_CHILD_TEST(ProgramChild, HelpThatShips)
             QTest::keyClick(dlg, Qt::Key_Escape);
         });
         ASSERT_TRUE(walk::choose(w, help, w.action(6)));
-        ASSERT_TRUE(waitUntil([&] { return about.count() == 1 && !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return about.count() == 1 && !QApplication::activeModalWidget(); }));
         const QString changes = QCoreApplication::applicationDirPath() + "/doc/Sorrelvaunt-ChangeLogs-en_US.txt";
         ASSERT_EQ(desktop.paths, (QStringList{manual, changes}));
         EXPECT_TRUE(bytesOf(changes).startsWith("Sorrelvaunt change log"));
 
         // File > Sample Files: the sample models, one of them loaded.
         QAction* samples = w.action(36);
-        ASSERT_TRUE(walk::choose(w, w.fileMenu(), samples));
         QMenu* tree = samples->menu();
         QStringList names;
         for (QAction* a : tree->actions())
             names << a->text();
         EXPECT_EQ(names, (QStringList{"crown-36.stl", "die-36.stl", "die-46.stl", "full-arch.stl", "quadrant.stl"}));
-        walk::shotOfArea(w.fileMenu()->geometry().united(tree->geometry()), "sample-files");
-        ASSERT_TRUE(walk::clickEntry(tree, tree->actions().value(3)));
-        ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
+        // The picture of the open menus, taken as the entry is clicked.
+        QObject pictured;
+        QObject::connect(tree->actions().value(3), &QAction::triggered, &pictured,
+                         [&] { walk::shotOfArea(w.fileMenu()->geometry().united(tree->geometry()), "sample-files"); });
+        ASSERT_TRUE(walk::choose(w, w.fileMenu(), samples, tree->actions().value(3)));
+        ASSERT_TRUE(walk::waitFor([] { return modelCount() == 1 && idle(); }));
         EXPECT_EQ(Singleton<GraphMgr>::instance()->getSceneName(),
                   QCoreApplication::applicationDirPath() + "/example/full-arch.stl");
         EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join("\n").toStdString();
@@ -102,6 +104,7 @@ PROGRAM_CHILD_TEST(ProgramChild, HelpThatShips)
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);
+    walk::showLogOnFailure();
 }
 
 TEST(HelpWalk, ManualChangeLogAndSamples)
@@ -117,7 +120,7 @@ PROGRAM_CHILD_TEST(ProgramChild, FirstStartPrinterChoice)
     ProgramRun run;
     run.modelChoice = true;
     run.hooks.driver = [&](MainWindow& w) {
-        ASSERT_TRUE(waitUntil([&] { return w.machineDlg() && w.machineDlg()->isVisible(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return w.machineDlg() && w.machineDlg()->isVisible(); }));
         auto* choice = qobject_cast<MSelectDlg*>(w.machineDlg());
         ASSERT_NE(choice, nullptr);
         const QString note = choice->noteLabel()->text();
@@ -128,6 +131,7 @@ PROGRAM_CHILD_TEST(ProgramChild, FirstStartPrinterChoice)
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);
+    walk::showLogOnFailure();
 }
 
 TEST(HelpWalk, FirstStartPrinterChoice)

@@ -32,7 +32,7 @@ QString sample(const char* name) { return QStringLiteral(SV_BIN_DIR "/example/")
 // the window hears that the last task has stopped.
 void click(QAbstractButton* b)
 {
-    ASSERT_TRUE(waitUntil([&] { return b->isEnabled() && b->isVisible(); })) << b->text().toStdString();
+    ASSERT_TRUE(walk::waitFor([&] { return b->isEnabled() && b->isVisible(); })) << b->text().toStdString();
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
 }
 
@@ -50,7 +50,7 @@ GraphMgr& scene() { return *Singleton<GraphMgr>::instance(); }
             continue;
         if (!row->isSelected())
             QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-        if (!waitUntil([&] { return row->isSelected(); }))
+        if (!walk::waitFor([&] { return row->isSelected(); }))
             return ::testing::AssertionFailure() << "the row did not pick its model";
         return ::testing::AssertionSuccess();
     }
@@ -70,7 +70,7 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
         return box.buttonTexts().size() == 3 ? 1 : 2;
     };
     run.hooks.driver = [&](MainWindow& w) {
-        ASSERT_TRUE(waitUntil([] { return modelCount() == 3 && idle(); }));
+        ASSERT_TRUE(walk::waitFor([] { return modelCount() == 3 && idle(); }));
         OverlayMenu& menu = *w.overlay();
         walk::shotOfWindow(&w, "models-loaded");
 
@@ -81,7 +81,7 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
         walk::shotOfWindow(&w, "model-list");
         auto* list = w.findChild<FileListDlg*>();
         click(list->titleBar()->closeButton());
-        ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return !list->isVisible(); }));
 
         // Position, Layout and Tool: each button opens its panel beside it,
         // a second click closes it.
@@ -97,26 +97,26 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
         for (const auto& p : panels) {
             SCOPED_TRACE(p.shot);
             click(p.button->button());
-            ASSERT_TRUE(waitUntil([&] { return p.panel->isVisible(); }));
+            ASSERT_TRUE(walk::waitFor([&] { return p.panel->isVisible(); }));
             walk::shotOfWindow(&w, p.shot);
             click(p.button->button());
-            ASSERT_TRUE(waitUntil([&] { return !p.panel->isVisible(); }));
+            ASSERT_TRUE(walk::waitFor([&] { return !p.panel->isVisible(); }));
         }
 
         // Layout All arranges the models.
         click(menu.layoutBtn()->button());
-        ASSERT_TRUE(waitUntil([&] { return menu.layoutWgt()->isVisible(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return menu.layoutWgt()->isVisible(); }));
         click(menu.layoutWgt()->layoutButton());
-        ASSERT_TRUE(waitUntil(idle));
+        ASSERT_TRUE(walk::waitFor(idle));
         if (menu.layoutWgt()->isVisible())
             click(menu.layoutBtn()->button());
         walk::shotOfWindow(&w, "layout-done");
 
         // The plane cut shows its plane, Cancel leaves the models whole.
         click(menu.toolBtn()->button());
-        ASSERT_TRUE(waitUntil([&] { return menu.toolWgt()->isVisible(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return menu.toolWgt()->isVisible(); }));
         click(menu.toolWgt()->cutToggle());
-        ASSERT_TRUE(waitUntil([&] { return menu.toolWgt()->cancelButton()->isVisible(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return menu.toolWgt()->cancelButton()->isVisible(); }));
         walk::shotOfWindow(&w, "plane-cut");
         click(menu.toolWgt()->cancelButton());
         EXPECT_EQ(modelCount(), 3);
@@ -125,7 +125,7 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
 
         // Drain holes: their mode with its options.
         ASSERT_TRUE(walk::choose(w, w.editMenu(), w.action(53)));
-        ASSERT_TRUE(waitUntil([] { return ui().uiMode() == UiModeHoles; }));
+        ASSERT_TRUE(walk::waitFor([] { return ui().uiMode() == UiModeHoles; }));
         walk::shotOfWindow(&w, "hole-mode");
         {
             ModalAnswer options([&](QWidget* dlg) {
@@ -136,7 +136,7 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
             EXPECT_EQ(options.count(), 1);
         }
         click(menu.backBtn()->button());
-        ASSERT_TRUE(waitUntil([] { return ui().uiMode() == UiModeModels && idle(); }));
+        ASSERT_TRUE(walk::waitFor([] { return ui().uiMode() == UiModeModels && idle(); }));
 
         // The dental base's options for the arch.
         ASSERT_TRUE(walk::choose(w, w.fileMenu(), w.action(40)));
@@ -154,21 +154,21 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
         // Supports: the panel, generated supports, the expert panel, then
         // support editing.
         click(menu.supportBtn()->button());
-        ASSERT_TRUE(waitUntil([&] { return menu.supportWgt()->isVisible(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return menu.supportWgt()->isVisible(); }));
         walk::shotOfWindow(&w, "support-panel");
         click(menu.supportWgt()->generateBtn());
-        ASSERT_TRUE(waitUntil([] { return idle() && scene().getModelSupportCnt() > 0; }));
+        ASSERT_TRUE(walk::waitFor([] { return idle() && scene().getModelSupportCnt() > 0; }));
         walk::shotOfWindow(&w, "supports");
         click(menu.supportWgt()->expertBtn());
-        ASSERT_TRUE(waitUntil([&] { return menu.supportExpertWgt()->isVisible(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return menu.supportExpertWgt()->isVisible(); }));
         walk::shotOfWindow(&w, "support-expert");
         click(menu.supportWgt()->expertBtn());
         click(menu.supportWgt()->editBtn());
-        ASSERT_TRUE(waitUntil([] { return ui().uiMode() == UiModeSupports && idle(); }));
+        ASSERT_TRUE(walk::waitFor([] { return ui().uiMode() == UiModeSupports && idle(); }));
         walk::shotOfWindow(&w, "support-editing");
         // The panel's Back (the Edit button's other face) ends the editing.
         click(menu.supportWgt()->editBtn());
-        ASSERT_TRUE(waitUntil([] { return ui().uiMode() == UiModeModels && idle(); }));
+        ASSERT_TRUE(walk::waitFor([] { return ui().uiMode() == UiModeModels && idle(); }));
 
         // Print Setting, from the printer's name in the status bar.
         StatusBar* status = menu.statusBar();
@@ -204,13 +204,14 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
             click(menu.printBtn()->button());
             EXPECT_EQ(printing.count(), 1);
         }
-        ASSERT_TRUE(waitUntil([] { return idle() && ui().uiMode() == UiModeSlicePreview; }));
+        ASSERT_TRUE(walk::waitFor([] { return idle() && ui().uiMode() == UiModeSlicePreview; }));
         walk::shotOfWindow(&w, "preview");
         EXPECT_EQ(run.boxes, (QStringList{"Information|Supports added.", "Information|Save supports to model? "}));
         EXPECT_GT(scene().getModelSupportCnt(), 0);
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);
+    walk::showLogOnFailure();
 }
 
 TEST(ManualWalk, FromSamplesToPreview)

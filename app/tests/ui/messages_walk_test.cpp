@@ -147,11 +147,11 @@ PROGRAM_CHILD_TEST(ProgramChild, LoadFailuresSayWhy)
     run.hooks.open = [&](const FileDlg::Request&) { return opens.isEmpty() ? QStringList() : opens.takeFirst(); };
     run.hooks.save = [&](const FileDlg::Request&) { return FileDlg::SaveAnswer{dir + "/whole.wtp", QString()}; };
     run.hooks.driver = [&](MainWindow& w) {
-        ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
+        ASSERT_TRUE(walk::waitFor([] { return modelCount() == 1 && idle(); }));
         run.boxes.clear();
         shot = "load-failed";
         ASSERT_TRUE(walk::choose(w, w.fileMenu(), w.action(34)));
-        ASSERT_TRUE(waitUntil([&] { return run.boxes.size() == 1 && idle(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return run.boxes.size() == 1 && idle(); }));
         EXPECT_EQ(run.boxes[0], "Error|Failed to load file. " + meshes[0] +
                                     "\nThe file is no STL file: it holds text that is not ASCII STL (which begins "
                                     "with \"solid\" and then \"facet\").\n\nFailed to load file. " +
@@ -161,7 +161,7 @@ PROGRAM_CHILD_TEST(ProgramChild, LoadFailuresSayWhy)
         EXPECT_EQ(modelCount(), 1);
 
         ASSERT_TRUE(walk::choose(w, w.fileMenu(), w.action(34)));
-        ASSERT_TRUE(waitUntil([&] { return run.boxes.size() == 2 && idle(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return run.boxes.size() == 2 && idle(); }));
         EXPECT_TRUE(run.boxes[1].startsWith("Error|Failed to load file. " + dir +
                                             "/damaged.3mf\nThe file is no 3MF package, or the package is damaged"))
             << run.boxes[1].toStdString();
@@ -170,11 +170,11 @@ PROGRAM_CHILD_TEST(ProgramChild, LoadFailuresSayWhy)
         // A project saved whole, then cut short after its header: the scene
         // it would have replaced stays.
         ASSERT_TRUE(walk::choose(w, w.fileMenu(), w.action(35)));
-        ASSERT_TRUE(waitUntil([] { return idle() && !Singleton<GraphMgr>::instance()->isDirty(); }));
+        ASSERT_TRUE(walk::waitFor([] { return idle() && !Singleton<GraphMgr>::instance()->isDirty(); }));
         ASSERT_EQ(run.boxes.size(), 2) << run.boxes.join("\n").toStdString();
         ASSERT_TRUE(writeBytes(dir + "/short.wtp", bytesOf(dir + "/whole.wtp").left(66)));
         ASSERT_TRUE(walk::choose(w, w.fileMenu(), w.action(34)));
-        ASSERT_TRUE(waitUntil([&] { return run.boxes.size() == 3 && idle(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return run.boxes.size() == 3 && idle(); }));
         EXPECT_TRUE(run.boxes[2].startsWith("Error|Failed to load file. " + dir +
                                             "/short.wtp\nThe project file ends inside "))
             << run.boxes[2].toStdString();
@@ -183,6 +183,7 @@ PROGRAM_CHILD_TEST(ProgramChild, LoadFailuresSayWhy)
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);
+    walk::showLogOnFailure();
 }
 
 TEST(MessagesWalk, LoadFailuresSayWhy)
@@ -241,10 +242,10 @@ PROGRAM_CHILD_TEST(ProgramChild, SaveFailuresSayWhy)
         return FileDlg::SaveAnswer{target, QString()};
     };
     run.hooks.driver = [&](MainWindow& w) {
-        ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
+        ASSERT_TRUE(walk::waitFor([] { return modelCount() == 1 && idle(); }));
         run.boxes.clear();
         ASSERT_TRUE(walk::choose(w, w.fileMenu(), w.action(35)));
-        ASSERT_TRUE(waitUntil([&] { return run.boxes.size() == 1 && idle(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return run.boxes.size() == 1 && idle(); }));
         EXPECT_EQ(run.boxes[0], "Error|Failed to save file. " + target + "\n" + reason);
         EXPECT_EQ(hiddenAndAll(dir), before) << "nothing left beside it";
         if (kind == "full disk")
@@ -253,6 +254,7 @@ PROGRAM_CHILD_TEST(ProgramChild, SaveFailuresSayWhy)
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);
+    walk::showLogOnFailure();
 }
 
 TEST(MessagesWalk, SaveFailuresSayWhy)
@@ -296,11 +298,11 @@ PROGRAM_CHILD_TEST(ProgramChild, RepairSaysWhatItMended)
     QString shot;
     run.answer = answerPicturing(shot);
     run.hooks.driver = [&](MainWindow& w) {
-        ASSERT_TRUE(waitUntil([] { return modelCount() == 2 && idle(); }));
+        ASSERT_TRUE(walk::waitFor([] { return modelCount() == 2 && idle(); }));
         ASSERT_TRUE(walk::choose(w, w.fileMenu(), w.action(40)));
         auto* list = w.findChild<FileListDlg*>();
         ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->rows().size() == 2; }));
+        ASSERT_TRUE(walk::waitFor([&] { return list->isVisible() && list->rows().size() == 2; }));
         FileItemWgt* faulty = nullptr;
         for (FileItemWgt* row : list->rows()) {
             if (row->fileName() == "open-box.stl")
@@ -317,18 +319,19 @@ PROGRAM_CHILD_TEST(ProgramChild, RepairSaysWhatItMended)
 
         // The faulty row picked, then Edit > Repair Model.
         QTest::mouseClick(faulty, Qt::LeftButton, {}, faulty->rect().center());
-        ASSERT_TRUE(waitUntil([&] { return faulty->isSelected(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return faulty->isSelected(); }));
         run.boxes.clear();
         shot = "repair-done";
         ASSERT_TRUE(walk::choose(w, w.editMenu(), w.action(52)));
-        ASSERT_TRUE(waitUntil([&] { return run.boxes.size() == 1 && idle(); }));
+        ASSERT_TRUE(walk::waitFor([&] { return run.boxes.size() == 1 && idle(); }));
         EXPECT_EQ(run.boxes[0], "Information|Model repaired successfully.\nopen-box.stl: 1 hole filled.");
-        ASSERT_TRUE(waitUntil([&] { return list->rows().size() == 2; }));
+        ASSERT_TRUE(walk::waitFor([&] { return list->rows().size() == 2; }));
         for (FileItemWgt* row : list->rows())
             EXPECT_TRUE(row->problem().isEmpty()) << row->fileName().toStdString();
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);
+    walk::showLogOnFailure();
 }
 
 TEST(MessagesWalk, RepairSaysWhatItMended)
@@ -356,9 +359,9 @@ PROGRAM_CHILD_TEST(ProgramChild, StaleTemporariesGo)
                 EXPECT_FALSE(QFileInfo::exists(f)) << "left by the start: " << f.toStdString();
         for (const QString& f : kept)
             EXPECT_TRUE(QFileInfo::exists(f)) << "removed by the start: " << f.toStdString();
-        ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
+        ASSERT_TRUE(walk::waitFor([] { return modelCount() == 1 && idle(); }));
         ASSERT_TRUE(walk::choose(w, w.fileMenu(), w.action(35)));
-        ASSERT_TRUE(waitUntil([] { return idle() && !Singleton<GraphMgr>::instance()->isDirty(); }));
+        ASSERT_TRUE(walk::waitFor([] { return idle() && !Singleton<GraphMgr>::instance()->isDirty(); }));
         for (const QString& f : gone)
             EXPECT_FALSE(QFileInfo::exists(f)) << "left by the save: " << f.toStdString();
         for (const QString& f : kept)
@@ -367,6 +370,7 @@ PROGRAM_CHILD_TEST(ProgramChild, StaleTemporariesGo)
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);
+    walk::showLogOnFailure();
 }
 
 TEST(MessagesWalk, StaleTemporariesGo)

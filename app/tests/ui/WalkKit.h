@@ -48,19 +48,33 @@ inline void showLogOnFailure()
         std::printf("---- the program's log ----\n%s\n---- end of the log ----\n", log.readAll().constData());
 }
 
-// Opens the menu bar's menu by a click on its title, and waits until it is
-// drawn.
+// Opens the menu bar's menu by a click on its title once no dialog is open,
+// and waits until the menu is drawn and stays open: under load a dialog
+// closed just before may hand the activation back late, and an activation
+// closes open popups; the menu is then opened again.
 inline ::testing::AssertionResult openMenu(MainWindow& w, QMenu* menu)
 {
     QMenuBar* bar = w.menuBar();
     const QRect title = bar->actionGeometry(menu->menuAction());
     if (!title.isValid())
         return ::testing::AssertionFailure() << "the menu has no title in the menu bar";
-    if (!menu->isVisible())
-        QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
-    if (!waitFor([&] { return menu->isVisible(); }) || !QTest::qWaitForWindowExposed(menu))
-        return ::testing::AssertionFailure() << "the menu did not open";
-    return ::testing::AssertionSuccess();
+    if (!waitFor([] { return !QApplication::activeModalWidget(); }))
+        return ::testing::AssertionFailure() << "a dialog stays open";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) {
+            // As a person would: Escape leaves the menu bar, then again.
+            QTest::keyClick(bar, Qt::Key_Escape);
+            QTest::qWait(300);
+        }
+        if (!menu->isVisible())
+            QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
+        if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 5000) || !QTest::qWaitForWindowExposed(menu))
+            continue;
+        QTest::qWait(100);
+        if (menu->isVisible())
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the menu did not open";
 }
 
 // Clicks the entry of an open menu, once the window has turned it on (it

@@ -69,21 +69,6 @@ PROGRAM_CHILD_TEST(ProgramChild, HelpThatShips)
         EXPECT_GT(pdfPages(pdf), 1);
         EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join("\n").toStdString();
 
-        // About > the change-log link, clicked on its first letters.
-        ModalAnswer about([&](QWidget* shown) {
-            auto* dlg = qobject_cast<AboutDlg*>(shown);
-            ASSERT_NE(dlg, nullptr);
-            walk::shotOf(dlg, "about");
-            QLabel* link = dlg->changeLogLabel();
-            QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, link->height() / 2));
-            QTest::keyClick(dlg, Qt::Key_Escape);
-        });
-        ASSERT_TRUE(walk::choose(w, help, w.action(6)));
-        ASSERT_TRUE(walk::waitFor([&] { return about.count() == 1 && !QApplication::activeModalWidget(); }));
-        const QString changes = QCoreApplication::applicationDirPath() + "/doc/Sorrelvaunt-ChangeLogs-en_US.txt";
-        ASSERT_EQ(desktop.paths, (QStringList{manual, changes}));
-        EXPECT_TRUE(bytesOf(changes).startsWith("Sorrelvaunt change log"));
-
         // File > Sample Files: the sample models, one of them loaded.
         QAction* samples = w.action(36);
         QMenu* tree = samples->menu();
@@ -101,6 +86,21 @@ PROGRAM_CHILD_TEST(ProgramChild, HelpThatShips)
                   QCoreApplication::applicationDirPath() + "/example/full-arch.stl");
         EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join("\n").toStdString();
         walk::shotOfWindow(&w, "main-window");
+
+        // About > the change-log link, clicked on its first letters.
+        ModalAnswer about([&](QWidget* shown) {
+            auto* dlg = qobject_cast<AboutDlg*>(shown);
+            ASSERT_NE(dlg, nullptr);
+            walk::shotOf(dlg, "about");
+            QLabel* link = dlg->changeLogLabel();
+            QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, link->height() / 2));
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        ASSERT_TRUE(walk::choose(w, help, w.action(6)));
+        ASSERT_TRUE(walk::waitFor([&] { return about.count() == 1 && !QApplication::activeModalWidget(); }));
+        const QString changes = QCoreApplication::applicationDirPath() + "/doc/Sorrelvaunt-ChangeLogs-en_US.txt";
+        ASSERT_EQ(desktop.paths, (QStringList{manual, changes}));
+        EXPECT_TRUE(bytesOf(changes).startsWith("Sorrelvaunt change log"));
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);

@@ -2,6 +2,8 @@
 
 #include "sim/usb_fixture.h"
 
+#include "../../zrmesh/tests/PeakMemory.h"
+
 #include <QFileInfo>
 
 using namespace comtest;
@@ -18,6 +20,8 @@ struct Started {
         else
             conn = std::make_unique<ComConnection>("127.0.0.1", bench.port);
         rec.watch(conn.get());
+        QObject::connect(conn.get(), &ComConnection::connectFinished, &rec,
+                         [this](bool, bool, const QString& text) { cause = text; });
         conn->connect();
     }
     ~Started()
@@ -50,6 +54,7 @@ struct Started {
     Recorder rec;
     Hold held;
     std::unique_ptr<ComConnection> conn;
+    QString cause; // of the start's end
 };
 
 } // namespace
@@ -116,6 +121,7 @@ COM_CHILD_TEST(ComConnection, FailedStartsReportOnlyTheirEnd)
         const char* what;
         std::function<void(PrinterBench&)> setup;
         const char* signal;
+        const char* cause;
     };
     const Case cases[] = {
         {"controlled by another client",
@@ -124,7 +130,7 @@ COM_CHILD_TEST(ComConnection, FailedStartsReportOnlyTheirEnd)
              f.occupied = true;
              b.printer.set_faults(f);
          },
-         "connectFinished(0,1)"},
+         "connectFinished(0,1)", "The printer is controlled by another program (Occupied)."},
         {"a model not in the table",
          [](PrinterBench& b) {
              sim::Identity id;
@@ -132,16 +138,35 @@ COM_CHILD_TEST(ComConnection, FailedStartsReportOnlyTheirEnd)
              id.name = "Lab 1";
              b.printer.set_identity(id);
          },
-         "connectFinished(0,0)"},
+         "connectFinished(0,0)",
+         "The printer reports the model \"Quillmarsh Brisko X\", which this program does not know."},
         {"the popup query rejected",
          [](PrinterBench& b) { b.printer.set_reply("M620", "CMD M620 Received.\r\nWho knows\r\nok\r\n"); },
-         "connectFinished(0,0)"},
+         "connectFinished(0,0)", "The printer answered M620 unexpectedly: \"Who knows\"."},
+        {"no position line",
+         [](PrinterBench& b) { b.printer.set_reply("M114", "CMD M114 Received.\r\nok\r\n"); },
+         "connectFinished(0,0)", "The printer answered M114 unexpectedly: \"ok\"."},
+        {"no answer",
+         [](PrinterBench& b) {
+             sim::Faults f;
+             f.silent = true;
+             b.printer.set_faults(f);
+         },
+         "connectFinished(0,0)", "The printer did not answer M601 within the time limit."},
+        {"a known model's name with a NUL and more behind it",
+         [](PrinterBench& b) {
+             sim::Identity id;
+             id.type = std::string("Quillmarsh Brisko\0evil", 22);
+             id.name = "Lab 1";
+             b.printer.set_identity(id);
+         },
+         "connectFinished(0,0)", "The printer answered M115 unexpectedly: \"Machine Type: Quillmarsh Brisko?evil\"."},
         {"nobody listening",
          [](PrinterBench& b) {
              b.printer.stop();
              b.port = 1; // nothing answers on 127.0.0.1:1
          },
-         "connectFinished(0,0)"},
+         "connectFinished(0,0)", "Nothing listens at that address and port."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +183,7 @@ COM_CHILD_TEST(ComConnection, FailedStartsReportOnlyTheirEnd)
             EXPECT_TRUE(r.startsWith("info") || r == "pos" || r.startsWith("printInfo") || r.startsWith("status"))
                 << r.toStdString();
         EXPECT_EQ(s.rec.count(c.signal), 1);
+        EXPECT_EQ(s.cause, c.cause);
         EXPECT_FALSE(s.conn->isConnected());
     }
 }
@@ -226,6 +252,56 @@ COM_CHILD_TEST(ComConnection, FailureCounts)
             EXPECT_TRUE(s.rec.matching("connectStateChanged(0)").isEmpty());
         }
     }
+}
+
+namespace {
+
+std::string statusReply(const std::string& file)
+{
+    return "CMD M119 Received.\r\nEndstop: X-max:0 Y-max:0 Z-max:0\r\nMachineStatus: READY\r\n"
+           "MoveMode: READY\r\nStatus: S:1 L:0 J:0 F:0\r\nCurrentFile: " +
+           file + "\r\nok\r\n";
+}
+
+} // namespace
+
+// A status reply that breaks the protocol shows as an error on the records
+// while it lasts; the other polls go on, the connection stays, and a status
+// that reads again replaces the error. Memory stays where it was however
+// long the printer sends its endless lines.
+COM_CHILD_TEST(ComConnection, UnreadableStatusIsAnErrorUntilItReadsAgain)
+{
+    PrinterBench bench;
+    Started s(bench);
+    ASSERT_TRUE(s.up());
+    memtest::resetPeak();
+    const long before = memtest::peakKb();
+    const struct {
+        const char* what;
+        std::string reply;
+    } cases[] = {
+        {"a 1 MB current file", statusReply(std::string(1 << 20, 'f'))},
+        {"a NUL in the current file", statusReply(std::string("crown\0evil.svgx", 15))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bench.printer.set_reply("M119", c.reply);
+        const int errors = s.rec.count("status(2)");
+        const int polls = int(bench.sent("M119").size());
+        const int progress = s.rec.count("printInfo(40)");
+        // Several polls in a row, each an error; the popup and progress
+        // polls still come between them.
+        ASSERT_TRUE(spinUntil([&] { return s.rec.count("status(2)") >= errors + 2; }));
+        EXPECT_GE(int(bench.sent("M119").size()), polls + 2);
+        EXPECT_GT(s.rec.count("printInfo(40)"), progress);
+        const int fine = s.rec.count("status(0)");
+        bench.printer.clear_replies();
+        ASSERT_TRUE(spinUntil([&] { return s.rec.count("status(0)") > fine; }));
+    }
+    EXPECT_TRUE(s.rec.matching("connectionError").isEmpty());
+    EXPECT_TRUE(s.rec.matching("connectStateChanged(0)").isEmpty());
+    EXPECT_TRUE(s.conn->isConnected());
+    EXPECT_LT(memtest::peakKb() - before, 32 * 1024 + memtest::sanitizerSlackKb);
 }
 
 COM_CHILD_TEST(ComConnection, ExceptionInTheLoopReportsBeforeTheEnd)

@@ -294,6 +294,12 @@ int ObjParser::readFile(std::fstream& stream, const std::string& path, Mesh& mes
             break;
         }
     }
+    // An empty file, or text that is no OBJ, is no model.
+    if (mesh.m_indices.size() == firstIndex) {
+        std::printf("ObjParser: file (%s) holds no triangle\n", path.c_str());
+        noteReadFailure("The file holds no triangle.");
+        return -1;
+    }
     // The file may have changed since it was counted.
     const size_t vertexCount = mesh.m_vertices.size() - base;
     for (size_t i = firstIndex; i < mesh.m_indices.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "zrmesh/STLParser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -548,8 +549,14 @@ bool STLParser::noteText()
             return false;
         }
     }
-    if (startsWithUpper(trimSpaces(std::string_view(head, static_cast<size_t>(got))), "SOLID")) {
-        noteReadFailure("The file begins as ASCII STL, but its second line does not begin with \"facet\".");
+    const std::string_view text(head, static_cast<size_t>(got));
+    if (startsWithUpper(trimSpaces(text), "SOLID")) {
+        std::string upper(text);
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        noteReadFailure(upper.find("FACET") == std::string::npos
+                            ? "The file holds no triangle."
+                            : "The file begins as ASCII STL, but its second line does not begin with \"facet\".");
     } else {
         noteReadFailure("The file is no STL file: it holds text that is not ASCII STL "
                         "(which begins with \"solid\" and then \"facet\").");

@@ -133,7 +133,7 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
                 QTest::keyClick(dlg, Qt::Key_Escape);
             });
             click(menu.optionBtn()->button());
-            EXPECT_EQ(options.count(), 1);
+            EXPECT_TRUE(walk::waitFor([&] { return options.count() == 1; }));
         }
         click(menu.backBtn()->button());
         ASSERT_TRUE(walk::waitFor([] { return ui().uiMode() == UiModeModels && idle(); }));
@@ -148,7 +148,7 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
                 QTest::keyClick(dlg, Qt::Key_Escape);
             });
             ASSERT_TRUE(walk::choose(w, w.editMenu(), w.action(66)));
-            EXPECT_EQ(options.count(), 1);
+            EXPECT_TRUE(walk::waitFor([&] { return options.count() == 1; }));
         }
 
         // Supports: the panel, generated supports, the expert panel, then
@@ -178,7 +178,7 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
                 QTest::keyClick(dlg, Qt::Key_Escape);
             });
             click(status->sliceInfoBtn());
-            EXPECT_EQ(settings.count(), 1);
+            EXPECT_TRUE(walk::waitFor([&] { return settings.count() == 1; }));
         }
 
         // Preferences.
@@ -188,7 +188,7 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
                 QTest::keyClick(dlg, Qt::Key_Escape);
             });
             ASSERT_TRUE(walk::choose(w, w.fileMenu(), w.action(18)));
-            EXPECT_EQ(prefs.count(), 1);
+            EXPECT_TRUE(walk::waitFor([&] { return prefs.count() == 1; }));
         }
 
         // The printing dialog (a printer typed by address: no scan of the
@@ -201,8 +201,9 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
                 walk::shotOf(d, "printing-dialog");
                 click(d->previewBtn());
             });
+            // The dialog opens once the click has been handled.
             click(menu.printBtn()->button());
-            EXPECT_EQ(printing.count(), 1);
+            EXPECT_TRUE(walk::waitFor([&] { return printing.count() == 1; }));
         }
         ASSERT_TRUE(walk::waitFor([] { return idle() && ui().uiMode() == UiModeSlicePreview; }));
         walk::shotOfWindow(&w, "preview");

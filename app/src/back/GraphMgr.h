@@ -225,6 +225,9 @@ public:
     void getModelList(graph::ModelPtrs& models);
     void getErrorModelList(graph::ModelPtrs& models, bool unused);
     bool isModelError(const graph::ModelPtr& model);
+    // The models of the repair that modelRepaired announces, while its
+    // listeners run (each mesh model carries what its repair did); GUI thread.
+    const graph::ModelPtrs& lastRepairedModels() const { return m_lastRepaired; }
     // The display name; returns whether the model is picked.
     bool getModelInfo(graph::ModelPtr model, QString& name, bool& picked);
     int getPickedModelCnt();
@@ -502,4 +505,5 @@ private:
     QString m_gcodeName; // the shown preview's name as loaded; GUI thread
     // Counts projEdited; GUI thread.
     quint64 m_editStamp = 0;
+    graph::ModelPtrs m_lastRepaired;
 };

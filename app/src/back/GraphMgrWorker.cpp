@@ -282,7 +282,11 @@ void GraphMgr::onLoadGcode(graph::GcodeId id)
 void GraphMgr::onRepairModel(graph::ModelPtrs idList)
 {
     m_modelMgr->updateMesh(idList);
+    m_lastRepaired = std::move(idList);
     emitEach({&G::modelRepaired, &G::pickedModelChanged, &G::projStateUpdated, &G::sceneUpdated, &G::projEdited});
+    // Only modelRepaired's listeners read them: a model deleted later must
+    // not stay alive here.
+    m_lastRepaired.clear();
     collisionCheck();
 }
 

@@ -171,7 +171,8 @@ SCENE_TEST(LoadDlgMgr, FileLoadedForEveryHandedFile)
     EXPECT_EQ(loaded[1][0].toString(), bad);
     EXPECT_EQ(loaded[2][0].toString(), other);
     ASSERT_TRUE(watch.awaitStops(1));
-    EXPECT_EQ(watch.outcome(), "errored 5 Failed to load file. " + bad);
+    EXPECT_EQ(watch.outcome(),
+              "errored 5 Failed to load file. " + bad + "\nThe file is cut short: it holds 0 of its 1000 triangles.");
     EXPECT_EQ(flowtest::modelCount(), 2);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << "the load's error is the main window's to show";
 

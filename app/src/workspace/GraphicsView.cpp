@@ -15,6 +15,8 @@
 #include <QGLContext>
 #include <QGLFormat>
 #include <QGLWidget>
+#include <QCoreApplication>
+#include <QGraphicsProxyWidget>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QUrl>
@@ -93,4 +95,20 @@ void GraphicsView::dropEvent(QDropEvent*)
         Singleton<LoadDlgMgr>::instance()->loadFile(acceptedFiles);
 }
 
-bool GraphicsView::viewportEvent(QEvent* e) { return QGraphicsView::viewportEvent(e); }
+bool GraphicsView::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::UpdateRequest) {
+        // The widgets over the view (the overlay menu) send their changes
+        // by requests of their own that come after this one: taken now,
+        // they are drawn in this paint instead of asking for another.
+        for (QGraphicsItem* item : m_scene->items()) {
+            if (item->isWidget() && static_cast<QGraphicsWidget*>(item)->inherits("QGraphicsProxyWidget")) {
+                if (QWidget* embedded = static_cast<QGraphicsProxyWidget*>(item)->widget())
+                    QCoreApplication::sendPostedEvents(embedded, QEvent::UpdateRequest);
+            }
+        }
+        // Where the scene gathers them before it asks the view.
+        QCoreApplication::sendPostedEvents(m_scene, QEvent::MetaCall);
+    }
+    return QGraphicsView::viewportEvent(e);
+}

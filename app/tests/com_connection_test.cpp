@@ -2,6 +2,8 @@
 
 #include "sim/usb_fixture.h"
 
+#include "../../zrmesh/tests/PeakMemory.h"
+
 #include <QFileInfo>
 
 using namespace comtest;
@@ -136,6 +138,14 @@ COM_CHILD_TEST(ComConnection, FailedStartsReportOnlyTheirEnd)
         {"the popup query rejected",
          [](PrinterBench& b) { b.printer.set_reply("M620", "CMD M620 Received.\r\nWho knows\r\nok\r\n"); },
          "connectFinished(0,0)"},
+        {"a known model's name with a NUL and more behind it",
+         [](PrinterBench& b) {
+             sim::Identity id;
+             id.type = std::string("Quillmarsh Brisko\0evil", 22);
+             id.name = "Lab 1";
+             b.printer.set_identity(id);
+         },
+         "connectFinished(0,0)"},
         {"nobody listening",
          [](PrinterBench& b) {
              b.printer.stop();
@@ -226,6 +236,56 @@ COM_CHILD_TEST(ComConnection, FailureCounts)
             EXPECT_TRUE(s.rec.matching("connectStateChanged(0)").isEmpty());
         }
     }
+}
+
+namespace {
+
+std::string statusReply(const std::string& file)
+{
+    return "CMD M119 Received.\r\nEndstop: X-max:0 Y-max:0 Z-max:0\r\nMachineStatus: READY\r\n"
+           "MoveMode: READY\r\nStatus: S:1 L:0 J:0 F:0\r\nCurrentFile: " +
+           file + "\r\nok\r\n";
+}
+
+} // namespace
+
+// A status reply that breaks the protocol shows as an error on the records
+// while it lasts; the other polls go on, the connection stays, and a status
+// that reads again replaces the error. Memory stays where it was however
+// long the printer sends its endless lines.
+COM_CHILD_TEST(ComConnection, UnreadableStatusIsAnErrorUntilItReadsAgain)
+{
+    PrinterBench bench;
+    Started s(bench);
+    ASSERT_TRUE(s.up());
+    memtest::resetPeak();
+    const long before = memtest::peakKb();
+    const struct {
+        const char* what;
+        std::string reply;
+    } cases[] = {
+        {"a 1 MB current file", statusReply(std::string(1 << 20, 'f'))},
+        {"a NUL in the current file", statusReply(std::string("crown\0evil.svgx", 15))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bench.printer.set_reply("M119", c.reply);
+        const int errors = s.rec.count("status(2)");
+        const int polls = int(bench.sent("M119").size());
+        const int progress = s.rec.count("printInfo(40)");
+        // Several polls in a row, each an error; the popup and progress
+        // polls still come between them.
+        ASSERT_TRUE(spinUntil([&] { return s.rec.count("status(2)") >= errors + 2; }));
+        EXPECT_GE(int(bench.sent("M119").size()), polls + 2);
+        EXPECT_GT(s.rec.count("printInfo(40)"), progress);
+        const int fine = s.rec.count("status(0)");
+        bench.printer.clear_replies();
+        ASSERT_TRUE(spinUntil([&] { return s.rec.count("status(0)") > fine; }));
+    }
+    EXPECT_TRUE(s.rec.matching("connectionError").isEmpty());
+    EXPECT_TRUE(s.rec.matching("connectStateChanged(0)").isEmpty());
+    EXPECT_TRUE(s.conn->isConnected());
+    EXPECT_LT(memtest::peakKb() - before, 32 * 1024 + memtest::sanitizerSlackKb);
 }
 
 COM_CHILD_TEST(ComConnection, ExceptionInTheLoopReportsBeforeTheEnd)

@@ -4,6 +4,7 @@
 #include "back/PathMgr.h"
 #include "back/Singleton.h"
 
+#include "ProfileTestFiles.h"
 #include "StartupChild.h"
 
 #include <QApplication>
@@ -71,7 +72,7 @@ const char* const historyKeys[] = {"windowRect",       "fileListDlgRect",   "loa
 
 // Starts the settings and reports every field, the computed defaults and
 // what the printer listings know before and after.
-CHILD_TEST(ConfigChild, Start)
+void reportStart()
 {
     const std::vector<int> pidsBefore = ComDataProvider::current()->usbProductIds();
     ConfigMgr* c = Singleton<ConfigMgr>::instance();
@@ -121,12 +122,21 @@ CHILD_TEST(ConfigChild, Start)
     EXPECT_FALSE(Singleton<ComUtils>::instance()->isValidPid(270));
 }
 
+CHILD_TEST(ConfigChild, Start) { reportStart(); }
+
+// The same where folder modes bind this process too.
+CHILD_TEST(ConfigChild, StartObeyingModes)
+{
+    ASSERT_TRUE(obeyFileModes());
+    reportStart();
+}
+
 namespace {
 
 // The fields of a started child, by key.
-std::map<QString, QVariant> start(StartupChild& child)
+std::map<QString, QVariant> start(StartupChild& child, const char* childCase = "ConfigChild.Start")
 {
-    EXPECT_TRUE(child.run("ConfigChild.Start"));
+    EXPECT_TRUE(child.run(childCase));
     QSettings in(child.resultFile(), QSettings::IniFormat);
     std::map<QString, QVariant> fields;
     for (const QString& k : in.allKeys())
@@ -376,4 +386,125 @@ TEST(ConfigMgr, NumberLists)
     EXPECT_TRUE(ConfigMgr::fromDoubleVec({}).isEmpty());
     EXPECT_EQ(ConfigMgr::toDoubleVec({"0.1", "x", "", "2.5", "1e3"}),
               (QVector<double>{double(0.1f), 0.0, 0.0, 2.5, 1000.0}));
+}
+
+namespace {
+
+// Values the toolkit would decode from eight bytes into a list of 2^31 - 1
+// texts, a map of as many entries and a date whose type is such a list.
+const QByteArray kHugeList = "@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)";
+const QByteArray kHugeMap = "@Variant(\\0\\0\\0\\b\\x7f\\xff\\xff\\xff)";
+const QByteArray kHugeDate = "@DateTime(\\0\\0\\0\\v\\0\\x7f\\xff\\xff\\xff)";
+
+// The text with the value of one key replaced.
+QByteArray withValue(QByteArray text, const QByteArray& key, const QByteArray& value)
+{
+    const int at = text.indexOf("\n" + key + "=") + 1;
+    const int end = text.indexOf('\n', at);
+    return text.replace(at, end - at, key + "=" + value);
+}
+
+QByteArray withoutLine(QByteArray text, const QByteArray& key)
+{
+    const int at = text.indexOf("\n" + key + "=") + 1;
+    return text.remove(at, text.indexOf('\n', at) - at);
+}
+
+} // namespace
+
+// Damaged values in the groups read at start and in one nobody reads: the
+// program starts, each keeps its default with one line on standard output,
+// and the file is written again without them, every other byte as it was;
+// the next start reads it and writes nothing.
+TEST(ConfigMgr, DamagedValuesKeepTheirDefaults)
+{
+    StartupChild child;
+    QByteArray text = earlierFile("1.2.0") + "\n[unknown]\nx=" + kHugeList + "\n";
+    text = withValue(text, "recentFile", kHugeList);
+    text = withValue(text, "overhangThresh", kHugeMap);
+    text = withValue(text, "machineId", "\\x40" + kHugeList.mid(1));
+    text = withValue(text, "holeShape", "\"" + kHugeDate + "\"");
+    QByteArray clean = withoutLine(withoutLine(withoutLine(withoutLine(text, "recentFile"), "overhangThresh"),
+                                               "machineId"),
+                                   "holeShape");
+    clean = withoutLine(clean, "x");
+    ASSERT_TRUE(writeConfig(child, text));
+
+    std::map<QString, QVariant> f = start(child);
+    EXPECT_FALSE(f["versionChanged"].toBool());
+    EXPECT_TRUE(f["recentFile"].toStringList().isEmpty());
+    EXPECT_EQ(f["overhangThresh"].toDouble(), 45.0);
+    EXPECT_EQ(f["machineId"].toInt(), 4);
+    // The rest as stored.
+    EXPECT_EQ(f["language"].toString(), "fr_FR");
+    EXPECT_EQ(f["windowRect"].toRect(), QRect(10, 20, 300, 400));
+    EXPECT_EQ(f["connectIpPort"].toString(), "10.0.0.2:8899");
+    EXPECT_EQ(f["autoLayoutSpace"].toDouble(), 2.5);
+    EXPECT_EQ(readAll(configPath(child)), clean);
+    const QString out = QString::fromUtf8(child.output());
+    for (const char* key : {"history/recentFile", "general_/overhangThresh", "history/machineId", "makeHole/holeShape",
+                            "unknown/x"})
+        EXPECT_EQ(out.count(QString("Settings file %1: the value of \"%2\"").arg(configPath(child), key)), 1)
+            << key << "\n" << out.toStdString();
+    EXPECT_TRUE(out.contains("a list of 2147483647 items in 0 bytes; its default is kept")) << out.toStdString();
+
+    start(child);
+    EXPECT_EQ(readAll(configPath(child)), clean);
+    EXPECT_FALSE(QString::fromUtf8(child.output()).contains("cannot be read"));
+}
+
+// Where the file cannot be written again, the values are read all the
+// same, from a checked copy, and the file stays as it was.
+TEST(ConfigMgr, DamagedValueInAReadOnlyFolder)
+{
+    StartupChild child;
+    const QByteArray text = withValue(earlierFile("1.2.0"), "recentFile", kHugeList);
+    ASSERT_TRUE(writeConfig(child, text));
+    ASSERT_TRUE(putFile(userDirOf(child) + "/ad/.keep", "") && putFile(sliceDirOf(child) + "/.keep", "") &&
+                putFile(supportDirOf(child) + "/.keep", "") && putFile(userDirOf(child) + "/firmware2.00/.keep", "") &&
+                QDir().mkpath(child.home() + "/Documents/Sorrelvaunt"));
+    ASSERT_TRUE(QFile::setPermissions(userDirOf(child), QFile::ReadOwner | QFile::ExeOwner));
+    std::map<QString, QVariant> f = start(child, "ConfigChild.StartObeyingModes");
+    QFile::setPermissions(userDirOf(child), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(f["recentFile"].toStringList().isEmpty());
+    EXPECT_EQ(f["language"].toString(), "fr_FR");
+    EXPECT_EQ(f["machineId"].toInt(), 16);
+    EXPECT_EQ(readAll(configPath(child)), text);
+    EXPECT_TRUE(child.output().contains("cannot be written without its damaged values")) << child.output().constData();
+}
+
+// A file larger than any settings file is not read: it is kept aside as
+// it was, and the settings start anew as after a change of version.
+TEST(ConfigMgr, FileBeyondAnySettingsFileIsKeptAside)
+{
+    StartupChild child;
+    ASSERT_TRUE(writeConfig(child, earlierFile("1.2.0")));
+    {
+        QFile f(configPath(child));
+        ASSERT_TRUE(f.resize(16 * 1024 * 1024 + 1)); // the rest reads as zeros
+    }
+    std::map<QString, QVariant> f = start(child);
+    EXPECT_FALSE(f["fileAbsent"].toBool());
+    EXPECT_TRUE(f["versionChanged"].toBool());
+    EXPECT_EQ(f["language"].toString(), "en_US");
+    EXPECT_EQ(f["machineId"].toInt(), 4);
+    EXPECT_EQ(QFileInfo(configPath(child) + ".too-large").size(), 16 * 1024 * 1024 + 1);
+    EXPECT_TRUE(readAll(configPath(child) + ".too-large").startsWith(earlierFile("1.2.0")));
+    EXPECT_EQ(QSettings(configPath(child), QSettings::IniFormat).value("version").toString(), "1.2.0");
+    EXPECT_TRUE(child.output().contains("kept as config.too-large")) << child.output().constData();
+}
+
+// A list of 60 000 recent files keeps its newest 15, oldest first; the
+// file is not written at start.
+TEST(ConfigMgr, RecentFilesKeepTheNewest)
+{
+    StartupChild child;
+    QStringList files;
+    for (int i = 0; i < 60000; ++i)
+        files << QString("/scans/case-%1/upper.stl").arg(i);
+    const QByteArray text = withValue(earlierFile("1.2.0"), "recentFile", files.join(", ").toUtf8());
+    ASSERT_TRUE(writeConfig(child, text));
+    std::map<QString, QVariant> f = start(child);
+    EXPECT_EQ(f["recentFile"].toStringList(), files.mid(60000 - 15));
+    EXPECT_EQ(readAll(configPath(child)), text);
 }

@@ -347,3 +347,73 @@ TEST(CustomSlnMgrDLP, WhatIsWrittenReadsBack)
     EXPECT_EQ(folderNames(sliceDirOf(child)), QStringList{QString::fromUtf8("16_精细 340.0534 = ok; [x].profile_dlp")});
     EXPECT_TRUE(child.run("SliceProfileChild.ReadAll"));
 }
+
+// The files refused at start, as "<kind>/refused" lists of "path|why", then
+// the report of what was loaded.
+CHILD_TEST(ProfileChild, Refusals)
+{
+    QStringList slice, support;
+    for (const ProfileFiles::RefusedFile& f : CustomSlnMgrDLP::refusedFiles())
+        slice << f.path + "|" + f.why;
+    for (const ProfileFiles::RefusedFile& f : CustomSupSlnMgr::refusedFiles())
+        support << f.path + "|" + f.why;
+    {
+        QSettings out(StartupChild::childResultFile(), QSettings::IniFormat);
+        out.setValue("slice/refused", slice);
+        out.setValue("support/refused", support);
+    }
+    // A new profile of a refused file's name gets a file of its own.
+    EXPECT_TRUE(CustomSlnMgrDLP::saveNewSln(4, "Bad", solutionOf({0.05f})));
+    EXPECT_EQ(CustomSlnMgrDLP::slnFilePath(4, "Bad"), sliceDir() + "/4_Bad_2.profile_dlp");
+    // A value damaged in a loaded profile's file meanwhile is left out when
+    // one record is written; the rest of the file stays.
+    const QString fine = CustomSlnMgrDLP::slnFilePath(4, "Fine");
+    ASSERT_TRUE(putFile(fine, fileBytes(fine) + "\n[profile1]\nlayerHeight=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\nbaseTime=9\n"));
+    CustomSlnMgrDLP::sln(4, "Fine")[0].baseTime = 7.0f;
+    EXPECT_TRUE(CustomSlnMgrDLP::saveSlnPref(4, "Fine", 0));
+    const std::map<QString, QString> written = iniValues(fine);
+    EXPECT_EQ(written.at("profile0/baseTime"), "7");
+    EXPECT_EQ(written.at("profile1/baseTime"), "9");
+    EXPECT_EQ(written.count("profile1/layerHeight"), 0u);
+}
+
+// A profile file with a value the settings reader must not decode, or
+// larger than any profile, is refused whole with a line naming it; the
+// program starts with the others, and the refused files stay as they were.
+TEST(Profiles, DamagedFilesAreRefusedWhole)
+{
+    StartupChild child;
+    const QString slice = sliceDirOf(child), support = supportDirOf(child);
+    const QByteArray huge = "@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)";
+    const QByteArray badSlice = "machineId=4\nprofileName=Bad\n\n[profile0]\nlayerHeight=0.05\nbaseTime=" + huge + "\n";
+    const QByteArray badSupport = "machineId=4\nslnName=Heavy\nspace=\"" + huge + "\"\n";
+    ASSERT_TRUE(putFile(slice + "/4_Fine.profile_dlp", "machineId=4\nprofileName=Fine\n[profile0]\nlayerHeight=0.025\n"));
+    ASSERT_TRUE(putFile(slice + "/4_Bad.profile_dlp", badSlice));
+    ASSERT_TRUE(putFile(slice + "/4_Big.profile_dlp", "machineId=4\nprofileName=Big\n"));
+    {
+        QFile big(slice + "/4_Big.profile_dlp");
+        ASSERT_TRUE(big.resize(16 * 1024 * 1024 + 1));
+    }
+    ASSERT_TRUE(putFile(support + "/4_Light.sprofile", "machineId=4\nslnName=Light\nspace=3\n"));
+    ASSERT_TRUE(putFile(support + "/4_Heavy.sprofile", badSupport));
+    ASSERT_TRUE(child.run("ProfileChild.Refusals"));
+    ASSERT_TRUE(child.run("ProfileChild.Report"));
+
+    QSettings in(child.resultFile(), QSettings::IniFormat);
+    EXPECT_EQ(in.value("slice/4").toStringList(), (QStringList{"Bad", "Fine"})); // Bad: the new one
+    EXPECT_EQ(in.value("slice/4/Bad").toString(), slice + "/4_Bad_2.profile_dlp");
+    EXPECT_EQ(in.value("support/4").toStringList(), QStringList{"Light"});
+    EXPECT_EQ(in.value("slice/refused").toStringList(),
+              (QStringList{slice + "/4_Bad.profile_dlp|the value of \"profile0/baseTime\" (line 6) cannot be read: a "
+                                   "list of 2147483647 items in 0 bytes",
+                           slice + "/4_Big.profile_dlp|larger than 16777216 bytes, more than any such file holds"}));
+    EXPECT_EQ(in.value("support/refused").toStringList(),
+              QStringList{support + "/4_Heavy.sprofile|the value of \"space\" (line 3) cannot be read: a list of "
+                                    "2147483647 items in 0 bytes"});
+    EXPECT_EQ(fileBytes(slice + "/4_Bad.profile_dlp"), badSlice);
+    EXPECT_EQ(fileBytes(support + "/4_Heavy.sprofile"), badSupport);
+    EXPECT_EQ(QFileInfo(slice + "/4_Big.profile_dlp").size(), 16 * 1024 * 1024 + 1);
+    const QString out = QString::fromUtf8(child.output());
+    EXPECT_EQ(out.count("the profile is not loaded"), 3) << out.toStdString();
+    EXPECT_TRUE(out.contains("Support profile " + support + "/4_Heavy.sprofile: the value of \"space\""));
+}

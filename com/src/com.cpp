@@ -163,6 +163,12 @@ int Com::buffered_readline(char* line, int size, int& len, int ms, const char* t
 {
     detail::Deadline deadline(ms);
     bool dropping = false; // inside a line too long for the caller
+    unsigned long long dropped = 0;
+    auto report_too_long = [&] {
+        log_msg(tag, dropped ? ("receive buf too small, " + std::to_string(dropped) + " more bytes dropped").c_str()
+                             : "receive buf too small");
+        return COM_OVERFLOW;
+    };
     for (;;) {
         char* start = recv_buf.get() + read_pos;
         const unsigned held = data_len - read_pos;
@@ -181,10 +187,8 @@ int Com::buffered_readline(char* line, int size, int& len, int ms, const char* t
             read_pos += consumed;
             if (read_pos >= data_len)
                 empty_buffer();
-            if (too_long) {
-                log_msg(tag, "receive buf too small");
-                return COM_OVERFLOW;
-            }
+            if (too_long)
+                return report_too_long();
             return COM_OK;
         }
         // No line end yet: keep the partial line at the front and receive more.
@@ -198,20 +202,16 @@ int Com::buffered_readline(char* line, int size, int& len, int ms, const char* t
             data_len = held;
         }
         if (deadline.expired()) {
-            if (dropping) {
-                log_msg(tag, "receive buf too small");
-                return COM_OVERFLOW;
-            }
+            if (dropping)
+                return report_too_long();
             log_msg(tag, "timeout");
             return COM_TIMEOUT;
         }
         int got = 0;
         int r = receive_some(recv_buf.get() + data_len, static_cast<int>(recv_buf_size - data_len), got, deadline.left());
         if (r != COM_OK) {
-            if (dropping && r == COM_TIMEOUT) {
-                log_msg(tag, "receive buf too small");
-                return COM_OVERFLOW;
-            }
+            if (dropping && r == COM_TIMEOUT)
+                return report_too_long();
             len = 0;
             return r;
         }
@@ -222,7 +222,12 @@ int Com::buffered_readline(char* line, int size, int& len, int ms, const char* t
             len = 0;
             return COM_OK;
         }
-        log_bytes(tag, recv_buf.get() + data_len, got);
+        // The bytes of a line being dropped are counted, not logged: a
+        // printer sending endless lines must not fill the disk with them.
+        if (dropping)
+            dropped += static_cast<unsigned long long>(got);
+        else
+            log_bytes(tag, recv_buf.get() + data_len, got);
         data_len += static_cast<unsigned>(got);
     }
 }

@@ -17,7 +17,13 @@ int Com::read_reply(char* line, int ms, int size)
 {
     int len = 0;
     line[0] = '\0';
-    return com_readline(line, size, len, ms);
+    const int r = com_readline(line, size, len, ms);
+    // A line beyond what any reply needs, or one holding a NUL byte (whose
+    // text would end early and read as something it is not), breaks the
+    // protocol like a wrong reply: what follows it is cleared away too.
+    if (r == COM_OVERFLOW || (r == COM_OK && len > 0 && std::memchr(line, '\0', static_cast<size_t>(len))))
+        return mismatch();
+    return r;
 }
 
 int Com::mismatch()

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <pthread.h>
 #include <thread>
@@ -294,6 +295,57 @@ TEST_F(PrinterTest, MismatchedRepliesGive13AndLeaveNothingBehind)
     printer.set_reply("G1", "CMD G2 Received.\r\n");
     EXPECT_EQ(com->jog_to(true, false, false, false, false, 1, 0, 0, 0, 0, 1000), 13);
     EXPECT_EQ(printer.take_received(), "~G90\r\n~G1 X1.000\r\n");
+}
+
+// A reply line beyond the line limit, or one holding a NUL byte, is a reply
+// that breaks the protocol: 13, the rest of the reply cleared away, and the
+// next command is answered as if nothing had happened.
+TEST_F(PrinterTest, OverlongAndNulLinesBreakTheProtocol)
+{
+    connect();
+    com->set_clear_ms(500);
+    using namespace std::string_literals;
+    const std::string status = "Endstop: X-max:0 Y-max:0 Z-max:0\r\nMachineStatus: READY\r\nMoveMode: READY\r\n"
+                               "Status: S:1 L:0 J:0 F:0\r\n";
+    const struct {
+        const char* what;
+        std::string code;
+        std::string reply;
+    } cases[] = {
+        {"a 1 MB current file", "M119",
+         "CMD M119 Received.\r\n" + status + "CurrentFile: " + std::string(1 << 20, 'f') + "\r\nok\r\n"},
+        {"a NUL in the current file", "M119",
+         "CMD M119 Received.\r\n" + status + "CurrentFile: crown\0evil.svgx\r\nok\r\n"s},
+        {"a NUL in the machine type", "M115",
+         "CMD M115 Received.\r\nMachine Type: Quillmarsh Brisko\0evil\r\nok\r\n"s},
+        {"a NUL in the size line", "M115", "CMD M115 Received.\r\nX: 1\0\r\nok\r\n"s},
+        {"a NUL in the acknowledgement", "M119", "CMD M119 Received.\0\r\nok\r\n"s},
+        {"a NUL in the progress line", "M27", "CMD M27 Received.\r\nSD printing byte 4\0/100\r\nok\r\n"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        printer.set_reply(c.code, c.reply);
+        std::string type, name, fw, sn, mac, machine, mode, file = "before";
+        float x = -1, y = -1, z = -1;
+        int tools, xe, ye, ze, s, l, j, f, done = -1, total = -1;
+        int r = -1;
+        if (c.code == "M119")
+            r = com->get_machine_status(xe, ye, ze, machine, mode, file, s, l, j, f, 3000);
+        else if (c.code == "M115")
+            r = com->get_machine_info(type, name, fw, sn, x, y, z, tools, mac, 3000);
+        else
+            r = com->get_print_progress(done, total, 3000);
+        EXPECT_EQ(r, 13);
+        EXPECT_EQ(com->buffered(), 0u);
+        EXPECT_NE(type, "Quillmarsh Brisko");
+        EXPECT_EQ(file, "before");
+        printer.clear_replies();
+        EXPECT_EQ(com->get_machine_status(xe, ye, ze, machine, mode, file, s, l, j, f, 3000), 0);
+        EXPECT_EQ(machine, "READY");
+    }
+    // The dropped megabyte is not copied into the connection's log.
+    std::ifstream log(com->log_file_path(), std::ios::binary | std::ios::ate);
+    EXPECT_LT(static_cast<long long>(log.tellg()), 200000);
 }
 
 TEST_F(PrinterTest, OutsideTextWithControlBytesIsRefusedUnsent)

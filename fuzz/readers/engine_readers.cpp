@@ -1,9 +1,11 @@
 // The slicing engine's readers: its model loaders, its configuration,
 // print profile and options files, and a whole run on one model (STL, zrm
 // or SLC, told by its first bytes).
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include <zrslicer/config_parser.h>
 #include <zrslicer/disk_file.h>
@@ -72,6 +74,35 @@ void engineRun(const uint8_t* data, size_t size)
     refusable([&] { zrslicer::ZRSlicer::do_slice(options, nullptr, nullptr); });
 }
 
+// A slice file's thumbnails: the input as both thumbnails of a wts run of
+// a small tetrahedron.
+void engineThumbnail(const uint8_t* data, size_t size)
+{
+    static const std::string model = [] {
+        const float corners[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 0.2f}};
+        const int faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+        std::string bytes(80, '\0');
+        const uint32_t count = 4;
+        bytes.append(reinterpret_cast<const char*>(&count), 4);
+        for (const auto& f : faces) {
+            bytes.append(12, '\0');
+            for (int k : f) {
+                bytes.append(reinterpret_cast<const char*>(corners[k]), 12);
+            }
+            bytes.append(2, '\0');
+        }
+        return scratchFile("tetra.stl", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }();
+    zrslicer::opt_data_t options;
+    options.config = std::make_shared<DiskFile>(scratchFile("default.cfg", nullptr, 0));
+    options.wts = std::make_shared<DiskFile>(scratchPath("out.wts"));
+    options.smallThumb = input(data, size, "png");
+    options.normalThumb = options.smallThumb;
+    options.models.emplace_back();
+    options.models[0].file = std::make_shared<DiskFile>(model);
+    refusable([&] { zrslicer::ZRSlicer::do_slice(options, nullptr, nullptr); });
+}
+
 } // namespace
 
 void addEngineReaders(std::vector<reader_t>& out)
@@ -101,6 +132,7 @@ void addEngineReaders(std::vector<reader_t>& out)
                        refusable([&] { zrslicer::OptParser().parse(inputFile(d, n, "txt"), options); });
                    }});
     out.push_back({"engine-run", engineRun});
+    out.push_back({"engine-thumbnail", engineThumbnail});
 }
 
 } // namespace svfuzz

@@ -10,6 +10,8 @@ const std::vector<reader_t>& readers()
         addEngineReaders(list);
         addSceneReaders(list);
         addPrinterReaders(list);
+        addConnectionReaders(list);
+        addSettingsReaders(list);
         return list;
     }();
     return all;

@@ -1,12 +1,17 @@
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <zrmesh/ReadFailure.h>
+
+#include "../../zrmesh/tests/PeakMemory.h"
 #include "graph/GcodeParser.h"
 #include "ToolpathFiles.h"
 
@@ -191,6 +196,60 @@ TEST(GcodeParser, FailuresPrintAndReturnMinusOne)
     EXPECT_EQ(g.result, -1);
 }
 
+// Text that is no tool path (a renamed file, only comments and settings,
+// moves that never name all of X, Y, Z and F) moves nothing: refused, with
+// the reason for the user.
+TEST(GcodeParser, FilesWithoutAMoveAreRefused)
+{
+    for (const std::string text : {std::string("Dear lab,\nplease find the crown attached.\n"),
+                                   std::string(";layer:0.2\n;extrude_ratio:1\nM108 T1\nG92 E0\n"),
+                                   std::string("G1 X1 Y2 F600\nG1 X2 Y3\n"), std::string("\0\0\0\n", 4)}) {
+        Loaded g;
+        zrmesh::clearReadFailure();
+        testing::internal::CaptureStdout();
+        load(g, text, "renamed.gcode");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(g.result, -1) << text;
+        EXPECT_NE(out.find("Gcode File(" + toolpathtest::tempPath("renamed.gcode") + ") holds no move!"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(zrmesh::takeReadFailure(), "The file holds no move.");
+        EXPECT_TRUE(g.layers.empty());
+    }
+}
+
+// The file is read by lines: a sparse file of zeros, one endless line, is
+// refused holding next to nothing; a preview of more than its bound is
+// refused once the bound is passed.
+TEST(GcodeParser, ReadingIsBounded)
+{
+    const std::string zeros = toolpathtest::writeFile("zeros.gcode", "");
+    std::filesystem::resize_file(zeros, 256u << 20);
+    memtest::resetPeak();
+    const long before = memtest::peakKb();
+    std::vector<LayerCommand> layers;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GcodeParser().loadGcode(zeros, layers, nullptr, nullptr), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(memtest::peakKb() - before, 16 * 1024 + memtest::sanitizerSlackKb);
+    std::remove(zeros.c_str());
+
+    std::string text = ";layer:0.2\n";
+    for (int i = 0; i < 200; ++i) {
+        text += "G1 X" + std::to_string(i) + " Y0 Z0.2 F600\n";
+    }
+    const std::string path = toolpathtest::writeFile("many.gcode", text);
+    EXPECT_EQ(GcodeParser(1000).loadGcode(path, layers, nullptr, nullptr), 0);
+    EXPECT_EQ(allMoves(layers).size(), 200u);
+    zrmesh::clearReadFailure();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GcodeParser(100).loadGcode(path, layers, nullptr, nullptr), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("holds more moves than a preview shows!"), std::string::npos) << out;
+    EXPECT_EQ(zrmesh::takeReadFailure(), "The file holds more moves than a preview can show.");
+    EXPECT_TRUE(layers.empty());
+}
+
 TEST(GcodeParser, OverlongLinesAreSkipped)
 {
     Loaded g;
@@ -204,12 +263,12 @@ TEST(GcodeParser, OverlongLinesAreSkipped)
 TEST(GcodeParser, PrintRange)
 {
     Loaded g;
-    load(g, "M118 X100 Y80 Z150\n");
+    load(g, "M118 X100 Y80 Z150\nG1 X1 Y1 Z0.2 F600\n");
     ASSERT_EQ(g.result, 0);
     zrmesh::Vector3 range;
     EXPECT_TRUE(g.parser.hasPrintRange(range));
     EXPECT_EQ(range, zrmesh::Vector3(100, 80, 150));
-    load(g, "M118 X0 Y0 Z0\n");
+    load(g, "M118 X0 Y0 Z0\nG1 X1 Y1 Z0.2 F600\n");
     EXPECT_FALSE(g.parser.hasPrintRange(range));
 }
 

@@ -1,10 +1,15 @@
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <zrmesh/ReadFailure.h>
+
+#include "../../zrmesh/tests/PeakMemory.h"
 #include "graph/GcodeParser.h"
 #include "graph/X3gParser.h"
 #include "ToolpathFiles.h"
@@ -205,13 +210,6 @@ TEST(X3gParser, RefusedCommandsAndCutFiles)
         EXPECT_EQ(allMoves(r.layers).size(), 2u);
         EXPECT_EQ(r.layers.size(), 1u); // the first layer message opens no new layer
     }
-    {
-        X3g empty;
-        Read r = read(empty, "empty.x3g");
-        EXPECT_EQ(r.result, 0);
-        ASSERT_EQ(r.layers.size(), 1u);
-        EXPECT_EQ(r.layers[0].paths.size(), 1u);
-    }
     testing::internal::CaptureStdout();
     std::vector<LayerCommand> layers;
     X3gParser parser;
@@ -219,4 +217,49 @@ TEST(X3gParser, RefusedCommandsAndCutFiles)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Fail To Open x3g File("), std::string::npos) << out;
     EXPECT_EQ(out.rfind("[X3gParser.cpp, ", 0), 0u) << "the source file alone: " << out;
+}
+
+// A file that moves nothing (empty, or commands without a point such as a
+// file of zeros) is no tool path: refused with the reason. Reading goes a
+// block at a time, so a sparse file of zeros is refused holding next to
+// nothing; a preview beyond its bound is refused.
+TEST(X3gParser, FilesWithoutAMoveOrBeyondTheBoundAreRefused)
+{
+    X3g messages;
+    messages.message("layer:0.2").message(";support-start").tool(1).code(150).u16(0);
+    for (const std::string& bytes : {std::string(), std::string(3000, '\0'), messages.bytes()}) {
+        std::vector<LayerCommand> layers;
+        zrmesh::clearReadFailure();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(X3gParser().loadX3g(toolpathtest::writeFile("none.x3g", bytes), layers, nullptr, nullptr), -1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("holds no move!"), std::string::npos) << out;
+        EXPECT_EQ(zrmesh::takeReadFailure(), "The file holds no move.");
+    }
+
+    const std::string zeros = toolpathtest::writeFile("zeros.x3g", "");
+    std::filesystem::resize_file(zeros, 64u << 20);
+    memtest::resetPeak();
+    const long before = memtest::peakKb();
+    std::vector<LayerCommand> layers;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(X3gParser().loadX3g(zeros, layers, nullptr, nullptr), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(memtest::peakKb() - before, 16 * 1024 + memtest::sanitizerSlackKb);
+    std::remove(zeros.c_str());
+
+    X3g many;
+    for (int i = 0; i < 200; ++i) {
+        many.point(941 * i, 0, 80, 0, 0, 0, 640);
+    }
+    layers.clear();
+    EXPECT_EQ(X3gParser(1000).loadX3g(toolpathtest::writeFile("many.x3g", many.bytes()), layers, nullptr, nullptr), 0);
+    EXPECT_EQ(allMoves(layers).size(), 200u);
+    layers.clear();
+    zrmesh::clearReadFailure();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(X3gParser(100).loadX3g(toolpathtest::writeFile("many.x3g", many.bytes()), layers, nullptr, nullptr), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(zrmesh::takeReadFailure(), "The file holds more moves than a preview can show.");
+    EXPECT_TRUE(layers.empty());
 }

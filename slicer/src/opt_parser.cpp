@@ -91,18 +91,29 @@ bool read_number_table(const std::string& value, size_t fieldCount, float limit,
   return t == table_t::ok;
 }
 
-// Whole file as one string; false when it cannot be opened or read.
-bool read_whole_file(const std::string& path, std::string& content) {
+// No options file the program writes comes near this: a larger one is no
+// options file, and is not read whole.
+constexpr size_t k_maxOptionsBytes = size_t(1) << 20;
+
+enum class read_t { ok, unreadable, tooLarge };
+
+// Whole file as one string, up to k_maxOptionsBytes.
+read_t read_options_file(const std::string& path, std::string& content) {
   FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return false;
+  if (!f) return read_t::unreadable;
   struct stat st;
-  bool ok = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
+  read_t result = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode) ? read_t::ok : read_t::unreadable;
+  if (result == read_t::ok && st.st_size > off_t(k_maxOptionsBytes)) result = read_t::tooLarge;
   char buf[4096];
   size_t n;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-  if (std::ferror(f)) ok = false;
+  // A pipe or a file that grows is cut off at the bound all the same.
+  while (result == read_t::ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    content.append(buf, n);
+    if (content.size() > k_maxOptionsBytes) result = read_t::tooLarge;
+  }
+  if (result == read_t::ok && std::ferror(f)) result = read_t::unreadable;
   std::fclose(f);
-  return ok;
+  return result;
 }
 
 }  // namespace
@@ -136,7 +147,9 @@ std::string OptParser::version_line() {
 
 OptParser::result_t OptParser::parse(const std::string& optionsFile, opt_data_t& data) {
   std::string content;
-  if (!read_whole_file(optionsFile, content)) return fail("can't open file " + optionsFile);
+  const read_t r = read_options_file(optionsFile, content);
+  if (r == read_t::unreadable) return fail("can't open file " + optionsFile);
+  if (r == read_t::tooLarge) return fail("options file larger than 1 MB: " + optionsFile);
   // A carriage return separates too, so a file written with CRLF line ends
   // gives the same options as one with LF.
   std::vector<std::string> tokens = po::split_unix(content, "\n\r\t ", "\"", "");

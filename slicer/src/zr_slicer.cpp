@@ -7,6 +7,7 @@
 #include "zrslicer/config_parser.h"
 #include "zrslicer/die_hole.h"
 #include "zrslicer/export.h"
+#include "zrslicer/export_base_img.h"
 #include "zrslicer/export_die_info.h"
 #include "zrslicer/infill.h"
 #include "zrslicer/load_models.h"
@@ -47,6 +48,12 @@ void ZRSlicer::load_config(const opt_data_t& options, slice_data_t& data) {
   if (options.wtz && data.config.printMode != print_mode_t::ref)
     throw std::runtime_error("invalid wtz print mode.");
   if (options.ref) RefParser().load(options.ref, data.ref);
+  // A slice file's thumbnails are known to be images before any slicing
+  // (an SVG output, which Export prefers, carries none).
+  if (!options.svg && (options.wts || options.wtz)) {
+    if (options.smallThumb) ExportBaseImg::check_thumbnail(options.smallThumb, "small thumbnail");
+    if (options.normalThumb) ExportBaseImg::check_thumbnail(options.normalThumb, "normal thumbnail");
+  }
 }
 
 void ZRSlicer::load_model_and_slice(const opt_data_t& options, slice_data_t& data) {

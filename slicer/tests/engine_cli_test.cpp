@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -197,4 +200,26 @@ TEST(EngineCli, OptionsFileSpecialCases) {
   const std::string path =
       folder.dir.write("args.txt", "/opt/zrslicer-dlp -M file:cube.stl --svg out.svg\n");
   EXPECT_TRUE(ran(run_engine(folder.dir.path(), {path})));
+}
+
+// No options file comes near 1 MB: a larger one is refused unread, even one
+// of gigabytes of zeros; one of exactly 1 MB still runs.
+TEST(EngineCli, OptionsFileBeyondOneMegabyteIsRefused) {
+  EngineFolder folder;
+  const std::string line = "/opt/zrslicer-dlp -M file:cube.stl --svg out.svg";
+  const std::string full = folder.dir.write("full.txt", line + std::string((1u << 20) - line.size(), ' '));
+  EXPECT_TRUE(ran(run_engine(folder.dir.path(), {full})));
+  const std::string over = folder.dir.write("over.txt", line + std::string((1u << 20) - line.size() + 1, ' '));
+  const std::string zeros = folder.dir.write("zeros.txt", "");
+  std::filesystem::resize_file(zeros, 6ull << 30);
+  for (const std::string& path : {over, zeros}) {
+    SCOPED_TRACE(path);
+    const engine_result_t r = run_engine(folder.dir.path(), {path});
+    EXPECT_EQ(r.out, "options file larger than 1 MB: " + path + "\n");
+    EXPECT_EQ(r.status, 255);
+  }
+  // Every engine run of this test held only a few megabytes.
+  rusage children{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 256 * 1024);
 }

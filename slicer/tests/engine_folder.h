@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model_fixtures.h"
+#include "thumbnail_bytes.h"
 #include "test_dir.h"
 
 // A working folder for one engine run: the configuration as ./default.cfg
@@ -14,8 +15,8 @@ struct EngineFolder {
     write_cube_stl(dir.file("post.stl"), 2.f);
     write_square_slc(dir.file("col.slc"), 5.f, 20, 0.1f);
     write_name_file(dir.file("label.name"));
-    dir.write("small.png", "small");
-    dir.write("normal.png", "normal");
+    dir.write("small.png", png_thumbnail("small"));
+    dir.write("normal.png", png_thumbnail("normal"));
   }
   TestDir dir;
 };

@@ -1,4 +1,5 @@
 #include "zrslicer/export.h"
+#include "thumbnail_bytes.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -66,8 +67,8 @@ TEST(ExportStage, WritesOnlyTheSvgWhenSeveralOutputsAreGiven) {
 TEST(ExportStage, WritesTheWtsBeforeTheWtz) {
   TestDir dir;
   opt_data_t options;
-  options.smallThumb = std::make_shared<DiskFile>(dir.write("small.png", "s"));
-  options.normalThumb = std::make_shared<DiskFile>(dir.write("normal.png", "n"));
+  options.smallThumb = std::make_shared<DiskFile>(dir.write("small.png", png_thumbnail("s")));
+  options.normalThumb = std::make_shared<DiskFile>(dir.write("normal.png", png_thumbnail("n")));
   options.wts = std::make_shared<DiskFile>(dir.file("out.wts"));
   options.wtz = std::make_shared<DiskFile>(dir.file("out.wtz"));
   slice_data_t data;

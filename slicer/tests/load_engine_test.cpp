@@ -35,6 +35,9 @@ TEST(LoadEngine, UnreadableModelsEndTheRunWithTheReadersMessage) {
     const char* stage;  // the stage that fails
   } cases[] = {
       {"cut-short binary STL", cut, "", "", {}, "read stl failed!", "load"},
+      {"binary STL of zeros", std::string(84 + 50 * 1000, '\0'), "", "", {},
+       "read stl failed! no surface: none of its triangles has an area", "load"},
+      {"binary STL without a triangle", std::string(84, '\0'), "", "", {}, "read stl failed! no triangle", "load"},
       {"zrm with another magic", "#Brantwicke200" + std::string(10, '\0'), "*format:zrm", "", {},
        "invalid zrm file header!", "load"},
       {"SLC whose type runs into the carriage return",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "load/vertex_welder.h"
 #include "load_error.h"
 #include "load_files.h"
+#include "../../zrmesh/tests/PeakMemory.h"
 #include "test_dir.h"
 #include "zrmesh/Parallel.h"
 #include "zrslicer/disk_file.h"
@@ -121,7 +124,7 @@ TEST(LoadStl, MillimetresBecomeMicrometresWithTheLoaderBias) {
 }
 
 TEST(LoadStl, SmallBinaryFilesAreKnownByTheirSize) {
-  for (size_t n = 0; n <= 4; ++n) {
+  for (size_t n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
     std::vector<triangle_t> tris;
     for (size_t i = 0; i < n; ++i)
@@ -134,6 +137,58 @@ TEST(LoadStl, SmallBinaryFilesAreKnownByTheirSize) {
   std::string solid = stl_binary(k_cube);
   solid.replace(0, 11, "solid part\n");
   EXPECT_EQ(load_bytes(solid).faces.size(), 12u);
+}
+
+// A count of 0 reads the file by its size, as the main program does; the
+// same file thus slices as it loads there.
+TEST(LoadStl, BinaryCountOfZeroReadsTheFileBySize) {
+  std::string bytes = stl_binary(k_cube);
+  std::memset(&bytes[80], 0, 4);
+  testing::internal::CaptureStdout();
+  const TriMesh mesh = load_bytes(bytes);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "triangle size too large(0), modify it to 12\n");
+  expect_cube(mesh);
+}
+
+// A file without a triangle, or whose every triangle is a point or a line,
+// holds nothing to slice: refused with that reason. A file of zeros read by
+// its size is refused before any triangle is held.
+TEST(LoadStl, FilesWithoutASurfaceFail) {
+  const std::vector<triangle_t> flat = {{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}, {{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}}};
+  const std::string noSurface = "read stl failed! no surface: none of its triangles has an area";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string error;
+  } cases[] = {
+      {"a count of 0 and nothing after it", std::string(84, '\0'), "read stl failed! no triangle"},
+      {"text without a vertex line", "solid a\nendsolid a\n", "read stl failed! no triangle"},
+      {"zeros read by their size", std::string(84 + 50 * 12, '\0'), noSurface},
+      {"lines and points", stl_binary(flat), noSurface},
+      {"lines and points as text", "solid a\nvertex 0 0 0\nvertex 1 0 0\nvertex 2 0 0\nendsolid a\n", noSurface},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(error_of([&] { StlLoader::load(memory_file(c.bytes)); }), c.error);
+    testing::internal::GetCapturedStdout();
+  }
+  // One triangle with an area among them is a surface.
+  std::vector<triangle_t> one = flat;
+  one.push_back({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
+  EXPECT_EQ(load_bytes(stl_binary(one)).faces.size(), 3u);
+
+  // A sparse file of zeros: five million triangles by its size, refused
+  // while holding next to nothing.
+  TestDir dir;
+  const std::string path = dir.write("zeros.stl", "");
+  std::filesystem::resize_file(path, 256u << 20);
+  memtest::resetPeak();
+  const long before = memtest::peakKb();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(error_of([&] { StlLoader::load(std::make_shared<DiskFile>(path)); }), noSurface);
+  testing::internal::GetCapturedStdout();
+  EXPECT_LT(memtest::peakKb() - before, 16 * 1024 + memtest::sanitizerSlackKb);
 }
 
 TEST(LoadStl, BinaryFileWithTrailingBytesReadsItsCount) {
@@ -226,6 +281,15 @@ TEST(LoadStl, FacetsOfOtherThanThreeVertexLinesFailAtTheirLine) {
     const std::string text = "solid a\n" + facet + c.body + facet + "endsolid a\n";
     EXPECT_EQ(error_of([&] { StlLoader::load(memory_file(text)); }), c.error);
   }
+  // A file cut short after a facet's corners, before its end.
+  const std::string cut = "solid a\n" + facet + "facet normal 0 0 1\nouter loop\nvertex 0 0 1\nvertex 1 0 1\n"
+                          "vertex 0 1 1\n";
+  EXPECT_EQ(error_of([&] { StlLoader::load(memory_file(cut)); }),
+            "read stl failed! line 9: the file ends inside this facet");
+  // A file that never ends a facet with its own line ends in one rightly.
+  const std::string open = "solid a\nfacet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                           "facet normal 0 0 1\nvertex 0 0 1\nvertex 1 0 1\nvertex 0 1 1\n";
+  EXPECT_EQ(load_bytes(open).faces.size(), 2u);
 }
 
 TEST(LoadStl, MissingFileFailsWithTheFileError) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine_folder.h"
+#include "thumbnail_bytes.h"
 #include "engine_run.h"
 #include "img_fixture.h"
 #include "wts_fixture.h"
@@ -30,9 +31,9 @@ TEST(WtsEngine, TenMillimetreCubeAtFiftyMicrometres) {
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string file = read_file(folder.dir.file("out.wts"));
   const wts_file_t w = read_wts(file, 200);
-  EXPECT_EQ(w.smallSize, 5u);
-  EXPECT_EQ(w.normalSize, 6u);
-  EXPECT_EQ(file.substr(144, 11), "smallnormal");
+  EXPECT_EQ(w.smallSize, 13u);
+  EXPECT_EQ(w.normalSize, 14u);
+  EXPECT_EQ(file.substr(144, 27), png_thumbnail("small") + png_thumbnail("normal"));
 
   const std::string general = file.substr(w.generalOffset, 436);
   const LeReader g(general);
@@ -75,11 +76,17 @@ TEST(WtsEngine, RefusedRunsLeaveEveryFileAsItWas) {
       {"output is the model by another name", {"--wts", "./cube.stl"}, "output file is also an input file ./cube.stl"},
       {"output is a thumbnail", {"--wts", "small.png"}, "output file is also an input file small.png"},
       {"missing thumbnail", {"--normal-thumb", "none.png"}, "fail to open file none.png"},
+      // Thumbnails that are no image are refused before any model is read.
+      {"empty thumbnail", {"--small-thumb", "empty.png"}, "small thumbnail file is empty: empty.png"},
+      {"text as a thumbnail", {"--normal-thumb", "text.png"},
+       "normal thumbnail file is no PNG or JPEG image: text.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EngineFolder folder;
     folder.dir.write("out.wts", "earlier slice");
+    folder.dir.write("empty.png", "");
+    folder.dir.write("text.png", "a picture of the arch\n");
     std::vector<std::string> args = k_wtsArgs;
     for (std::size_t k = 0; k < c.extra.size(); k += 2)
       for (std::size_t a = 0; a + 1 < args.size(); ++a)
@@ -91,9 +98,17 @@ TEST(WtsEngine, RefusedRunsLeaveEveryFileAsItWas) {
     EXPECT_EQ(last_line(r.out), c.message) << r.out;
     EXPECT_EQ(read_file(folder.dir.file("out.wts")), "earlier slice");
     EXPECT_EQ(read_file(folder.dir.file("cube.stl")), cube);
-    EXPECT_EQ(read_file(folder.dir.file("small.png")), "small");
+    EXPECT_EQ(read_file(folder.dir.file("small.png")), png_thumbnail("small"));
     EXPECT_EQ(folder.dir.listing(), before);
+    if (std::string(c.message).find("thumbnail file") != std::string::npos)
+      EXPECT_EQ(r.out.find("load start!"), std::string::npos) << r.out;
   }
+  // A JPEG thumbnail is an image as well.
+  EngineFolder folder;
+  folder.dir.write("small.jpg", "\xff\xd8\xff\xe0 a JPEG");
+  std::vector<std::string> args = k_wtsArgs;
+  args[5] = "small.jpg";
+  EXPECT_EQ(run_engine(folder.dir.path(), args).status, 0);
 }
 
 }  // namespace

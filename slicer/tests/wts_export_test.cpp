@@ -6,6 +6,7 @@
 #include <string>
 
 #include "img_fixture.h"
+#include "thumbnail_bytes.h"
 #include "layer_fixture.h"
 #include "polygon_test_shapes.h"
 #include "test_dir.h"
@@ -35,15 +36,15 @@ slice_data_t raft_cube_support() {
 
 TEST(WtsExport, HeaderThumbnailsTableAndLayerImages) {
   slice_data_t data = raft_cube_support();
-  const std::string file = wts_of(data, "small", "normal!");
+  const std::string file = wts_of(data, png_thumbnail("small"), png_thumbnail("normal!"));
   const wts_file_t w = read_wts(file, 4);
-  EXPECT_EQ(w.smallSize, 5u);
-  EXPECT_EQ(w.normalSize, 7u);
-  EXPECT_EQ(w.generalOffset, 156u);
-  EXPECT_EQ(w.tableOffset, 592u);
-  EXPECT_EQ(file.substr(144, 12), "smallnormal!");
+  EXPECT_EQ(w.smallSize, 13u);
+  EXPECT_EQ(w.normalSize, 15u);
+  EXPECT_EQ(w.generalOffset, 172u);
+  EXPECT_EQ(w.tableOffset, 608u);
+  EXPECT_EQ(file.substr(144, 28), png_thumbnail("small") + png_thumbnail("normal!"));
   ASSERT_EQ(w.entries.size(), 4u);
-  EXPECT_EQ(w.entries[0].offset, 592u + 4 * 80);
+  EXPECT_EQ(w.entries[0].offset, 608u + 4 * 80);
 
   // 0.1 mm per pixel across, 1/9 mm down, centred on pixel corner (960, 540).
   for (std::size_t i = 0; i < 4; ++i) {
@@ -63,7 +64,7 @@ TEST(WtsExport, GeneralDataFieldsAndTheirFill) {
   data.config.dlpBaseParam.baseTime = 8.125f;
   data.config.dlpBaseParam.attachLayerCnt = 3;
   data.config.dlpBaseParam.gradualTimeLayerCnt = 7;
-  const std::string file = wts_of(data, "s", "n", "Resin A");
+  const std::string file = wts_of(data, png_thumbnail("s"), png_thumbnail("n"), "Resin A");
   const LeReader r(file);
   const std::size_t g = read_wts(file, 4).generalOffset;
   EXPECT_EQ(r.u32(g + 0), 1920u);
@@ -106,10 +107,11 @@ TEST(WtsExport, MaterialNameIsCutAt255BytesWithoutTerminator) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.size());
     slice_data_t data = raft_cube_support();
-    const std::string file = wts_of(data, "", "", c.name);
+    const std::string file = wts_of(data, png_thumbnail(""), png_thumbnail(""), c.name);
     const LeReader r(file);
-    EXPECT_EQ(r.str(144 + 52, 255), c.field);
-    EXPECT_EQ(r.u8(144 + 307), 0xffu);
+    const std::size_t g = read_wts(file, 4).generalOffset;
+    EXPECT_EQ(r.str(g + 52, 255), c.field);
+    EXPECT_EQ(r.u8(g + 307), 0xffu);
   }
 }
 
@@ -125,16 +127,16 @@ TEST(WtsExport, FlipSwapsTheImageSize) {
   EXPECT_EQ(count_off_block(wts_layer_image(file, w.entries[2], 1080, 1920), 495, 910, 585, 1010), 0);
 }
 
-TEST(WtsExport, EmptyThumbnailsAndNoLayers) {
+TEST(WtsExport, SignatureOnlyThumbnailsAndNoLayers) {
   slice_data_t data;
   data.layers.push_back(layer(50, {volume(volume_type_t::postSupport, {part({centred(1000)})})}));
-  const std::string file = wts_of(data, "", "");
+  const std::string file = wts_of(data, png_thumbnail(""), png_thumbnail(""));
   const wts_file_t w = read_wts(file, 0);
-  EXPECT_EQ(w.smallSize, 0u);
-  EXPECT_EQ(w.normalOffset, 144u);
-  EXPECT_EQ(w.generalOffset, 144u);
-  EXPECT_EQ(w.tableOffset, 580u);
-  EXPECT_EQ(file.size(), 580u);
+  EXPECT_EQ(w.smallSize, 8u);
+  EXPECT_EQ(w.normalOffset, 152u);
+  EXPECT_EQ(w.generalOffset, 160u);
+  EXPECT_EQ(w.tableOffset, 596u);
+  EXPECT_EQ(file.size(), 596u);
 }
 
 TEST(WtsExport, AMissingThumbnailStopsBeforeTheOutputIsOpened) {
@@ -143,7 +145,7 @@ TEST(WtsExport, AMissingThumbnailStopsBeforeTheOutputIsOpened) {
     TestDir dir;
     const std::string earlier = dir.write("out.wts", "earlier");
     opt_data_t options;
-    options.smallThumb = std::make_shared<DiskFile>(dir.write("small.png", "s"));
+    options.smallThumb = std::make_shared<DiskFile>(dir.write("small.png", png_thumbnail("s")));
     if (given) options.normalThumb = std::make_shared<DiskFile>(dir.file("missing.png"));
     options.wts = std::make_shared<DiskFile>(earlier);
     try {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zrslicer/slice_data.h"
+#include "thumbnail_bytes.h"
 
 namespace zrslicer {
 
@@ -27,7 +28,8 @@ struct wts_file_t {
 };
 
 // The file the writer makes of `data` with these thumbnails.
-std::string wts_of(slice_data_t& data, const std::string& smallThumb = "small", const std::string& normalThumb = "normal",
+std::string wts_of(slice_data_t& data, const std::string& smallThumb = png_thumbnail("small"),
+                   const std::string& normalThumb = png_thumbnail("normal"),
                    const std::string& materialName = "");
 
 // Reads the header, the thumbnail index and `layers` table entries, and

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_folder.h"
+#include "thumbnail_bytes.h"
 #include "engine_run.h"
 #include "img_fixture.h"
 #include "profile_fixture.h"
@@ -32,7 +33,7 @@ TEST(WtzEngine, TenMillimetreCubeUnderAProfile) {
   EXPECT_EQ(w.layers, 200u);
   EXPECT_EQ(w.width, 1920u);
   EXPECT_EQ(w.height, 1080u);
-  EXPECT_EQ(file.substr(348, 11), "smallnormal");
+  EXPECT_EQ(file.substr(348, 27), png_thumbnail("small") + png_thumbnail("normal"));
 
   const QJsonObject info = QJsonDocument::fromJson(QByteArray::fromStdString(w.info)).object();
   // The profile's outline offset of -0.02 mm shrinks the 9.999 mm square.

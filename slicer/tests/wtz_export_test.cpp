@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "img_fixture.h"
+#include "thumbnail_bytes.h"
 #include "layer_fixture.h"
 #include "polygon_test_shapes.h"
 #include "profile_fixture.h"
@@ -49,7 +50,7 @@ slice_data_t raft_cube_profile() {
 
 TEST(WtzExport, HeaderSectionsTableAndLayerImages) {
   slice_data_t data = raft_cube_profile();
-  const std::string file = wtz_of(data, "small", "normal!");
+  const std::string file = wtz_of(data, png_thumbnail("small"), png_thumbnail("normal!"));
   const wtz_file_t w = read_wtz(file);
   EXPECT_EQ(w.layers, 3u);
   EXPECT_EQ(w.width, 1920u);
@@ -57,10 +58,10 @@ TEST(WtzExport, HeaderSectionsTableAndLayerImages) {
   EXPECT_EQ(w.flip, 0u);
   EXPECT_EQ(w.sizeX, 192.f);
   EXPECT_EQ(w.sizeY, 120.f);
-  EXPECT_EQ(w.smallSize, 5u);
-  EXPECT_EQ(w.normalSize, 7u);
-  EXPECT_EQ(file.substr(348, 12), "smallnormal!");
-  EXPECT_EQ(w.infoOffset, 360u);
+  EXPECT_EQ(w.smallSize, 13u);
+  EXPECT_EQ(w.normalSize, 15u);
+  EXPECT_EQ(file.substr(348, 28), png_thumbnail("small") + png_thumbnail("normal!"));
+  EXPECT_EQ(w.infoOffset, 376u);
 
   // 160 mm³ of raft and 2 × 5 mm³ of cube; the support layer is not counted.
   EXPECT_EQ(w.info, ExportWtz::print_info_text(0.17f));
@@ -121,16 +122,16 @@ TEST(WtzExport, FlipSwapsTheImageSize) {
   EXPECT_EQ(count_off_block(image_of(record.pixels, 1080, 1920), 495, 910, 585, 1010), 0);
 }
 
-TEST(WtzExport, EmptyThumbnailsAndNoLayers) {
+TEST(WtzExport, SignatureOnlyThumbnailsAndNoLayers) {
   slice_data_t data = raft_cube_profile();
   data.raftLayers.clear();
   data.layers.erase(data.layers.begin(), data.layers.begin() + 2);
-  const std::string file = wtz_of(data, "", "");
+  const std::string file = wtz_of(data, png_thumbnail(""), png_thumbnail(""));
   const wtz_file_t w = read_wtz(file);
   EXPECT_EQ(w.layers, 0u);
   EXPECT_EQ(w.tableSize, 0u);
-  EXPECT_EQ(w.normalOffset, 348u);
-  EXPECT_EQ(w.infoOffset, 348u);
+  EXPECT_EQ(w.normalOffset, 356u);
+  EXPECT_EQ(w.infoOffset, 364u);
   EXPECT_EQ(w.info, ExportWtz::print_info_text(0.f));
   EXPECT_EQ(w.tableOffset, w.profileOffset + w.profileSize);
   EXPECT_EQ(file.size(), w.tableOffset);
@@ -146,8 +147,8 @@ TEST(WtzExport, LargeFilesKeepTheirOffsetsOrAreRefused) {
   slice_data_t data = raft_cube_profile();
   TestDir dir;
   opt_data_t options;
-  options.smallThumb = std::make_shared<DiskFile>(dir.write("small.png", "s"));
-  options.normalThumb = std::make_shared<DiskFile>(dir.write("normal.png", "n"));
+  options.smallThumb = std::make_shared<DiskFile>(dir.write("small.png", png_thumbnail("s")));
+  options.normalThumb = std::make_shared<DiskFile>(dir.write("normal.png", png_thumbnail("n")));
   options.wtz = std::make_shared<DiskFile>(dir.file("out.wtz"));
   ExportWtz writer(options);
   writer.init_vals(data.config);
@@ -207,7 +208,7 @@ TEST(WtzExport, AMissingThumbnailStopsBeforeTheOutputIsOpened) {
   const std::string earlier = dir.write("out.wtz", "earlier");
   opt_data_t options;
   options.smallThumb = std::make_shared<DiskFile>(dir.file("missing.png"));
-  options.normalThumb = std::make_shared<DiskFile>(dir.write("normal.png", "n"));
+  options.normalThumb = std::make_shared<DiskFile>(dir.write("normal.png", png_thumbnail("n")));
   options.wtz = std::make_shared<DiskFile>(earlier);
   try {
     ExportWtz writer(options);

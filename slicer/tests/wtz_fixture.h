@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zrslicer/ref_config.h"
+#include "thumbnail_bytes.h"
 #include "zrslicer/slice_data.h"
 
 namespace zrslicer {
@@ -21,7 +22,8 @@ struct wtz_file_t {
 };
 
 // The file the writer makes of `data` with these thumbnails.
-std::string wtz_of(slice_data_t& data, const std::string& smallThumb = "small", const std::string& normalThumb = "normal");
+std::string wtz_of(slice_data_t& data, const std::string& smallThumb = png_thumbnail("small"),
+                   const std::string& normalThumb = png_thumbnail("normal"));
 
 // Reads the header and the layer table and checks what every wtz file
 // holds: the magic, the zero ranges, the sections one after the other and

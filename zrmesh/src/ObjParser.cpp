@@ -12,6 +12,7 @@
 #include "TextScan.h"
 #include "base/FaceNormals.h"
 #include "zrmesh/MeshUtils.h"
+#include "zrmesh/ReadFailure.h"
 #include "zrmesh/SaveFile.h"
 
 namespace zrmesh {
@@ -284,6 +285,12 @@ int ObjParser::readFile(std::fstream& stream, const std::string& path, Mesh& mes
         if (status == LineReader::Status::LastLine) {
             break;
         }
+    }
+    // An empty file, or text that is no OBJ, is no model.
+    if (mesh.m_indices.size() == firstIndex) {
+        std::printf("ObjParser: file (%s) holds no triangle\n", path.c_str());
+        noteReadFailure("The file holds no triangle.");
+        return -1;
     }
     // The file may have changed since it was counted.
     const size_t vertexCount = mesh.m_vertices.size() - base;

@@ -15,7 +15,9 @@
 #include "PlacedMeshes.h"
 #include "base/FaceNormals.h"
 #include "zrmesh/MeshUtils.h"
+#include "zrmesh/ReadFailure.h"
 #include "zrmesh/SaveFile.h"
+#include "zrmesh/StlSurface.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "binary STL records are read and written in place");
 
@@ -301,6 +303,22 @@ public:
             return false;
         }
         m_open = false;
+        m_ended = true;
+        return true;
+    }
+    // The file's last line: a file whose facets end with their own line must
+    // not end inside one, as a file cut short does.
+    bool finish()
+    {
+        if (!close()) {
+            return false;
+        }
+        if (m_open && m_ended) {
+            std::printf("STL file (%s): the file ends inside the facet of line %zu\n", m_path.c_str(), m_facetLine);
+            noteReadFailure("The file ends inside the facet of line " + std::to_string(m_facetLine) +
+                            ": it is cut short.");
+            return false;
+        }
         return true;
     }
     bool vertex(size_t line, size_t words)
@@ -330,9 +348,74 @@ public:
 private:
     const std::string& m_path;
     bool m_open = false;
+    bool m_ended = false; // a facet has ended with its own line
     size_t m_facetLine = 0;
     size_t m_corners = 0;
 };
+
+// A coordinate of an ASCII vertex line: the whole word is a decimal number.
+bool coordinateOf(std::string_view word, float& value)
+{
+    std::string_view digits = word;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        digits.remove_prefix(1);
+    }
+    // Words such as abc, nan or inf are no coordinate.
+    if (digits.empty() || !((digits.front() >= '0' && digits.front() <= '9') || digits.front() == '.')) {
+        return false;
+    }
+    float v = 0.0f;
+    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (res.ptr != digits.data() + digits.size()) {
+        return false;
+    }
+    value = res.ec == std::errc() ? (word.front() == '-' ? -v : v) : parseFloatPrefix(word);
+    return res.ec == std::errc() || res.ec == std::errc::result_out_of_range;
+}
+
+// Whether any triangle of the corners, three by three, has an area.
+bool cornersHaveArea(const std::vector<Vector3>& corners)
+{
+    for (size_t k = 0; k + 2 < corners.size(); k += 3) {
+        if (triangleHasArea(&corners[k].x, &corners[k + 1].x, &corners[k + 2].x)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void refuseNoTriangle(const std::string& path)
+{
+    std::printf("STL file (%s) holds no triangle\n", path.c_str());
+    noteReadFailure("The file holds no triangle.");
+}
+
+void refuseNoSurface(const std::string& path, uint64_t triangles)
+{
+    std::printf("STL file (%s) has no surface: none of its %llu triangles has an area\n", path.c_str(),
+                static_cast<unsigned long long>(triangles));
+    noteReadFailure("None of the file's triangles has an area: it holds no surface.");
+}
+
+// Whether any of the records from the stream's place on has an area; read
+// a block at a time, before anything of the mesh is held. A read that fails
+// says yes: the reading proper then finds the fault.
+bool recordsHaveArea(std::istream& in, uint64_t records)
+{
+    constexpr uint64_t blockRecords = 1024;
+    std::vector<unsigned char> block(static_cast<size_t>(std::min(records, blockRecords)) * stlRecordSize);
+    for (uint64_t done = 0; done < records;) {
+        const size_t n = static_cast<size_t>(std::min(records - done, blockRecords));
+        if (!in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(n * stlRecordSize))) {
+            return true;
+        }
+        if (firstStlRecordWithArea(block.data(), n) < n) {
+            return true;
+        }
+        done += n;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -360,6 +443,7 @@ int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
     std::streamoff size = fileSize(m_fileStream);
     size_t facets = getAsciiFacetNumber();
     if (facets == 0 || size <= 0) {
+        refuseNoTriangle(m_path);
         return -1;
     }
     // A vertex line takes at least 13 bytes: never set aside more than the
@@ -389,8 +473,16 @@ int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
                     if (!check.vertex(lineNumber, count)) {
                         return -1;
                     }
-                    corners.emplace_back(parseFloatPrefix(words[1]), parseFloatPrefix(words[2]),
-                                         parseFloatPrefix(words[3]));
+                    Vector3 corner;
+                    if (!coordinateOf(words[1], corner.x) || !coordinateOf(words[2], corner.y) ||
+                        !coordinateOf(words[3], corner.z)) {
+                        std::printf("STL file (%s): the vertex line %zu holds a coordinate that is no number\n",
+                                    m_path.c_str(), lineNumber);
+                        noteReadFailure("Line " + std::to_string(lineNumber) +
+                                        ": a vertex coordinate is no number.");
+                        return -1;
+                    }
+                    corners.push_back(corner);
                     ticker.advance();
                 } else if (equalsUpper(words[0], "FACET")) {
                     if (!check.facet(lineNumber)) {
@@ -409,7 +501,11 @@ int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
             break;
         }
     }
-    if (!check.close() || corners.empty() || corners.size() >= UINT32_MAX) {
+    if (!check.finish() || corners.empty() || corners.size() >= UINT32_MAX) {
+        return -1;
+    }
+    if (!cornersHaveArea(corners)) {
+        refuseNoSurface(m_path, corners.size() / 3);
         return -1;
     }
     return finishLoad(mesh, corners, ticker);
@@ -424,6 +520,7 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
     std::streamoff size = fileSize(m_fileStream);
     // Too short for a header and a count.
     if (size < static_cast<std::streamoff>(headerSize + 4)) {
+        refuseNoTriangle(m_path);
         return -1;
     }
     m_fileStream.seekg(static_cast<std::streamoff>(headerSize), std::ios::beg);
@@ -444,8 +541,16 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
                     static_cast<unsigned long long>(available), static_cast<uint32_t>(count));
         return -1;
     }
-    // Nothing to read, or more corners than 32-bit indices can number.
-    if (triangles == 0 || triangles >= UINT32_MAX / 3) {
+    if (triangles == 0) {
+        refuseNoTriangle(m_path);
+        return -1;
+    }
+    // More corners than 32-bit indices can number.
+    if (triangles >= UINT32_MAX / 3) {
+        return -1;
+    }
+    if (!recordsHaveArea(m_fileStream, triangles)) {
+        refuseNoSurface(m_path, triangles);
         return -1;
     }
 

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <locale>
 #include <random>
 #include <sstream>
@@ -11,9 +12,11 @@
 
 #include "CornerWelder.h"
 #include "MeshFileTests.h"
+#include "PeakMemory.h"
 #include "StlFiles.h"
 #include "TempDir.h"
 #include "TestMeshes.h"
+#include "zrmesh/ReadFailure.h"
 #include "zrmesh/STLParser.h"
 
 using namespace zrmesh;
@@ -286,6 +289,67 @@ TEST(STLParser, BadInputFailsCleanly)
     EXPECT_EQ(printed, "Begin LoadMesh\nFile (" + dir.file("cube.obj") + ") Is Not STL!\n");
 }
 
+// A file without a triangle, or whose every triangle is a point or a line,
+// holds no surface and is refused, with the reason for the user. Zeros read
+// by their size are refused before any triangle is held.
+TEST(STLParser, FilesWithoutASurfaceAreRefused)
+{
+    zrtest::TempDir dir;
+    const std::vector<Vector3> flat = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(2, 0, 0),
+                                       Vector3(1, 1, 1), Vector3(1, 1, 1), Vector3(1, 1, 1)};
+    const std::string noSurface = "None of the file's triangles has an area: it holds no surface.";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a count of 0 and nothing after it", binaryStl({}, 0), "holds no triangle\n", "The file holds no triangle."},
+        {"text without a facet", "solid empty\n  outer loop\n  endloop\nendsolid empty\n", "holds no triangle\n",
+         "The file holds no triangle."},
+        {"zeros read by their size", std::string(84 + 50 * 12, '\0'), "has no surface: none of its 12 triangles",
+         noSurface},
+        {"zeros of a counted file", binaryStl(std::vector<Vector3>(36, Vector3()), 12),
+         "has no surface: none of its 12 triangles", noSurface},
+        {"lines and points", binaryStl(flat), "has no surface: none of its 2 triangles", noSurface},
+        {"lines and points as text",
+         "solid flat\nfacet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 2 0 0\nendloop\n"
+         "endfacet\nendsolid flat\n",
+         "has no surface: none of its 1 triangles", noSurface},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("none.stl");
+        writeFile(path, c.bytes);
+        clearReadFailure();
+        Mesh mesh;
+        std::string printed;
+        EXPECT_EQ(load(mesh, path, &printed), -1);
+        EXPECT_NE(printed.find("STL file (" + path + ") " + c.line), std::string::npos) << printed;
+        EXPECT_EQ(takeReadFailure(), c.reason);
+        EXPECT_EQ(mesh.faceCount(), 0u);
+    }
+    // One triangle with an area among the flat ones is a surface.
+    std::vector<Vector3> one = flat;
+    one.insert(one.end(), {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)});
+    const std::string path = dir.file("one.stl");
+    writeFile(path, binaryStl(one, 0));
+    Mesh mesh;
+    EXPECT_EQ(load(mesh, path), 0);
+    EXPECT_EQ(mesh.faceCount(), 3u);
+
+    // A sparse file of zeros read by its size: 5 million triangles that would
+    // take hundreds of megabytes, refused holding next to nothing.
+    const std::string zeros = dir.file("zeros.stl");
+    writeFile(zeros, "");
+    std::filesystem::resize_file(zeros, 256u << 20);
+    memtest::resetPeak();
+    const long before = memtest::peakKb();
+    EXPECT_EQ(load(mesh, zeros), -1);
+    EXPECT_LT(memtest::peakKb() - before, 16 * 1024 + memtest::sanitizerSlackKb);
+}
+
 TEST(STLParser, AsciiReading)
 {
     zrtest::TempDir dir;
@@ -304,7 +368,7 @@ TEST(STLParser, AsciiReading)
         "solid second\n"
         "facet normal 0 0 1\n"
         "vertex 1.5 0 0\n"
-        "vertex abc 7 +1\n"
+        "vertex 0 7 +1\n"
         "vertex 0 2.5 0 extra words\n"
         "endfacet"; // without a line end
     std::string path = dir.file("two-solids.stl");
@@ -317,7 +381,6 @@ TEST(STLParser, AsciiReading)
     ASSERT_EQ(mesh.m_vertices.size(), 4u);
     EXPECT_EQ(mesh.m_vertices[1], Vector3(1.5f, 0, 0));
     EXPECT_EQ(mesh.m_vertices[2], Vector3(0, 2.5f, 0));
-    // Text that is no number reads as 0.
     EXPECT_EQ(mesh.m_vertices[3], Vector3(0, 7, 1));
     EXPECT_EQ(mesh.m_indices, (std::vector<uint32_t>{0, 1, 2, 1, 3, 2}));
     expectNear(mesh.m_normals[0], Vector3::unitZ);
@@ -362,6 +425,14 @@ TEST(STLParser, AsciiFacetsOfOtherThanThreeCornersAreRefused)
         {"a vertex line between facets", "vertex 5 5 5\n", "the vertex line 9 stands outside a facet"},
         {"a last facet cut short", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0",
          "the facet of line 9 holds 2 vertex lines, not 3", true},
+        {"a last facet cut short after its corners", "facet normal 0 0 1\nouter loop\nvertex 0 0 1\nvertex 1 0 1\n"
+         "vertex 0 1 1\n    endloop\n", "the file ends inside the facet of line 9", true},
+        {"a coordinate of letters", "facet normal 0 0 1\nouter loop\nvertex abc 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+         "endloop\nendfacet\n", "the vertex line 11 holds a coordinate that is no number"},
+        {"a coordinate with a unit", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1mm 0 0\nvertex 0 1 0\n"
+         "endloop\nendfacet\n", "the vertex line 12 holds a coordinate that is no number"},
+        {"a coordinate that is no number", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+         "vertex 0 nan 0\nendloop\nendfacet\n", "the vertex line 13 holds a coordinate that is no number"},
     };
     zrtest::TempDir dir;
     for (const Case& c : cases) {
@@ -373,12 +444,23 @@ TEST(STLParser, AsciiFacetsOfOtherThanThreeCornersAreRefused)
         EXPECT_NE(printed.find("STL file (" + path + "): " + c.message), std::string::npos) << c.what << printed;
         EXPECT_EQ(mesh.faceCount(), 0u) << c.what;
     }
-    // Whole facets load, also when the last one has no endfacet line.
+    // Whole facets load; so do facets of a file that never ends one with
+    // its own line, the last one too.
     const std::string path = dir.file("whole.stl");
-    writeFile(path, "solid whole\n" + facet + facet + "facet normal 0 0 1\nvertex 0 0 1\nvertex 1 0 1\nvertex 0 1 1");
+    writeFile(path, "solid whole\n" + facet + facet + "endsolid whole\n");
     Mesh mesh;
     ASSERT_EQ(load(mesh, path), 0);
-    EXPECT_EQ(mesh.faceCount(), 3u);
+    EXPECT_EQ(mesh.faceCount(), 2u);
+    writeFile(path, "solid open\nfacet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                    "facet normal 0 0 1\nvertex 0 0 1\nvertex 1 0 1\nvertex 0 1 1");
+    ASSERT_EQ(load(mesh, path), 0);
+    EXPECT_EQ(mesh.faceCount(), 2u);
+    // Exponents and signs are numbers.
+    writeFile(path, "solid signs\nfacet normal 0 0 1\nvertex -1.5e1 +0 .5\nvertex 1E-1 0 0.\nvertex 0 1 -0\n"
+                    "endfacet\nendsolid signs\n");
+    ASSERT_EQ(load(mesh, path), 0);
+    EXPECT_EQ(mesh.m_vertices[0], Vector3(-15.0f, 0, 0.5f));
+    EXPECT_EQ(mesh.m_vertices[1], Vector3(0.1f, 0, 0));
 }
 
 TEST(STLParser, AsciiLocaleIsAlwaysClassic)
@@ -568,7 +650,7 @@ TEST(STLParser, ProgressGrowsToOneHundred)
         for (int i = 0; i < 10; ++i) {
             lines += "facets of note\nfacet\n";
             for (int k = 0; k < 3; ++k) {
-                lines += "vertex " + std::to_string(i) + " " + std::to_string(k) + " 0\n";
+                lines += "vertex " + std::to_string(i) + " " + std::to_string(k) + " " + std::to_string(k * k) + "\n";
             }
         }
         return lines;

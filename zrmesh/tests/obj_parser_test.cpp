@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "TestMeshes.h"
 #include "zrmesh/ObjParser.h"
+#include "zrmesh/ReadFailure.h"
 
 using namespace zrmesh;
 using zrtest::makeCube;
@@ -72,7 +73,6 @@ TEST(ObjParser, ReadsVertexAndFaceLines)
         {"Windows line ends", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1// 2// 3// \r\nf -3 -2 -1\r\n", 3,
          {0, 1, 2, 0, 1, 2}},
         {"no line end at the end", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3", 3, {0, 1, 2}},
-        {"vertices only", threeVertices, 5, {}},
     };
     for (const Case& c : cases) {
         writeFile(path, c.text);
@@ -82,7 +82,7 @@ TEST(ObjParser, ReadsVertexAndFaceLines)
         EXPECT_EQ(mesh.m_indices, c.indices) << c.what;
         zrtest::expectWellFormed(mesh);
     }
-    writeFile(path, "v 1.5 -2e3 +0.25\nv 1 2 3 4\n");
+    writeFile(path, "v 1.5 -2e3 +0.25\nv 1 2 3 4\nf 1 2 1\n");
     Mesh mesh;
     ASSERT_EQ(load(mesh, path), 0);
     EXPECT_EQ(mesh.m_vertices, (std::vector<Vector3>{{1.5f, -2000.0f, 0.25f}, {1, 2, 3}}));
@@ -116,6 +116,24 @@ TEST(ObjParser, FacesNamingNoVertexAreRefused)
         std::string printed;
         EXPECT_EQ(load(mesh, path, &printed), -1) << c.text;
         EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+    }
+}
+
+// An empty file, text that is no OBJ, or vertices without a face make no
+// model: refused with the reason.
+TEST(ObjParser, FilesWithoutATriangleAreRefused)
+{
+    zrtest::TempDir dir;
+    const std::string path = dir.file("none.obj");
+    for (const std::string text : {std::string(), std::string("hello world\nthis is text, renamed\n"),
+                                   std::string("\0\0\0\0", 4), threeVertices, threeVertices + "f 1 2\n"}) {
+        writeFile(path, text);
+        zrmesh::clearReadFailure();
+        Mesh mesh;
+        std::string printed;
+        EXPECT_EQ(load(mesh, path, &printed), -1) << text;
+        EXPECT_NE(printed.find("ObjParser: file (" + path + ") holds no triangle"), std::string::npos) << printed;
+        EXPECT_EQ(zrmesh::takeReadFailure(), "The file holds no triangle.");
     }
 }
 

@@ -219,6 +219,15 @@ bool ComConnection::cmdLoop()
             continue;
         }
         const int code = disposeRet(cmd.data(), cmd->exec(m_com));
+        if (code == com::COM_CMD_FAILURE && dynamic_cast<ComGetStatus*>(cmd.data())) {
+            // A status reply that breaks the protocol (a line beyond the
+            // limit, a NUL byte) leaves the printer's state unknown: its row
+            // shows an error until a reply reads again.
+            ComStatus unreadable;
+            unreadable.code = code;
+            unreadable.type = StatusError;
+            emit statusUpdated(unreadable);
+        }
         if (code == com::COM_OK || code == com::COM_CANCELED) {
             mismatches = 0;
             failures = 0;

@@ -46,6 +46,9 @@ struct ComConnectionInfo {
 //   the exception's text), then as below; the error always comes before the
 //   state change, which makes the manager forget the connection;
 // - end on request: disconnectFinished(), connectStateChanged(false).
+// A status poll whose reply breaks the protocol gives a statusUpdated whose
+// code is 13 and whose type is the error; the records of every other query
+// come only with code 0.
 class ComConnection : public QThread {
     Q_OBJECT
 public:

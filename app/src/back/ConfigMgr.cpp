@@ -1,5 +1,6 @@
 #include "back/ConfigMgr.h"
 
+#include "back/CheckedSettings.h"
 #include "back/ComDataProvider.h"
 #include "back/ComDataTable.h"
 #include "back/DataMgr.h"
@@ -8,13 +9,16 @@
 #include "back/Utils.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -24,11 +28,12 @@ ConfigMgr& cfg() { return *Singleton<ConfigMgr>::instance(); }
 
 } // namespace
 
-ConfigMgr::ConfigMgr() : version(settingsVersion)
+ConfigMgr::ConfigMgr() : ConfigMgr(Utils::joinPath(Singleton<PathMgr>::instance()->userDir(), "config")) {}
+
+ConfigMgr::ConfigMgr(const QString& path) : version(settingsVersion)
 {
-    const QString path = Utils::joinPath(Singleton<PathMgr>::instance()->userDir(), "config");
-    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     fileAbsent = !QFileInfo::exists(path);
+    open(path);
     versionChanged = m_settings->value("version", QString()).toString() != version;
     readGeneral();
     readHistory();
@@ -39,6 +44,48 @@ ConfigMgr::ConfigMgr() : version(settingsVersion)
 }
 
 ConfigMgr::~ConfigMgr() = default;
+
+// The toolkit's reader decodes some values at its word (a list of 2^31
+// items from eight bytes) and rereads the whole file at every write: it
+// gets the file only once the file holds no such value.
+void ConfigMgr::open(const QString& path)
+{
+    auto checked = std::make_unique<CheckedSettings>(path);
+    if (checked->tooLarge()) {
+        const QString aside = path + ".too-large";
+        QFile::remove(aside);
+        const bool kept = QFile::rename(path, aside);
+        const QByteArray outcome = kept ? "kept as " + QFileInfo(aside).fileName().toLocal8Bit() + "; the settings start anew"
+                                        : QByteArray("not read; the settings start anew for this run");
+        note(checked->logLines("Settings file", outcome.constData()));
+        if (!kept) {
+            m_checked = std::move(checked);
+            m_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+            return;
+        }
+    } else if (!checked->damages().isEmpty()) {
+        note(checked->logLines("Settings file", "its default is kept"));
+        QSaveFile clean(path);
+        const bool written = clean.open(QIODevice::WriteOnly) &&
+                             clean.write(checked->text()) == checked->text().size() && clean.commit();
+        if (!written) {
+            note({"Settings file " + path + ": cannot be written without its damaged values; this run keeps its "
+                                            "settings in a copy"});
+            m_settings = std::make_unique<QSettings>(checked->settings().fileName(), QSettings::IniFormat);
+            m_checked = std::move(checked);
+            return;
+        }
+    }
+    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+void ConfigMgr::note(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        std::printf("%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+    m_startLog << lines;
+}
 
 void ConfigMgr::readGeneral()
 {
@@ -66,6 +113,10 @@ void ConfigMgr::readHistory()
     fileListDlgRect = s.value("fileListDlgRect", QRect()).toRect();
     loadFileDir = s.value("loadFileDir", Singleton<PathMgr>::instance()->defaultSaveDir()).toString();
     recentFile = s.value("recentFile", QStringList()).toStringList();
+    // Only the newest are listed; a list edited to thousands would make the
+    // File menu crawl.
+    if (recentFile.size() > recentFileLimit)
+        recentFile = recentFile.mid(recentFile.size() - recentFileLimit);
     connectMode = s.value("connectMode", 0).toInt();
     connectUsb = s.value("connectUsb", "Varnel 3D Printer").toString();
     connectIpPort = s.value("connectIpPort", "192.168.1.100:8899").toString();
@@ -111,8 +162,8 @@ void ConfigMgr::checkResetConfig()
     fileListDlgRect = QRect();
     m_settings->clear();
     m_settings->setValue("version", version);
-    syncGeneral();
-    syncHistory();
+    writeGeneral();
+    writeHistory();
 }
 
 // The stored solutions come before the per-printer groups that look into
@@ -138,10 +189,14 @@ void ConfigMgr::installComData()
     ComDataProvider::install(table);
 }
 
-void ConfigMgr::syncGeneral()
+void ConfigMgr::syncGeneral() { cfg().writeGeneral(); }
+
+void ConfigMgr::syncHistory() { cfg().writeHistory(); }
+
+void ConfigMgr::writeGeneral()
 {
-    ConfigMgr& c = cfg();
-    QSettings& s = *c.m_settings;
+    const ConfigMgr& c = *this;
+    QSettings& s = *m_settings;
     s.beginGroup("general_");
     s.setValue("imaginaryVer", c.imaginaryVer);
     s.setValue("language", c.language);
@@ -157,10 +212,10 @@ void ConfigMgr::syncGeneral()
     s.sync();
 }
 
-void ConfigMgr::syncHistory()
+void ConfigMgr::writeHistory()
 {
-    ConfigMgr& c = cfg();
-    QSettings& s = *c.m_settings;
+    const ConfigMgr& c = *this;
+    QSettings& s = *m_settings;
     s.beginGroup("history");
     s.setValue("windowRect", c.windowRect);
     s.setValue("fileListDlgRect", c.fileListDlgRect);

@@ -13,15 +13,27 @@
 #include <map>
 #include <memory>
 
+class CheckedSettings;
 class QSettings;
 
 // The user's settings: one INI file "config" in the user folder, read once
 // into the public fields at start. Windows change the fields of one group
 // and call that group's writer, which writes the whole group and flushes.
 // Used through Singleton<ConfigMgr>, on the GUI thread only.
+//
+// The file is checked before it is read (CheckedSettings): a value that
+// cannot be read safely is taken out of the file, with a line on standard
+// output, and keeps its default. A file larger than any settings file is
+// kept aside as "config.too-large" and the settings start anew.
 class ConfigMgr {
 public:
+    // The recent files kept; a longer list in the file keeps its newest.
+    static constexpr int recentFileLimit = 15;
+
     ConfigMgr();
+    // The settings of this file (a fresh instance, not the program's own,
+    // for a test or a fuzzer).
+    explicit ConfigMgr(const QString& path);
     ~ConfigMgr();
 
     bool fileAbsent = false;     // there was no settings file at start
@@ -125,8 +137,15 @@ public:
 
     // The settings file, for the writers of every group.
     QSettings& settings() { return *m_settings; }
+    // What the start found wrong with the file, one line each, as printed
+    // then: the program's log begins after the settings are read, and
+    // takes these lines first.
+    const QStringList& startLog() const { return m_startLog; }
 
 private:
+    void open(const QString& path);
+    void writeGeneral();
+    void writeHistory();
     void readGeneral();
     void readHistory();
     void checkValid();
@@ -141,5 +160,10 @@ private:
     void readToolGroups();
     void installComData();
 
+    void note(const QStringList& lines);
+
+    QStringList m_startLog;
+    // Where the file could not be written clean: its checked copy.
+    std::unique_ptr<CheckedSettings> m_checked;
     std::unique_ptr<QSettings> m_settings;
 };

@@ -119,10 +119,15 @@ CustomSlnMgrDLP::CustomSlnMgrDLP()
         int machineId = 4;
         QString name;
         Prefs prefs;
-        loadSlnSetting(path, machineId, name, prefs);
-        m_store.store(machineId, name, prefs);
+        QString why;
+        if (loadSlnSetting(path, machineId, name, prefs, &why))
+            m_store.store(machineId, name, prefs);
+        else
+            m_refused.append({path, why});
     }
 }
+
+QVector<ProfileFiles::RefusedFile> CustomSlnMgrDLP::refusedFiles() { return mgr().m_refused; }
 
 CustomSlnMgrDLP::SlnMap& CustomSlnMgrDLP::slnMap(int machineId) { return mgr().m_store.profiles(machineId); }
 
@@ -199,18 +204,26 @@ bool CustomSlnMgrDLP::saveSlnSetting(int machineId, const QString& name, const P
     return written;
 }
 
-void CustomSlnMgrDLP::loadSlnSetting(const QString& path, int& machineId, QString& name, Prefs& prefs)
+bool CustomSlnMgrDLP::loadSlnSetting(const QString& path, int& machineId, QString& name, Prefs& prefs, QString* why)
 {
-    QSettings s(path, QSettings::IniFormat);
-    machineId = s.value("machineId", 4).toInt();
-    name = s.value("profileName", QFileInfo(path).completeBaseName()).toString();
+    int id = 4;
+    QString n;
+    Prefs read;
+    if (!ProfileFiles::readProfile(path, "Slice profile", why, [&](QSettings& s) {
+            id = s.value("machineId", 4).toInt();
+            n = s.value("profileName", QFileInfo(path).completeBaseName()).toString();
+            const QStringList groupList = s.childGroups();
+            const QSet<QString> groups(groupList.begin(), groupList.end());
+            for (int i = 0; groups.contains(groupName(i)); ++i) {
+                s.beginGroup(groupName(i));
+                read.append(readGroup(s));
+                s.endGroup();
+            }
+        }))
+        return false;
+    machineId = id;
+    name = n;
+    prefs = read;
     m_store.setPath(machineId, name, path);
-    const QStringList groupList = s.childGroups();
-    const QSet<QString> groups(groupList.begin(), groupList.end());
-    prefs.clear();
-    for (int i = 0; groups.contains(groupName(i)); ++i) {
-        s.beginGroup(groupName(i));
-        prefs.append(readGroup(s));
-        s.endGroup();
-    }
+    return true;
 }

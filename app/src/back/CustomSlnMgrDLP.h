@@ -62,9 +62,16 @@ public:
     bool saveSlnSetting(int machineId, const QString& name, const Prefs& prefs, int index);
     // Reads one file: "machineId" (4 when missing), "profileName" (the file
     // name up to its last dot) and the groups profile0, profile1 … up to the
-    // first missing one. Records the path under that model and name.
-    void loadSlnSetting(const QString& path, int& machineId, QString& name, Prefs& prefs);
+    // first missing one. Records the path under that model and name. A file
+    // larger than any profile or holding a value that cannot be read safely
+    // (CheckedSettings) is refused whole, with a line on standard output:
+    // false, why tells why, and nothing is recorded.
+    bool loadSlnSetting(const QString& path, int& machineId, QString& name, Prefs& prefs, QString* why = nullptr);
+
+    // The files of the folder refused when the manager was made.
+    static QVector<ProfileFiles::RefusedFile> refusedFiles();
 
 private:
     ProfileStore<Prefs> m_store;
+    QVector<ProfileFiles::RefusedFile> m_refused;
 };

@@ -47,10 +47,15 @@ CustomSupSlnMgr::CustomSupSlnMgr()
         int machineId = 4;
         QString name;
         SupportPref pref;
-        loadSlnSetting(path, machineId, name, pref);
-        m_store.store(machineId, name, pref);
+        QString why;
+        if (loadSlnSetting(path, machineId, name, pref, &why))
+            m_store.store(machineId, name, pref);
+        else
+            m_refused.append({path, why});
     }
 }
+
+QVector<ProfileFiles::RefusedFile> CustomSupSlnMgr::refusedFiles() { return mgr().m_refused; }
 
 CustomSupSlnMgr::SlnMap& CustomSupSlnMgr::slnMap(int machineId) { return mgr().m_store.profiles(machineId); }
 
@@ -112,16 +117,26 @@ bool CustomSupSlnMgr::saveSlnSetting(int machineId, const QString& name, const S
     return written;
 }
 
-void CustomSupSlnMgr::loadSlnSetting(const QString& path, int& machineId, QString& name, SupportPref& pref)
+bool CustomSupSlnMgr::loadSlnSetting(const QString& path, int& machineId, QString& name, SupportPref& pref,
+                                     QString* why)
 {
-    QSettings s(path, QSettings::IniFormat);
-    machineId = s.value("machineId", 4).toInt();
-    name = s.value("slnName", QFileInfo(path).completeBaseName()).toString();
+    int id = 4;
+    QString n;
+    SupportPref read = pref;
+    if (!ProfileFiles::readProfile(path, "Support profile", why, [&](QSettings& s) {
+            id = s.value("machineId", 4).toInt();
+            n = s.value("slnName", QFileInfo(path).completeBaseName()).toString();
+            for (const Key& k : keys) {
+                if (k.number)
+                    read.*k.number = s.value(k.name, read.*k.number).toDouble();
+                else
+                    read.*k.flag = s.value(k.name, read.*k.flag).toBool();
+            }
+        }))
+        return false;
+    machineId = id;
+    name = n;
+    pref = read;
     m_store.setPath(machineId, name, path);
-    for (const Key& k : keys) {
-        if (k.number)
-            pref.*k.number = s.value(k.name, pref.*k.number).toDouble();
-        else
-            pref.*k.flag = s.value(k.name, pref.*k.flag).toBool();
-    }
+    return true;
 }

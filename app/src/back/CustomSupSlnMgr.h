@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QVector>
 
 // The user's support profiles: one named SupportPref per profile and printer
 // model, one INI file ".sprofile" each in the support profile folder, read
@@ -54,9 +55,17 @@ public:
     bool saveSlnSetting(int machineId, const QString& name, const SupportPref& pref);
     // Reads one file: "machineId" (4 when missing), "slnName" (the file name
     // up to its last dot) and the values present, keeping pref's own value
-    // for a missing key. Records the path under that model and name.
-    void loadSlnSetting(const QString& path, int& machineId, QString& name, SupportPref& pref);
+    // for a missing key. Records the path under that model and name. A file
+    // larger than any profile or holding a value that cannot be read safely
+    // (CheckedSettings) is refused whole, with a line on standard output:
+    // false, why tells why, and nothing is recorded or read into pref.
+    bool loadSlnSetting(const QString& path, int& machineId, QString& name, SupportPref& pref,
+                        QString* why = nullptr);
+
+    // The files of the folder refused when the manager was made.
+    static QVector<ProfileFiles::RefusedFile> refusedFiles();
 
 private:
     ProfileStore<SupportPref> m_store;
+    QVector<ProfileFiles::RefusedFile> m_refused;
 };

@@ -1,5 +1,6 @@
 #include "back/ProfileFiles.h"
 
+#include "back/CheckedSettings.h"
 #include "back/Utils.h"
 
 #include <QDir>
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <iterator>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,19 +55,29 @@ int createCopyFile(const QString& dir, QByteArray& name)
     return -1;
 }
 
-// The target's bytes and mode go into the copy, so that the keys this write
-// leaves alone stay as they are.
-bool copyTarget(const QString& path, int fd)
+// The target's mode goes into the copy, and with keep its checked text, so
+// that the keys this write leaves alone stay as they are. A value the
+// settings reader must not decode is left out (it reads as its default
+// anyway); a target beyond any settings file's size is not written over.
+bool copyTarget(const QString& path, int fd, bool keep)
 {
     const QByteArray target = QFile::encodeName(path);
     struct stat st;
     if (::stat(target.constData(), &st) != 0)
         return errno == ENOENT || errno == ENAMETOOLONG; // nothing to keep; the rename tells the rest
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = in.readAll();
-    return in.error() == QFileDevice::NoError && writeAllTo(fd, bytes) && ::fchmod(fd, st.st_mode & 07777) == 0;
+    if (keep) {
+        const CheckedSettings old(path);
+        if (!old.readable())
+            return false;
+        if (old.tooLarge()) {
+            old.log("Settings file", "not written over");
+            return false;
+        }
+        old.log("Settings file", "left out of the file written");
+        if (!writeAllTo(fd, old.text()))
+            return false;
+    }
+    return ::fchmod(fd, st.st_mode & 07777) == 0;
 }
 
 } // namespace
@@ -111,13 +124,13 @@ QString freePath(const QString& rulePath, const QString& ext, const std::functio
     return path;
 }
 
-bool writeSettings(const QString& path, const std::function<void(QSettings&)>& fill)
+bool writeSettings(const QString& path, const std::function<void(QSettings&)>& fill, bool keepKeys)
 {
     QByteArray copy;
     const int fd = createCopyFile(QFileInfo(path).absolutePath(), copy);
     if (fd < 0)
         return false;
-    bool ok = copyTarget(path, fd);
+    bool ok = copyTarget(path, fd, keepKeys);
     ok = ::close(fd) == 0 && ok;
     if (ok) {
         QSettings s(QFile::decodeName(copy), QSettings::IniFormat);
@@ -129,6 +142,28 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& f
     if (!ok)
         ::unlink(copy.constData());
     return ok;
+}
+
+bool readProfile(const QString& path, const char* what, QString* why, const std::function<void(QSettings&)>& read)
+{
+    CheckedSettings checked(path);
+    QString problem = checked.problem();
+    if (problem.isEmpty()) {
+        try {
+            read(checked.settings());
+            return true;
+        } catch (const std::bad_alloc&) {
+            problem = QStringLiteral("out of memory while reading");
+        }
+    }
+    checked.log(what, "the profile is not loaded");
+    if (checked.whole())
+        std::printf("%s %s: %s; the profile is not loaded\n", what, path.toLocal8Bit().constData(),
+                    problem.toLocal8Bit().constData());
+    std::fflush(stdout);
+    if (why)
+        *why = problem;
+    return false;
 }
 
 bool removeFile(const QString& path)

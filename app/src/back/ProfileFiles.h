@@ -28,11 +28,26 @@ QStringList listFolder(const QString& dir, const QString& ext);
 // does not exist on disk.
 QString freePath(const QString& rulePath, const QString& ext, const std::function<bool(const QString&)>& taken);
 
-// Opens a copy of the file at path (empty when there is none) as INI
-// settings, lets fill change it, flushes it and renames it over path. True
-// only when the file at path is then complete; on false the file at path is
-// as it was and no copy is left.
-bool writeSettings(const QString& path, const std::function<void(QSettings&)>& fill);
+// Opens a copy of the file at path (empty when there is none, or without
+// keepKeys) as INI settings, lets fill change it, flushes it and renames it
+// over path. The copy holds the file's checked text (CheckedSettings); a
+// file larger than any settings file is not written over. True only when
+// the file at path is then complete; on false the file at path is as it
+// was and no copy is left.
+bool writeSettings(const QString& path, const std::function<void(QSettings&)>& fill, bool keepKeys = true);
+
+// A profile file left out when the profiles were read, and why.
+struct RefusedFile {
+    QString path;
+    QString why;
+};
+
+// Reads a profile file through CheckedSettings: read gets the toolkit's
+// settings on the checked text. A file larger than any profile, with a
+// value that cannot be read safely, or that runs out of memory while read
+// is refused whole: false, with a line on standard output ("<what> <path>:
+// …; the profile is not loaded") and why.
+bool readProfile(const QString& path, const char* what, QString* why, const std::function<void(QSettings&)>& read);
 
 // Deletes the file; true when nothing is left at path.
 bool removeFile(const QString& path);

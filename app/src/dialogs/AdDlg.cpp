@@ -10,6 +10,7 @@
 #include "dialogs/WebGet.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -66,8 +67,14 @@ void AdDlg::translate()
         return;
     const QString imgKey = "img_" + lang;
     const QString name = m_adInfo.imgs.contains(imgKey) ? m_adInfo.imgs.value(imgKey) : m_adInfo.imgs.value("img_en_US");
-    if (AdMgr::isPictureName(name))
-        m_img.load(Utils::joinPath(Singleton<PathMgr>::instance()->adDir(), name));
+    if (AdMgr::isPictureName(name)) {
+        // Drawn scaled to the screen: a picture of more pixels than any
+        // screen shows would only fill memory while it is decoded.
+        QImageReader reader(Utils::joinPath(Singleton<PathMgr>::instance()->adDir(), name));
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() <= AdMgr::maxPicturePixels)
+            m_img = QPixmap::fromImageReader(&reader);
+    }
     onFontSizeChanged(Singleton<UiStateMgr>::instance()->fontSize());
     m_checkBox.setText(ts(282));
 }

@@ -1,5 +1,6 @@
 #include "dialogs/AdMgr.h"
 
+#include "back/CheckedSettings.h"
 #include "back/PathMgr.h"
 #include "back/Singleton.h"
 #include "back/Utils.h"
@@ -13,12 +14,16 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -66,6 +71,14 @@ bool isCurrent(const QDateTime& begin, const QDateTime& end)
     return !(now < begin) && now < end;
 }
 
+QString pictureName(const QString& url) { return url.mid(url.lastIndexOf('/') + 1); }
+
+void logRefusal(const char* what, const QString& why)
+{
+    std::printf("Advertisement: %s: %s\n", what, why.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 AdMgr::AdMgr()
@@ -82,7 +95,10 @@ void AdMgr::setClock(std::function<qint64()> c)
 void AdMgr::doProcess(AdDlg* dlg)
 {
     m_processTime = now();
-    readAdInfo();
+    QStringList pictures;
+    readAdInfo(&pictures);
+    // Before the thread starts, the folder is this thread's alone.
+    removeUnnamedPictures(pictures);
     if (!dlg || !dlg->exec(adInfo()))
         m_pendingDlg = dlg;
     if (!isRunning() && !isFinished())
@@ -97,12 +113,35 @@ void AdMgr::onDownloadReady()
         m_pendingDlg = nullptr;
 }
 
-void AdMgr::readAdInfo()
+void AdMgr::readAdInfo(QStringList* pictures)
 {
-    QSettings s(adFile("adInfo"), QSettings::IniFormat);
-    if (s.value("version").toString() != "1.0")
+    AdInfo stored;
+    const bool read = readStored(adFile("adInfo"), stored);
+    if (pictures)
+        *pictures = read ? stored.imgs.values() : QStringList();
+    if (!read)
         return;
-    AdInfo info = adInfo();
+    QMutexLocker lock(&m_lock);
+    // Keys the file does not give keep what they held.
+    m_adInfo.id = stored.id;
+    m_adInfo.beginTime = stored.beginTime;
+    m_adInfo.endTime = stored.endTime;
+    for (auto it = stored.urls.cbegin(); it != stored.urls.cend(); ++it)
+        m_adInfo.urls[it.key()] = it.value();
+    for (auto it = stored.imgs.cbegin(); it != stored.imgs.cend(); ++it)
+        m_adInfo.imgs[it.key()] = it.value();
+}
+
+bool AdMgr::readStored(const QString& file, AdInfo& info)
+{
+    CheckedSettings checked(file);
+    if (!checked.whole()) {
+        checked.log("Stored advertisement", "nothing of it is shown");
+        return false;
+    }
+    QSettings& s = checked.settings();
+    if (s.value("version").toString() != "1.0")
+        return false;
     info.id = s.value("id").toString();
     info.beginTime = QDateTime::fromString(s.value("beginTime").toString(), Qt::ISODate);
     info.endTime = QDateTime::fromString(s.value("endTime").toString(), Qt::ISODate);
@@ -113,8 +152,66 @@ void AdMgr::readAdInfo()
         else if (key.startsWith("img_"))
             info.imgs[key] = s.value(key).toString();
     }
-    QMutexLocker lock(&m_lock);
-    m_adInfo = info;
+    return true;
+}
+
+bool AdMgr::readFetched(CheckedSettings& fetched, const QString& knownId, int maxPictures, QStringList& pictureKeys,
+                        QString& why)
+{
+    why.clear();
+    pictureKeys.clear();
+    if (!fetched.whole()) {
+        why = fetched.problem();
+        return false;
+    }
+    QSettings& s = fetched.settings();
+    if (s.value("version").toString() != "1.0") {
+        why = QStringLiteral("version \"%1\", not 1.0").arg(s.value("version").toString());
+        return false;
+    }
+    if (s.contains("id") && s.value("id").toString() == knownId)
+        return false; // known: nothing beyond the description is fetched
+    if (!isCurrent(QDateTime::fromString(s.value("beginTime").toString(), Qt::ISODate),
+                   QDateTime::fromString(s.value("endTime").toString(), Qt::ISODate)))
+        return false;
+    s.beginGroup("item0");
+    const QStringList keys = s.childKeys();
+    QStringList names;
+    for (const QString& key : keys) {
+        if (!key.startsWith("img_"))
+            continue;
+        const QString url = s.value(key).toString();
+        const QString name = pictureName(url);
+        if (!isPictureName(name)) {
+            why = QStringLiteral("%1 names no picture file: %2").arg(key, url);
+            break;
+        }
+        if (!names.contains(name))
+            names << name;
+        if (names.size() > maxPictures) {
+            why = QStringLiteral("more than %1 pictures").arg(maxPictures);
+            break;
+        }
+        pictureKeys << key;
+    }
+    s.endGroup();
+    if (!why.isEmpty()) {
+        pictureKeys.clear();
+        return false;
+    }
+    return true;
+}
+
+void AdMgr::removeUnnamedPictures(const QStringList& pictures)
+{
+    const QString folder = Singleton<PathMgr>::instance()->adDir();
+    if (folder.isEmpty()) // no folder: certainly not the working one
+        return;
+    const QDir dir(folder);
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (f.fileName() != "adInfo" && !pictures.contains(f.fileName()))
+            QFile::remove(f.filePath());
+    }
 }
 
 bool AdMgr::exit(unsigned long ms)
@@ -157,7 +254,13 @@ void AdMgr::run()
             m_wake.set(false);
         if (m_stop)
             return;
-        cycle();
+        // An exception would end the program from this thread: the cycle
+        // fails as any other.
+        try {
+            cycle();
+        } catch (const std::exception& e) {
+            logRefusal("cycle failed", QString::fromLocal8Bit(e.what()));
+        }
         ++m_cycles;
     }
 }
@@ -169,25 +272,33 @@ void AdMgr::cycle()
     const OnlineCfg cfg = OnlineCfg::current();
     if (!downloadFile(file, UrlMgr::getAndWait(AdInfoUrl), cfg.maxDescriptionBytes))
         return;
-    QSettings settings(file.fileName(), QSettings::IniFormat);
-    if (settings.value("version").toString() != "1.0")
+    CheckedSettings fetched(file.fileName());
+    QStringList pictureKeys;
+    QString why;
+    if (!readFetched(fetched, storedId(), cfg.maxAdPictures, pictureKeys, why)) {
+        if (!why.isEmpty())
+            logRefusal("description refused", why);
         return;
-    if (settings.contains("id") && settings.value("id").toString() == storedId())
-        return; // known: nothing beyond the description is fetched
-    if (!isCurrent(QDateTime::fromString(settings.value("beginTime").toString(), Qt::ISODate),
-                   QDateTime::fromString(settings.value("endTime").toString(), Qt::ISODate)))
-        return;
+    }
+    // The settings read a checked copy; the img_ names go into it, and it
+    // is what is stored.
+    QSettings& settings = fetched.settings();
     QStringList names;
     std::vector<std::unique_ptr<QTemporaryFile>> pictures;
-    if (downloadImgs(names, pictures, settings) && copyFiles(names, pictures, file.fileName()))
-        QMetaObject::invokeMethod(this, "onDownloadReady", Qt::QueuedConnection);
+    if (!downloadImgs(names, pictures, settings, pictureKeys) || !copyFiles(names, pictures, settings.fileName()))
+        return;
+    removeUnnamedPictures(names);
+    QMetaObject::invokeMethod(this, "onDownloadReady", Qt::QueuedConnection);
 }
 
-bool AdMgr::downloadFile(QFile& file, const QString& url, qint64 maxBytes)
+bool AdMgr::downloadFile(QFile& file, const QString& url, qint64 maxBytes, QString* error)
 {
     const WebReply reply = webGet(url, maxBytes, OnlineCfg::current().requestTimeoutMs);
-    if (!reply.ok || reply.body.isEmpty())
+    if (!reply.ok || reply.body.isEmpty()) {
+        if (error)
+            *error = reply.ok ? QStringLiteral("an empty reply") : reply.error;
         return false;
+    }
     if (file.isOpen()) {
         if (!file.seek(0) || !file.resize(0))
             return false;
@@ -200,25 +311,27 @@ bool AdMgr::downloadFile(QFile& file, const QString& url, qint64 maxBytes)
 }
 
 bool AdMgr::downloadImgs(QStringList& names, std::vector<std::unique_ptr<QTemporaryFile>>& files,
-                         QSettings& settings)
+                         QSettings& settings, const QStringList& pictureKeys)
 {
-    const qint64 limit = OnlineCfg::current().maxPictureBytes;
+    const OnlineCfg cfg = OnlineCfg::current();
+    qint64 left = cfg.maxAdPictureBytes;
     settings.beginGroup("item0");
-    for (const QString& key : settings.childKeys()) {
-        if (!key.startsWith("img_"))
-            continue;
+    for (const QString& key : pictureKeys) {
         const QString url = settings.value(key).toString();
-        const QString name = url.mid(url.lastIndexOf('/') + 1);
-        if (!isPictureName(name))
-            return false; // nothing of the description is stored
+        const QString name = pictureName(url);
         settings.setValue(key, name);
         if (names.contains(name))
             continue; // one picture for the languages that share it
         names << name;
         files.push_back(std::make_unique<QTemporaryFile>());
         QTemporaryFile& picture = *files.back();
-        if (!picture.open() || !downloadFile(picture, url, limit))
+        // Each within its own limit, all within the advertisement's.
+        QString error;
+        if (!picture.open() || !downloadFile(picture, url, std::min(cfg.maxPictureBytes, left), &error)) {
+            logRefusal("picture not fetched", url + ": " + (error.isEmpty() ? picture.errorString() : error));
             return false;
+        }
+        left -= QFileInfo(picture.fileName()).size();
     }
     settings.endGroup();
     settings.sync();

@@ -39,8 +39,10 @@ bool CheckUpdateDlg::exitThread(int ms)
 
 void CheckUpdateDlg::onCheckDone(bool newer, bool failed, QString version)
 {
-    // Closes "Checking for Updates..." once control is back in its loop.
-    QMetaObject::invokeMethod(this, "accept", Qt::QueuedConnection);
+    // Closes "Checking for Updates..." once control is back in its loop;
+    // an outcome that comes while it is not shown leaves the next one open.
+    if (isVisible())
+        QMetaObject::invokeMethod(this, "accept", Qt::QueuedConnection);
     QWidget* main = MainWndPtr::s_ptr;
     if (newer) {
         QString intro = m_thd.introText();

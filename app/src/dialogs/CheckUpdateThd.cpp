@@ -1,8 +1,8 @@
 #include "dialogs/CheckUpdateThd.h"
 
 #include "back/AppVersion.h"
+#include "back/CheckedSettings.h"
 #include "back/ConfigMgr.h"
-#include "back/PathMgr.h"
 #include "back/Singleton.h"
 #include "back/Utils.h"
 #include "dialogs/OnlineCfg.h"
@@ -11,14 +11,12 @@
 #include "dialogs/WebGet.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QMutexLocker>
 #include <QSettings>
-#include <QTemporaryFile>
-#include <QVector>
 
 #include <climits>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -110,10 +108,17 @@ void _CheckUpdateThd::run()
         const WebReply reply = webGet(url, OnlineCfg::current().maxDescriptionBytes, OnlineCfg::current().requestTimeoutMs);
         if (m_stop)
             break; // closing: nobody waits for the outcome
-        if (!reply.ok)
+        if (!reply.ok) {
             logFailure("cannot fetch the update description", reply.error);
-        else
-            read = readData(reply.body, version);
+        } else {
+            // An exception would end the program from this thread.
+            try {
+                read = readData(reply.body, version);
+            } catch (const std::exception& e) {
+                logFailure("cannot read the update description", QString::fromLocal8Bit(e.what()));
+                read = false;
+            }
+        }
         if (m_stop)
             break;
         {
@@ -131,21 +136,33 @@ void _CheckUpdateThd::run()
     }
 }
 
+bool _CheckUpdateThd::readDescription(const QByteArray& data, Description& d, QString& why)
+{
+    CheckedSettings checked(data, QStringLiteral("appInfo"));
+    if (!checked.whole()) {
+        why = checked.problem();
+        return false;
+    }
+    QSettings& info = checked.settings();
+    if (!info.contains(verKey()) || !info.contains(urlKey()) || !info.contains("introUrl")) {
+        why = QStringLiteral("a key is missing");
+        return false;
+    }
+    d.version = info.value(verKey()).toString();
+    d.url = info.value(urlKey()).toString();
+    d.introUrls = info.value("introUrl").toStringList();
+    return true;
+}
+
 bool _CheckUpdateThd::readData(const QByteArray& data, QString& ver)
 {
-    const QString dir = Singleton<PathMgr>::instance()->tempDir();
-    QTemporaryFile file(Utils::joinPath(dir.isEmpty() ? QDir::tempPath() : dir, "appInfo-XXXXXX"));
-    if (!file.open() || file.write(data) != data.size() || !file.flush()) {
-        logFailure("cannot keep the update description", file.errorString());
+    Description d;
+    QString why;
+    if (!readDescription(data, d, why)) {
+        logFailure("unusable update description", why);
         return false;
     }
-    file.close();
-    QSettings info(file.fileName(), QSettings::IniFormat);
-    if (!info.contains(verKey()) || !info.contains(urlKey()) || !info.contains("introUrl")) {
-        logFailure("incomplete update description", "a key is missing");
-        return false;
-    }
-    ver = info.value(verKey()).toString();
+    ver = d.version;
 
     const Request req = request();
     QString base = QString::fromLatin1(kAppVersion);
@@ -155,9 +172,9 @@ bool _CheckUpdateThd::readData(const QByteArray& data, QString& ver)
     if (isNewVersion(ver, base)) {
         {
             QMutexLocker lock(&m_lock);
-            m_downUrl = info.value(urlKey()).toString();
+            m_downUrl = d.url;
         }
-        return readIntro(info.value("introUrl").toStringList(), ver + "_");
+        return readIntro(d.introUrls, ver + "_");
     }
     QMutexLocker lock(&m_lock);
     m_downUrl.clear();

@@ -38,8 +38,18 @@ public:
     bool exit(unsigned long ms);
 
     // Reads the update description; the offered version comes back through
-    // ver. False when a key is missing or the intro could not be had.
+    // ver. False when a key is missing, the text cannot be read safely
+    // (CheckedSettings) or the intro could not be had.
     bool readData(const QByteArray& data, QString& ver);
+
+    // The keys of an update description.
+    struct Description {
+        QString version;
+        QString url;
+        QStringList introUrls;
+    };
+    // False, with why, when the text cannot be read safely or a key is missing.
+    static bool readDescription(const QByteArray& data, Description& d, QString& why);
     // True when version a is newer than b: dotted numbers compared part by
     // part, a part that is empty or no number counting 0, and a part where
     // b has none making a newer.

@@ -1,5 +1,6 @@
 #include "dialogs/FeedbackMailCfg.h"
 
+#include "back/CheckedSettings.h"
 #include "back/PathMgr.h"
 #include "back/Singleton.h"
 #include "back/Utils.h"
@@ -35,7 +36,9 @@ FeedbackMailCfg FeedbackMailCfg::load()
     const QString path = file();
     if (!QFileInfo(path).isFile())
         return cfg;
-    QSettings s(path, QSettings::IniFormat);
+    CheckedSettings checked(path);
+    checked.log("Feedback mail settings", "its default is kept");
+    QSettings& s = checked.settings();
     s.beginGroup("smtp");
     cfg.host = s.value("host").toString().trimmed();
     bool ok = false;

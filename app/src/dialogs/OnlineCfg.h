@@ -19,6 +19,9 @@ struct OnlineCfg {
     qint64 maxDescriptionBytes = 64 * 1024; // "appInfo", "adInfo"
     qint64 maxIntroBytes = 1024 * 1024;
     qint64 maxPictureBytes = 8 * 1024 * 1024;
+    // One advertisement's pictures: how many names, and all their bytes.
+    int maxAdPictures = 16;
+    qint64 maxAdPictureBytes = 16 * 1024 * 1024;
 
     // The build's bases with the default limits.
     static OnlineCfg fromBuild();

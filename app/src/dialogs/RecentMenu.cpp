@@ -58,8 +58,8 @@ void RecentMenu::removeAction(const QString& path)
 
 void RecentMenu::limitActionCnt()
 {
-    // A list grown past the limit in the settings file is trimmed from its
-    // oldest end, entry by entry, so that the menu keeps showing the list.
+    // The oldest entry goes, in the list and at the foot of the menu (the
+    // settings keep no more than the limit from the file).
     while (m_files.size() > limit) {
         m_files.removeFirst();
         const QStringList shown = entries();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "back/ConfigMgr.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QString>
@@ -13,7 +15,7 @@
 class RecentMenu : public QMenu {
     Q_OBJECT
 public:
-    static constexpr int limit = 15;
+    static constexpr int limit = ConfigMgr::recentFileLimit;
 
     explicit RecentMenu(QWidget* parent = nullptr);
 

@@ -12,6 +12,12 @@
 
 #include <memory>
 
+namespace {
+
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+
+} // namespace
+
 bool isWebUrl(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -37,18 +43,28 @@ WebReply webGet(const QString& address, qint64 maxBytes, int timeoutMs)
 
     QNetworkRequest request(url);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    // The network stops reading while this much waits unread, so a body
+    // beyond its limit costs no more than the limit and one buffer, however
+    // fast it comes.
+    reply->setReadBufferSize(kReadBufferBytes);
     QByteArray body;
+    qint64 received = 0;
     bool tooLarge = false;
     auto take = [&] {
-        const QByteArray piece = reply->readAll();
-        if (maxBytes < 0)
-            return;
-        if (body.size() + piece.size() > maxBytes) {
-            tooLarge = true;
-            loop.quit();
-            return;
+        while (!tooLarge && reply->bytesAvailable() > 0) {
+            const QByteArray piece = reply->read(kReadBufferBytes);
+            if (piece.isEmpty())
+                break;
+            received += piece.size();
+            if (maxBytes < 0)
+                continue;
+            if (received > maxBytes) {
+                tooLarge = true;
+                loop.quit();
+                return;
+            }
+            body += piece;
         }
-        body += piece;
     };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {

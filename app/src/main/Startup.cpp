@@ -40,6 +40,8 @@ bool reopenPrintf()
         return false;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("Sorrelvaunt version %s\n", kAppVersion);
+    for (const QString& line : Singleton<ConfigMgr>::instance()->startLog())
+        std::printf("%s\n", line.toLocal8Bit().constData());
     return true;
 }
 

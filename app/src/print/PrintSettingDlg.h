@@ -49,9 +49,10 @@ public:
 
     // The exchange file: the shown values, and every material group of a
     // file as a new profile of the selected printer. True when at least one
-    // profile was stored.
+    // profile was stored. A file that cannot be read safely (too large, a
+    // damaged value) imports nothing; why then names the file and the fault.
     bool exportConfig(const QString& file);
-    bool importConfig(const QString& file);
+    bool importConfig(const QString& file, QString* why = nullptr);
 
     // The next number of copies of each material name.
     const QMap<QString, int>& materialMap() const { return m_materialMap; }

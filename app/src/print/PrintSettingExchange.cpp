@@ -3,6 +3,7 @@
 #include "print/PrintSettingDlg.h"
 
 #include "back/AppVersion.h"
+#include "back/CheckedSettings.h"
 #include "back/ConfigMgr.h"
 #include "back/CustomSlnMgrDLP.h"
 #include "back/MainWndPtr.h"
@@ -75,8 +76,8 @@ bool PrintSettingDlg::exportConfig(const QString& file)
     const int materialId = selectedMaterialId();
     const QString name = materialId == -1 ? selectedMaterialName()
                                           : TextMgr::tsQString("material", selectedMaterialName());
-    return ProfileFiles::writeSettings(file, [&](QSettings& s) {
-        s.clear();
+    // The file is replaced as a whole: nothing of an earlier one is kept.
+    const auto fill = [&](QSettings& s) {
         s.setValue("Product", QStringLiteral("%1 %2").arg(kProduct, kAppVersion));
         s.setValue("MachineID", int(selectedMachine()));
         s.setValue("MachineType", m_machineCmb.currentText());
@@ -97,7 +98,8 @@ bool PrintSettingDlg::exportConfig(const QString& file)
         s.setValue("BaseFillThickness", m_lineWidth.value());
         s.setValue("BaseFillHeight", m_bottomThickness.value());
         s.endGroup();
-    });
+    };
+    return ProfileFiles::writeSettings(file, fill, false);
 }
 
 void PrintSettingDlg::onImport()
@@ -105,8 +107,9 @@ void PrintSettingDlg::onImport()
     const QStringList files = FileDlg::getOpenFileNames(MainWndPtr::s_ptr, ts(20), cfg().loadFileDir, "*.cfg");
     if (files.isEmpty())
         return;
-    if (!importConfig(files.first())) {
-        MsgDlg::warning(this, ts(24), ts(368));
+    QString why;
+    if (!importConfig(files.first(), &why)) {
+        MsgDlg::warning(this, ts(24), why.isEmpty() ? ts(368) : ts(368) + "\n" + why);
         return;
     }
     cfg().loadFileDir = QFileInfo(files.first()).absolutePath();
@@ -114,9 +117,12 @@ void PrintSettingDlg::onImport()
     MsgDlg::information(this, ts(17), ts(367));
 }
 
-bool PrintSettingDlg::importConfig(const QString& file)
+bool PrintSettingDlg::importConfig(const QString& file, QString* why)
 {
-    QSettings s(file, QSettings::IniFormat);
+    CheckedSettings checked(file);
+    if (!ProfileImport::readable(checked, file, why))
+        return false;
+    QSettings& s = checked.settings();
     if (s.contains("Product") && !s.value("Product").toString().startsWith(kProduct, Qt::CaseInsensitive))
         return false;
     const DMachineId p = selectedMachine();

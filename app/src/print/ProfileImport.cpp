@@ -1,5 +1,6 @@
 #include "print/ProfileImport.h"
 
+#include "back/CheckedSettings.h"
 #include "back/TextMgr.h"
 #include "kit/MsgDlg.h"
 
@@ -18,6 +19,16 @@ bool confirmMachine(QWidget* parent, int fileMachineId, int machineId)
 bool confirmMachine(QWidget* parent, const QString& title, int fileMachineId, int machineId)
 {
     return fileMachineId == machineId || MsgDlg::question(parent, title, ts(366)) == 0;
+}
+
+bool readable(const CheckedSettings& file, const QString& path, QString* why)
+{
+    if (file.whole())
+        return true;
+    file.log("Profile import", "nothing is imported");
+    if (why)
+        *why = path + ": " + file.problem();
+    return false;
 }
 
 bool validProfileName(const QString& name)

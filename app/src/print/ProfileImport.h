@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 
+class CheckedSettings;
 class QSettings;
 class QWidget;
 
@@ -15,6 +16,12 @@ namespace ProfileImport {
 bool confirmMachine(QWidget* parent, int fileMachineId, int machineId);
 // The same with the box's own title.
 bool confirmMachine(QWidget* parent, const QString& title, int fileMachineId, int machineId);
+
+// Whether the checked file may be imported: not when it is larger than any
+// exchange file or holds a value that cannot be read safely. Then a line
+// goes to standard output, and why (when given) names the file and the
+// fault for the message.
+bool readable(const CheckedSettings& file, const QString& path, QString* why);
 
 // A group name that can become a profile: at most 128 characters and no
 // control character (below 0x20, or 0x7F).

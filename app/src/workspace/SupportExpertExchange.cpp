@@ -2,6 +2,7 @@
 // "SupportProfile-<name>" group per profile.
 #include "workspace/SupportExpertWgt.h"
 
+#include "back/CheckedSettings.h"
 #include "back/ConfigMgr.h"
 #include "back/CustomSupSlnMgr.h"
 #include "back/MainWndPtr.h"
@@ -94,8 +95,8 @@ void SupportExpertWgt::exportWithDialog(bool all)
 bool SupportExpertWgt::exportConfig(const QString& file, bool all)
 {
     const DMachineId model = currentModel();
-    return ProfileFiles::writeSettings(file, [&](QSettings& s) {
-        s.clear();
+    // The file is replaced as a whole: nothing of an earlier one is kept.
+    const auto fill = [&](QSettings& s) {
         s.setValue("DateTime", QDateTime::currentDateTime().toString("yyyyMMddHHmmss"));
         s.setValue("MachineID", int(model));
         s.setValue("Version", "1.0.0");
@@ -119,7 +120,8 @@ bool SupportExpertWgt::exportConfig(const QString& file, bool all)
                              ConfigMgr::solutionSupport(model, SupportSlnId(id)));
             }
         }
-    });
+    };
+    return ProfileFiles::writeSettings(file, fill, false);
 }
 
 void SupportExpertWgt::exportConfig(QSettings& s, const QString& name, const SupportPref& pref)
@@ -140,8 +142,9 @@ void SupportExpertWgt::onImportProfile()
     const QStringList files = FileDlg::getOpenFileNames(MainWndPtr::s_ptr, ts(20), cfg().loadFileDir, "*.cfg");
     if (files.isEmpty())
         return;
-    if (!importConfig(files.first())) {
-        MsgDlg::warning(MainWndPtr::s_ptr, ts(190), ts(368));
+    QString why;
+    if (!importConfig(files.first(), &why)) {
+        MsgDlg::warning(MainWndPtr::s_ptr, ts(190), why.isEmpty() ? ts(368) : ts(368) + "\n" + why);
         return;
     }
     cfg().loadFileDir = QFileInfo(files.first()).absolutePath();
@@ -149,9 +152,12 @@ void SupportExpertWgt::onImportProfile()
     MsgDlg::information(MainWndPtr::s_ptr, ts(190), ts(367));
 }
 
-bool SupportExpertWgt::importConfig(const QString& file)
+bool SupportExpertWgt::importConfig(const QString& file, QString* why)
 {
-    QSettings s(file, QSettings::IniFormat);
+    CheckedSettings checked(file);
+    if (!ProfileImport::readable(checked, file, why))
+        return false;
+    QSettings& s = checked.settings();
     if (!ProfileImport::confirmMachine(MainWndPtr::s_ptr, ts(190), s.value("MachineID", 0).toInt(),
                                        int(currentModel())))
         return false;

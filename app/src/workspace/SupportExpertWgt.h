@@ -64,8 +64,10 @@ public:
     bool exportConfig(const QString& file, bool all);
     static void exportConfig(QSettings& s, const QString& name, const SupportPref& pref);
     // Every usable profile group of the file as a new user profile; true
-    // when at least one was stored.
-    bool importConfig(const QString& file);
+    // when at least one was stored. A file that cannot be read safely (too
+    // large, a damaged value) imports nothing; why then names the file and
+    // the fault.
+    bool importConfig(const QString& file, QString* why = nullptr);
     bool importConfig(QSettings& s, const QString& name);
     static QString profileName(QSettings& s, const QString& group);
 

@@ -91,7 +91,7 @@ void HttpPeer::release(const QString& path)
             r.silent = false;
             for (const QPointer<QTcpSocket>& s : m_held.take(path))
                 if (s)
-                    answer(s, r);
+                    answer(s, path, r);
         },
         Qt::BlockingQueuedConnection);
 }
@@ -137,23 +137,52 @@ void HttpPeer::onRequest(QTcpSocket* socket, const QString& path)
     }
     if (r.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(r.delayMs, socket, [this, guard, r] {
+        QTimer::singleShot(r.delayMs, socket, [this, guard, path, r] {
             if (guard)
-                answer(guard, r);
+                answer(guard, path, r);
         });
         return;
     }
-    answer(socket, r);
+    answer(socket, path, r);
 }
 
-void HttpPeer::answer(QTcpSocket* socket, const Route& r)
+qint64 HttpPeer::sent(const QString& path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sent.value(path);
+}
+
+void HttpPeer::answer(QTcpSocket* socket, const QString& path, const Route& r)
 {
     const QByteArray body = r.size >= 0 ? QByteArray(int(r.size), 'x') : r.body;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status < 400 ? " OK" : " Failed") + "\r\n";
-    if (r.declareLength)
+    if (r.declareLength && !r.endless)
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    socket->write(head);
-    socket->write(body);
-    socket->disconnectFromHost();
+    const auto send = [this, socket, path](const QByteArray& bytes) {
+        socket->write(bytes);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sent[path] += bytes.size();
+    };
+    send(head + body);
+    if (!r.endless) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // Written as the client takes it, a little ahead.
+    const QByteArray filler(64 * 1024, 'x');
+    auto* written = new qint64(0);
+    QObject::connect(socket, &QObject::destroyed, [written] { delete written; });
+    const auto pump = [socket, send, filler, written] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * filler.size()) {
+            if (*written >= endlessCap) {
+                socket->disconnectFromHost();
+                return;
+            }
+            send(filler);
+            *written += filler.size();
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
 }

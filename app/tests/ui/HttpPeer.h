@@ -4,8 +4,10 @@
 // own, standing in for one server base of the online services. Each path
 // answers as its route says: a status, a body (or a generated body of a
 // given size), a delay, or silence (the request is held unanswered until
-// release() or the end of the peer). Unknown paths answer 404. Every
-// answer closes its connection.
+// release() or the end of the peer), or an endless body (the body, then
+// filler for as long as the client reads, up to a cap that ends the peer's
+// part by itself). Unknown paths answer 404. Every answer closes its
+// connection.
 //
 //   HttpPeer peer;
 //   peer.route(peer.path("hello"), {200, "hello"});
@@ -36,7 +38,18 @@ public:
         int delayMs = 0;      // before answering
         bool silent = false;  // held unanswered
         bool declareLength = true; // false: no Content-Length, the end closes
+        bool endless = false; // the body, then 'x' until the client goes (no length)
     };
+    static Route endlessBody(const QByteArray& head = {})
+    {
+        Route r;
+        r.body = head;
+        r.endless = true;
+        r.declareLength = false;
+        return r;
+    }
+    // The most one endless answer sends.
+    static constexpr qint64 endlessCap = qint64(4) << 30;
     static Route held()
     {
         Route r;
@@ -66,11 +79,13 @@ public:
     bool awaitHits(const QString& path, int n, int ms = 30000) const;
     // Every path asked, in order.
     QStringList requests() const;
+    // Bytes handed to the connections of the path's answers so far.
+    qint64 sent(const QString& path) const;
 
 private:
     class Thread;
     void onRequest(QTcpSocket* socket, const QString& path);
-    void answer(QTcpSocket* socket, const Route& r);
+    void answer(QTcpSocket* socket, const QString& path, const Route& r);
 
     Thread* m_thread;
     quint16 m_port = 0;
@@ -78,6 +93,7 @@ private:
     mutable std::condition_variable m_changed;
     QHash<QString, Route> m_routes;
     QHash<QString, int> m_hits;
+    QHash<QString, qint64> m_sent;
     QStringList m_requests;
     QHash<QString, QList<QPointer<QTcpSocket>>> m_held; // peer thread only
 };

@@ -8,6 +8,7 @@
 
 #include "dialogs/OnlineCfg.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <functional>
@@ -47,3 +48,30 @@ inline bool waitUntil(const std::function<bool()>& condition, int ms = kWaitMs)
 {
     return QTest::qWaitFor(condition, ms);
 }
+
+// The memory of this process as /proc/self/status tells it, in kB.
+namespace procmem {
+
+inline qint64 field(const char* name)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(QByteArray(name) + ':'))
+            return line.mid(int(qstrlen(name)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+inline qint64 rssKb() { return field("VmRSS"); }
+inline qint64 peakKb() { return field("VmHWM"); }
+
+// Starts the peak afresh at the present size; false where the kernel does
+// not let the process do so.
+inline bool resetPeak()
+{
+    QFile f("/proc/self/clear_refs");
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+} // namespace procmem

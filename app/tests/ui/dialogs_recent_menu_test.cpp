@@ -108,8 +108,9 @@ SCENE_TEST(RecentMenu, EntriesLoad)
     EXPECT_EQ(cfg().recentFile, (QStringList{c, b, a}));
 }
 
-// A stored list longer than the limit (an edited settings file) is shown
-// whole; the next load trims it from the oldest end, menu and list alike.
+// A list longer than the limit in memory (the settings keep no more from
+// their file) is shown whole; the next load trims it from the oldest end,
+// menu and list alike.
 SCENE_TEST(RecentMenu, LongStoredList)
 {
     QStringList stored;

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 QByteArray png(int w, int h, QColor colour)
@@ -221,13 +223,17 @@ ONLINE_CHILD_TEST(Ads, StoredAdShownAndKnownIdKept)
 
 // Descriptions that store nothing: one not yet due (its pictures are not
 // even fetched), another version, a failed picture (the old advertisement
-// stays), a picture over its size limit, unusable picture names and a
-// picture that is no web address. Each case in a child of its own.
+// stays), a picture over its size limit, unusable picture names, a picture
+// that is no web address; and hostile ones: a description of 80 bytes that
+// holds a list of 2^31 items, an endless description, one that names 300
+// pictures (none is fetched), pictures beyond the advertisement's bytes
+// together, an endless picture. Each case in a child of its own; its peak
+// memory grows by a small multiple of the limits.
 void Ads_NothingStored_body();
 CHILD_TEST(AdsChild, NothingStored) { Ads_NothingStored_body(); }
 TEST(Ads, NothingStored)
 {
-    for (int i = 0; i <= 6; ++i) {
+    for (int i = 0; i <= 11; ++i) {
         StartupChild child;
         child.setEnv("SV_CASE", QString::number(i));
         EXPECT_TRUE(child.run("AdsChild.NothingStored")) << "case " << i;
@@ -269,17 +275,103 @@ void Ads_NothingStored_body()
     case 6:
         server.publish(description("new", kPast, kFarFuture, {url, "img_en_US=file:///etc/hostname"}));
         break;
+    case 7: {
+        const QByteArray hostile = "version=1.0\nid=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n";
+        EXPECT_LE(hostile.size(), 80);
+        server.publish(hostile);
+        break;
+    }
+    case 8:
+        server.peer.route(HttpPeer::path("adInfo"), HttpPeer::endlessBody("version=1.0\nid=new\nx="));
+        break;
+    case 9: {
+        QStringList items{url};
+        for (int p = 0; p < 300; ++p)
+            items << QString("img_l%1=%2").arg(p).arg(server.picture(QString("p%1.png").arg(p), QByteArray(1024, 'p')));
+        server.publish(description("new", kPast, kFarFuture, items));
+        break;
+    }
+    case 10: {
+        OnlineCfg cfg = OnlineCfg::current();
+        cfg.maxAdPictureBytes = 300;
+        OnlineCfg::set(cfg);
+        server.publish(description("new", kPast, kFarFuture,
+                                   {url, "img_en_US=" + server.picture("a.png", QByteArray(200, 'a')),
+                                    "img_fr_FR=" + server.picture("b.png", QByteArray(200, 'b'))}));
+        break;
+    }
+    case 11:
+        server.peer.route("/pics/endless.png", HttpPeer::endlessBody());
+        server.publish(description("new", kPast, kFarFuture, {url, "img_en_US=" + server.peer.url("/pics/endless.png")}));
+        break;
     }
     AdDlg dlg(nullptr);
     Shown shown;
+    ASSERT_TRUE(procmem::resetPeak());
+    const qint64 rssBefore = procmem::rssKb();
     AdMgr& mgr = startAds(dlg);
     ASSERT_TRUE(awaitCycle(mgr));
+    const qint64 grown = procmem::peakKb() - rssBefore;
+    std::printf("case %d: peak grew by %lld kB\n", which, grown);
+    EXPECT_LT(grown, 64 * 1024 + (which == 11 ? 4 * 8 * 1024 : 0));
+    if (which == 9 || which == 7 || which == 8)
+        EXPECT_EQ(server.pictureHits(), 0);
+    if (which == 10)
+        EXPECT_EQ(server.pictureHits(), 2);
+    if (which == 11)
+        EXPECT_LT(server.peer.sent("/pics/endless.png"), 8 * 1024 * 1024 + 16 * 1024 * 1024);
     EXPECT_EQ(readFile(adDir() + "/adInfo"), before) << which;
     EXPECT_EQ(adFolder(), QStringList({"adInfo", "old.png"})) << which;
     EXPECT_EQ(mgr.adInfo().id, "old");
     if (which == 0)
         EXPECT_EQ(server.pictureHits(), 0);
     EXPECT_EQ(shown.links.size(), 1); // the old one, at start
+}
+
+// The ad folder keeps the stored description and the pictures it names:
+// others (an earlier advertisement's, a copy left by a broken write) go at
+// start, and the old advertisement's pictures go once a new one is stored.
+ONLINE_CHILD_TEST(Ads, OnlyTheStoredPicturesStay)
+{
+    AdServer server;
+    storeAd("old", png(50, 20, Qt::blue));
+    writeFile(adDir() + "/earlier.png", png(5, 5, Qt::red));
+    writeFile(adDir() + "/old.png.a1b2c3", "half a picture");
+    writeFile(adDir() + "/.hidden", "x");
+    ASSERT_TRUE(QDir(adDir()).mkdir("folder"));
+    server.peer.route(HttpPeer::path("adInfo"), HttpPeer::held());
+    AdDlg dlg(nullptr);
+    Shown shown;
+    AdMgr& mgr = startAds(dlg);
+    EXPECT_EQ(adFolder(), QStringList({"adInfo", "old.png"}));
+    EXPECT_TRUE(QDir(adDir() + "/folder").exists());
+    ASSERT_TRUE(server.peer.awaitHits(HttpPeer::path("adInfo"), 1));
+    server.publish(description("new", kPast, kFarFuture,
+                               {"url_en_US=https://maker.test/new", "img_en_US=" + server.picture("new.png", png(8, 8, Qt::green))}));
+    server.peer.release(HttpPeer::path("adInfo"));
+    ASSERT_TRUE(awaitCycle(mgr));
+    EXPECT_EQ(adFolder(), QStringList({"adInfo", "new.png"}));
+    EXPECT_EQ(mgr.adInfo().id, "new");
+}
+
+// A stored description that cannot be read safely shows nothing, and no
+// picture is kept for it.
+ONLINE_CHILD_TEST(Ads, DamagedStoredAdvertisement)
+{
+    AdServer server;
+    storeAd("old", png(50, 20, Qt::blue));
+    writeFile(adDir() + "/adInfo",
+              description("old", kPast, kFarFuture,
+                          {"url_en_US=https://maker.test/old", "img_en_US=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)"}));
+    server.peer.route(HttpPeer::path("adInfo"), HttpPeer::held());
+    AdDlg dlg(nullptr);
+    Shown shown;
+    AdMgr& mgr = startAds(dlg);
+    EXPECT_TRUE(shown.links.isEmpty());
+    EXPECT_EQ(adFolder(), QStringList{"adInfo"});
+    EXPECT_TRUE(mgr.adInfo().id.isEmpty());
+    // The thread waits for the description held: it ends before the process.
+    EXPECT_TRUE(mgr.exit(kWaitMs));
 }
 
 // Two languages that share a picture name get it once; the description
@@ -311,6 +403,8 @@ ONLINE_CHILD_TEST(AdDlg, WhatShows)
     Singleton<UiStateMgr>::instance()->setFontSize(FontSizeSmall, nullptr);
     writeFile(adDir() + "/en.png", png(30, 20, Qt::red));
     writeFile(adDir() + "/fr.png", png(31, 21, Qt::blue));
+    // One pixel row more than the most a picture may have: not decoded.
+    writeFile(adDir() + "/huge.png", png(4096, 4097, Qt::gray));
     AdInfo ad = dueAd("ad-3", "https://maker.test/en", "en.png");
     ad.urls["url_fr_FR"] = "https://maker.test/fr";
     struct Case {
@@ -329,6 +423,7 @@ ONLINE_CHILD_TEST(AdDlg, WhatShows)
         {"en_US", [](AdInfo& a) { a.beginTime = QDateTime::fromString(kFuture, Qt::ISODate); }, "", {}},
         {"en_US", [](AdInfo& a) { a.endTime = QDateTime::currentDateTime().addSecs(-1); }, "", {}},
         {"en_US", [](AdInfo& a) { a.imgs["img_en_US"] = "missing.png"; }, "", {}},
+        {"en_US", [](AdInfo& a) { a.imgs["img_en_US"] = "huge.png"; }, "", {}},
         {"en_US", [](AdInfo& a) { a.imgs["img_en_US"] = "../ad/en.png"; }, "", {}},
         {"en_US", [](AdInfo& a) { a.urls.clear(); }, "", {}},
         {"en_US", [](AdInfo&) { Singleton<ConfigMgr>::instance()->disabledAds = QStringList{"ad-3"}; }, "", {}},

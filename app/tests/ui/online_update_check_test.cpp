@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -312,4 +313,43 @@ ONLINE_CHILD_TEST(CheckUpdate, DestroyedWhileIdle)
     EXPECT_TRUE(worker->isRunning());
     worker.reset();
     SUCCEED();
+}
+
+// Hostile replies fail the check as any bad reply does, and the worker
+// answers the next request as before: a description of 80 bytes holding a
+// list of 2^31 items (in any of its keys), an endless description, an
+// endless intro. The process's peak memory grows by a small multiple of
+// the limits meanwhile.
+ONLINE_CHILD_TEST(CheckUpdate, HostileReplies)
+{
+    UpdateServer server;
+    const QString en = server.intro("Sorrelvaunt_2.3.0_en_US.intro");
+    const QByteArray huge = "@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)";
+    _CheckUpdateThd worker;
+    Outcomes seen(worker);
+    ASSERT_TRUE(procmem::resetPeak());
+    const qint64 before = procmem::rssKb();
+
+    const QByteArray shortest = "linux64Ver=2.3.0\nlinux64Url=x\nintroUrl=" + huge + "\n";
+    EXPECT_EQ(shortest.size(), 74);
+    for (const QByteArray& text : {shortest, appInfo(QString::fromLatin1(huge), "https://d.example.test/x", en),
+                                   "linux64Ver=2.3.0\nlinux64Url=\"" + huge + "\"\nintroUrl=" + en.toUtf8() + "\n"}) {
+        server.setInfo(text);
+        EXPECT_EQ(check(worker, seen, "en_US", false), (Outcome{false, true, ""})) << text.toStdString();
+    }
+    server.peer.route(HttpPeer::path("appInfo"), HttpPeer::endlessBody("linux64Ver=2.3.0\nx="));
+    EXPECT_EQ(check(worker, seen, "en_US", false), (Outcome{false, true, ""}));
+    EXPECT_LT(server.peer.sent(HttpPeer::path("appInfo")), 16 * 1024 * 1024);
+
+    server.setInfo(appInfo("2.3.0", "https://d.example.test/x", en));
+    server.peer.route("/intro/Sorrelvaunt_2.3.0_en_US.intro", HttpPeer::endlessBody(kMarker));
+    EXPECT_EQ(check(worker, seen, "en_US", false), (Outcome{false, true, "2.3.0"}));
+    EXPECT_LT(server.peer.sent("/intro/Sorrelvaunt_2.3.0_en_US.intro"), 16 * 1024 * 1024 + 1024 * 1024);
+
+    const qint64 grown = procmem::peakKb() - before;
+    std::printf("hostile update replies: peak grew by %lld kB\n", grown);
+    EXPECT_LT(grown, 64 * 1024);
+
+    server.setIntro("Sorrelvaunt_2.3.0_en_US.intro", kMarker + "Fixes");
+    EXPECT_EQ(check(worker, seen, "en_US", false), (Outcome{true, false, "2.3.0"}));
 }

@@ -172,6 +172,29 @@ ONLINE_CHILD_TEST(CheckUpdateDlg, NoAutomaticCheck)
     EXPECT_EQ(service.peer.hits(HttpPeer::path("appInfo")), 1);
 }
 
+// An automatic check's outcome taken while nothing is shown does not close
+// the next "Checking for Updates...": it stays until its own outcome.
+ONLINE_CHILD_TEST(CheckUpdateDlg, EarlierOutcomeLeavesTheNextCheckOpen)
+{
+    Service service(true);
+    service.offer("2.2.4", kLink);
+    service.peer.route(HttpPeer::path("appInfo"), HttpPeer::held());
+    CheckUpdateDlg dlg(nullptr);
+    ASSERT_TRUE(service.peer.awaitHits(HttpPeer::path("appInfo"), 1));
+    // As the automatic check's outcome comes: the dialog not shown.
+    emit dlg.worker().checkDone(false, false, "2.2.4");
+    MsgAnswers answers;
+    OnModal<CheckUpdateDlg> open([&](CheckUpdateDlg&) {
+        service.offer("2.2.4", kLink);
+        service.peer.release(HttpPeer::path("appInfo"));
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(open.count(), 1);
+    ASSERT_EQ(answers.boxes().size(), 1);
+    EXPECT_EQ(answers.boxes()[0].text, "You are running the latest version of Sorrelvaunt.");
+    service.peer.release(HttpPeer::path("appInfo"));
+}
+
 // The offer: its texts, each line of the intro on a line of its own at the
 // line height of the font size, and the intro area's size.
 ONLINE_CHILD_TEST(UpdateInfoDlg, Layout)

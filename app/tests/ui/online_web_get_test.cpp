@@ -6,9 +6,12 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -41,6 +44,51 @@ TEST(WebGet, SizeLimit)
         SCOPED_TRACE(testing::Message() << c.bodyBytes << " bytes, length declared " << c.declareLength);
         EXPECT_EQ(reply.ok, c.ok) << reply.error.toStdString();
         EXPECT_EQ(reply.body.size(), c.ok ? c.bodyBytes : 0);
+    }
+}
+
+// An endless body, fast from the peer on this machine, while the thread
+// that waits for it is held up for a while (as a busy thread is): each
+// reply is refused once it passes its limit, the peer could hand over
+// little more than the limit, and the peak memory of the process grows by
+// a small multiple of it, not by what the peer could send meanwhile.
+// Without a limit the body is read and dropped until the time limit, in as
+// little. In a child of its own: under the address sanitizer its
+// quarantine of freed memory is kept small there, or every dropped piece
+// would count.
+void WebGet_EndlessBodyEndsAtItsLimit_body();
+CHILD_TEST(WebGetChild, EndlessBodyEndsAtItsLimit) { WebGet_EndlessBodyEndsAtItsLimit_body(); }
+TEST(WebGet, EndlessBodyEndsAtItsLimit)
+{
+    StartupChild child;
+    child.setEnv("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":quarantine_size_mb=4");
+    EXPECT_TRUE(child.run("WebGetChild.EndlessBodyEndsAtItsLimit"));
+}
+void WebGet_EndlessBodyEndsAtItsLimit_body()
+{
+    HttpPeer peer;
+    peer.route("/endless", HttpPeer::endlessBody("head"));
+    struct Case {
+        qint64 limit;
+        int timeoutMs;
+    };
+    for (const Case c : {Case{64 * 1024, 60000}, Case{1024 * 1024, 60000}, Case{-1, 1500}}) {
+        SCOPED_TRACE(c.limit);
+        const qint64 sentBefore = peer.sent("/endless");
+        ASSERT_TRUE(procmem::resetPeak());
+        const qint64 before = procmem::rssKb();
+        QTimer::singleShot(0, [] { QThread::msleep(400); });
+        const WebReply reply = webGet(peer.url("/endless"), c.limit, c.timeoutMs);
+        const qint64 grown = procmem::peakKb() - before;
+        EXPECT_FALSE(reply.ok);
+        EXPECT_TRUE(reply.body.isEmpty());
+        EXPECT_EQ(reply.error, c.limit >= 0 ? QString("reply larger than %1 bytes").arg(c.limit)
+                                            : QString("no reply within 1500 ms"));
+        const qint64 sent = peer.sent("/endless") - sentBefore;
+        std::printf("limit %lld: peer sent %lld kB, peak grew by %lld kB\n", c.limit, sent / 1024, grown);
+        if (c.limit >= 0)
+            EXPECT_LT(sent, c.limit + 16 * 1024 * 1024);
+        EXPECT_LT(grown, 64 * 1024 + 4 * std::max<qint64>(c.limit, 0) / 1024);
     }
 }
 

@@ -39,6 +39,12 @@ QByteArray materialGroup(const QByteArray& name, const QByteArray& keys = "Layer
     return "[MaterialType-" + name + "]\n" + keys;
 }
 
+QByteArray fileText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QByteArray header(int machineId) { return "[General]\nProduct=Sorrelvaunt 2.2.4\nMachineID=" + QByteArray::number(machineId) + "\n"; }
 
 } // namespace
@@ -273,4 +279,52 @@ TEST_F(UiTest, PrintSettingImportGroups)
     selectMachine(other, MachinePalvane89);
     ASSERT_TRUE(other.importConfig(file));
     EXPECT_FLOAT_EQ(CustomSlnMgrDLP::sln(MachinePalvane89, "Dim")[0].lightIntensity, 1.0f);
+}
+
+// Files the settings reader must not read as they are: a value it would
+// decode into a list of 2^31 items, or a file larger than any exchange
+// file. The import fails at once with the file and the fault named,
+// stores nothing and leaves the file as it was; an export over it
+// replaces it whole.
+TEST_F(UiTest, PrintSettingImportDamagedFiles)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("in.cfg");
+    const QByteArray damaged = header(MachineBriskoS) +
+                               materialGroup("Resin", "LayerHeight=0.1\nBaseTime=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n");
+    const struct {
+        const char* what;
+        qint64 size; // > 0: the file grown to this size
+        QString why;
+    } cases[] = {
+        {"damaged value", 0,
+         "the value of \"MaterialType-Resin/BaseTime\" (line 6) cannot be read: a list of 2147483647 items in 0 bytes"},
+        {"too large", 16 * 1024 * 1024 + 1, "larger than 16777216 bytes, more than any such file holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearProfiles();
+        PrintSettingDlg dlg;
+        ASSERT_TRUE(writeText(file, damaged));
+        if (c.size > 0)
+            ASSERT_TRUE(QFile(file).resize(c.size));
+        const QByteArray before = fileText(file);
+        MsgAnswers boxes;
+        FileAnswers files;
+        files.open({file});
+        dlg.onImport();
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "Warning");
+        EXPECT_EQ(boxes.boxes()[0].text, "Profile import fail!\n" + file + ": " + c.why);
+        EXPECT_TRUE(profileNames(MachineBrisko).isEmpty());
+        EXPECT_EQ(fileText(file), before);
+
+        files.save(file);
+        MsgAnswers overwrite({0});
+        dlg.onExport();
+        QSettings written(file, QSettings::IniFormat);
+        EXPECT_EQ(written.value("MachineID").toInt(), int(MachineBrisko));
+        EXPECT_EQ(written.childGroups().size(), 1);
+        EXPECT_LT(QFileInfo(file).size(), 4096);
+    }
 }

@@ -113,6 +113,34 @@ SCENE_TEST(SupportExpertWgt, Import)
     EXPECT_EQ(Singleton<ConfigMgr>::instance()->loadFileDir, dir.path());
 }
 
+// A file with a value the settings reader would decode into a list of
+// 2^31 items imports nothing, with the file and the key named; the file
+// stays as it was.
+SCENE_TEST(SupportExpertWgt, ImportDamagedFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("damaged.cfg");
+    const QByteArray text = "[General]\nMachineID=4\n[SupportProfile-one]\nPostSpace=3\n"
+                            "[SupportProfile-two]\nTipAngle=\"@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\"\n";
+    ASSERT_TRUE(writeText(file, text));
+    SupportExpertWgt w(nullptr);
+    const QStringList before = entryTexts(w.profileCmb());
+    MsgAnswers boxes;
+    FileAnswers files;
+    files.open({file});
+    QTest::mouseClick(w.importBtn(), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Import Support Profile");
+    EXPECT_EQ(boxes.boxes()[0].text, "Profile import fail!\n" + file +
+                                         ": the value of \"SupportProfile-two/TipAngle\" (line 6) cannot be read: a "
+                                         "list of 2147483647 items in 0 bytes");
+    EXPECT_TRUE(CustomSupSlnMgr::slnMap(model).isEmpty());
+    EXPECT_EQ(entryTexts(w.profileCmb()), before);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), text);
+}
+
 // Outside names and values are checked: unusable names are skipped, a
 // value that is no finite number keeps the new record's, numbers are held
 // to their control's range and the diameters to each other; a file with

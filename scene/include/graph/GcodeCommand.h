@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace graph {
+
+// The most a tool-path preview holds: moves, path groups and layers
+// together (half a gigabyte of moves). A file beyond it is refused rather
+// than read until memory runs out; our slicers' files stay far below it.
+constexpr size_t kPreviewMaxItems = size_t(1) << 24;
 
 // One recorded move of a tool-path file.
 struct G1Command {

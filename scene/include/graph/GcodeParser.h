@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@ namespace graph {
 // M108 tool changes, M118 print range). Numbers are read locale-free.
 class GcodeParser {
 public:
-    GcodeParser();
+    // A preview of more than maxItems moves, groups and layers is refused.
+    explicit GcodeParser(size_t maxItems = kPreviewMaxItems);
 
-    // 0 on success, -1 (with a message) when the file cannot be opened or
-    // holds no lines. layers is emptied first.
+    // 0 on success, -1 (with a message) when the file cannot be opened,
+    // holds no lines or no move, or more than a preview holds. The file is
+    // read by lines, never whole. layers is emptied first.
     int loadGcode(const std::string& path, std::vector<LayerCommand>& layers, zrmesh::ProgressCallback progress,
                   void* user);
 
@@ -46,10 +49,12 @@ public:
     void reset();
 
 private:
-    // Reads the 58-byte gx header; the offset of the G-code text, or -1.
-    long parseHeader(const std::string& data);
-    // Lines from offset on, without those over 1023 characters.
-    static size_t getLineCount(const std::string& data, size_t offset);
+    // Reads the 58-byte gx header from the start of the stream; the offset
+    // of the G-code text, or -1.
+    long parseHeader(std::istream& in, long long fileSize);
+    // Lines from the stream's place on, without those over 1023 characters;
+    // false when the stream fails.
+    static bool getLineCount(std::istream& in, size_t& count);
 
     G1Command currentMove() const;
 
@@ -65,6 +70,7 @@ private:
     float m_printTime;
     double m_material[2];
     float m_range[3];
+    size_t m_maxItems;
 };
 
 } // namespace graph

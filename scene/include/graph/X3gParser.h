@@ -15,30 +15,34 @@ namespace graph {
 // extended-point moves, tool changes and the display messages that carry
 // the slicer's layer, extrusion-ratio and support markers. Every other known
 // command is skipped by its length; an unknown one ends the read.
+class X3gBytes;
+
 class X3gParser {
 public:
-    X3gParser();
+    // A preview of more than maxItems moves, groups and layers is refused.
+    explicit X3gParser(size_t maxItems = kPreviewMaxItems);
 
     // Appends to layers. 0 on success (also for a file that ends inside a
     // command: what came before it is kept), -1 when the file cannot be
-    // opened or holds a command this reader does not know. A read error of
-    // the stream throws std::ios_base::failure.
+    // opened, holds a command this reader does not know, holds no move or
+    // more than a preview holds. The file is read a block at a time. A read
+    // error of the stream throws std::ios_base::failure.
     int loadX3g(const std::string& path, std::vector<LayerCommand>& layers, zrmesh::ProgressCallback progress,
                 void* user);
 
-    // False for a refused code; a command cut off by the end of the stream
-    // reads as true and adds nothing.
-    bool parseCmd(std::istream& in, uint8_t code);
-    void parseQueuePoint(std::istream& in);
-    void parseSetExtruder(std::istream& in);
-    void parseShowMsg(std::istream& in);
-    void parseStartNotification(std::istream& in);
-    bool parseToolCmd(std::istream& in);
-    // A text up to its NUL, at most maxLength bytes (without a NUL then);
-    // buffer holds maxLength + 1. False when the stream ended first.
-    static bool parseString(std::istream& in, char* buffer, size_t maxLength);
-
 private:
+    // False for a refused code; a command cut off by the end of the file
+    // reads as true and adds nothing.
+    bool parseCmd(X3gBytes& in, uint8_t code);
+    void parseQueuePoint(X3gBytes& in);
+    void parseSetExtruder(X3gBytes& in);
+    void parseShowMsg(X3gBytes& in);
+    void parseStartNotification(X3gBytes& in);
+    bool parseToolCmd(X3gBytes& in);
+    // A text up to its NUL, at most maxLength bytes (without a NUL then);
+    // buffer holds maxLength + 1. False when the file ended first.
+    static bool parseString(X3gBytes& in, char* buffer, size_t maxLength);
+
     void resetFile();
     void addGroup();
 
@@ -50,6 +54,10 @@ private:
     uint8_t m_firstLayer;
     uint8_t m_modelFlag;
     std::vector<LayerCommand>* m_output;
+    // Moves, groups and layers held, and the moves among them.
+    size_t m_held = 0;
+    size_t m_moves = 0;
+    size_t m_maxItems;
     uint8_t m_cmdLength[256];
     uint8_t m_toolCmdLength[256];
 };

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+
+#include <zrmesh/ReadFailure.h>
 
 #include "graph/PublicFunc.h"
 #include "toolpath/NumberText.h"
+#include "toolpath/TextLines.h"
 
 namespace graph {
 
@@ -20,32 +22,16 @@ bool startsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-uint32_t readU32(const std::string& data, size_t at)
+uint32_t readU32(const unsigned char* p)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + at;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 uint8_t toolType(int index) { return index == 1 ? EXTRUDER_FIRST : EXTRUDER_SECOND; }
 
-// Calls f(begin, length) for each line from offset on, skipping lines over
-// the limit.
-template <typename F>
-void forEachLine(const std::string& data, size_t offset, F f)
-{
-    size_t begin = offset;
-    const size_t size = data.size();
-    while (begin < size) {
-        const void* nl = std::memchr(data.data() + begin, '\n', size - begin);
-        size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data.data()) : size;
-        f(begin, end - begin, end - begin <= kMaxLine);
-        begin = end + 1;
-    }
-}
-
 } // namespace
 
-GcodeParser::GcodeParser() { reset(); }
+GcodeParser::GcodeParser(size_t maxItems) : m_maxItems(maxItems) { reset(); }
 
 void GcodeParser::reset()
 {
@@ -180,23 +166,27 @@ void GcodeParser::parseLine(const std::string& raw, std::vector<G1Command>& move
     }
 }
 
-long GcodeParser::parseHeader(const std::string& data)
+long GcodeParser::parseHeader(std::istream& in, long long fileSize)
 {
-    if (data.size() < kGxHeaderSize) {
+    unsigned char header[kGxHeaderSize];
+    in.read(reinterpret_cast<char*>(header), static_cast<std::streamsize>(kGxHeaderSize));
+    if (static_cast<size_t>(in.gcount()) != kGxHeaderSize) {
         return -1;
     }
-    m_printTime = static_cast<float>(readU32(data, 28)) / 60.0f;
-    m_material[0] = readU32(data, 32) * 0.001;
-    m_material[1] = readU32(data, 36) * 0.001;
-    uint32_t offset = readU32(data, 24);
-    return offset > data.size() ? -1 : static_cast<long>(offset);
+    m_printTime = static_cast<float>(readU32(header + 28)) / 60.0f;
+    m_material[0] = readU32(header + 32) * 0.001;
+    m_material[1] = readU32(header + 36) * 0.001;
+    uint32_t offset = readU32(header + 24);
+    return offset > fileSize ? -1 : static_cast<long>(offset);
 }
 
-size_t GcodeParser::getLineCount(const std::string& data, size_t offset)
+bool GcodeParser::getLineCount(std::istream& in, size_t& count)
 {
-    size_t count = 0;
-    forEachLine(data, offset, [&count](size_t, size_t, bool kept) { count += kept ? 1 : 0; });
-    return count;
+    count = 0;
+    return toolpath::forEachLine(in, kMaxLine, [&count](bool kept, const std::string&) {
+        count += kept ? 1 : 0;
+        return true;
+    });
 }
 
 int GcodeParser::loadGcode(const std::string& path, std::vector<LayerCommand>& layers,
@@ -210,18 +200,22 @@ int GcodeParser::loadGcode(const std::string& path, std::vector<LayerCommand>& l
         PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open Gcode File(%s)!\n", path.c_str());
         return -1;
     }
-    std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        PublicFunc::printLog(__FILE__, __LINE__, "Fail To Load Gcode File(%s)!\n", path.c_str());
-        return -1;
-    }
+    file.seekg(0, std::ios::end);
+    const long long fileSize = static_cast<long long>(file.tellg());
+    file.seekg(0, std::ios::beg);
 
     long offset = 0;
     if (PublicFunc::getFileExt(path) == "gx") {
-        offset = parseHeader(data);
+        offset = parseHeader(file, fileSize);
     }
-    const size_t count = offset < 0 ? 0 : getLineCount(data, static_cast<size_t>(offset));
-    if (count == 0) {
+    size_t count = 0;
+    bool read = offset >= 0;
+    if (read) {
+        file.clear();
+        file.seekg(offset);
+        read = getLineCount(file, count);
+    }
+    if (!read || count == 0) {
         PublicFunc::printLog(__FILE__, __LINE__, "Fail To Load Gcode File(%s)!\n", path.c_str());
         return -1;
     }
@@ -234,17 +228,23 @@ int GcodeParser::loadGcode(const std::string& path, std::vector<LayerCommand>& l
     const double step = 100.0 / static_cast<double>(count);
     double total = 0.0;
     int reported = 0;
+    // What the preview holds: moves, groups and layers.
+    size_t held = 0;
+    size_t moveCount = 0;
     std::string line;
 
     auto addGroup = [&]() {
         PathCommand group;
         group.widthFactor = layerHeight * extrudeRatio;
         current.paths.push_back(std::move(group));
+        ++held;
     };
 
-    forEachLine(data, static_cast<size_t>(offset), [&](size_t begin, size_t length, bool kept) {
+    file.clear();
+    file.seekg(offset);
+    read = toolpath::forEachLine(file, kMaxLine, [&](bool kept, const std::string& text) {
         if (kept) {
-            line.assign(data, begin, length);
+            line = text;
             if (startsWith(line, ";layer")) {
                 size_t colon = line.find(':', 6);
                 if (colon != std::string::npos) {
@@ -258,6 +258,7 @@ int GcodeParser::loadGcode(const std::string& path, std::vector<LayerCommand>& l
                         }
                         layers.push_back(std::move(current));
                         current = LayerCommand();
+                        ++held;
                     }
                 }
                 firstLayer = false;
@@ -279,6 +280,7 @@ int GcodeParser::loadGcode(const std::string& path, std::vector<LayerCommand>& l
                     addGroup();
                     last = currentMove();
                     current.paths.back().moves.push_back(last);
+                    ++held;
                 }
             } else {
                 if (current.paths.empty()) {
@@ -290,6 +292,7 @@ int GcodeParser::loadGcode(const std::string& path, std::vector<LayerCommand>& l
                 }
                 const double e0 = m_e[m_tool];
                 std::vector<G1Command>& moves = current.paths.back().moves;
+                const size_t before = moves.size();
                 parseLine(line, moves);
                 // The first extruding move of a layer starts where the previous one ended.
                 if (!layers.empty() && moves.size() == 1 &&
@@ -299,6 +302,8 @@ int GcodeParser::loadGcode(const std::string& path, std::vector<LayerCommand>& l
                      std::fabs(m_pos[2] - last.position[2]) > 0.001f)) {
                     moves.insert(moves.begin(), last);
                 }
+                held += moves.size() - before;
+                moveCount += moves.size() - before;
             }
         }
         total += step;
@@ -309,7 +314,26 @@ int GcodeParser::loadGcode(const std::string& path, std::vector<LayerCommand>& l
                 progress(reported, user);
             }
         }
+        return held <= m_maxItems;
     });
+    if (!read) {
+        PublicFunc::printLog(__FILE__, __LINE__, "Fail To Load Gcode File(%s)!\n", path.c_str());
+        return -1;
+    }
+    if (held > m_maxItems) {
+        PublicFunc::printLog(__FILE__, __LINE__, "Gcode File(%s) holds more moves than a preview shows!\n",
+                             path.c_str());
+        zrmesh::noteReadFailure("The file holds more moves than a preview can show.");
+        layers.clear();
+        return -1;
+    }
+    // Text that is no tool path, such as a renamed file, moves nothing.
+    if (moveCount == 0) {
+        PublicFunc::printLog(__FILE__, __LINE__, "Gcode File(%s) holds no move!\n", path.c_str());
+        zrmesh::noteReadFailure("The file holds no move.");
+        layers.clear();
+        return -1;
+    }
 
     layers.push_back(std::move(current));
     if (progress) {

@@ -1,7 +1,12 @@
 #include "graph/X3gParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <istream>
+#include <vector>
+
+#include <zrmesh/ReadFailure.h>
 
 #include "graph/PublicFunc.h"
 #include "toolpath/NumberText.h"
@@ -28,24 +33,75 @@ int32_t readI32(const unsigned char* p)
     return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
-// False when the stream ends first.
-bool readBytes(std::istream& in, unsigned char* buffer, size_t count)
-{
-    in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
-    return static_cast<size_t>(in.gcount()) == count;
-}
+} // namespace
 
-bool skipBytes(std::istream& in, size_t count)
-{
-    unsigned char buffer[256];
-    return readBytes(in, buffer, count);
-}
+// The file's bytes a block at a time, with the place reached.
+class X3gBytes {
+public:
+    explicit X3gBytes(std::istream& in) : m_in(in), m_block(size_t(1) << 16) {}
+
+    // Up to count bytes into buffer; false when the file ends first.
+    bool read(unsigned char* buffer, size_t count)
+    {
+        while (count > 0) {
+            if (m_pos == m_end && !fill()) {
+                return false;
+            }
+            const size_t n = std::min(count, m_end - m_pos);
+            std::memcpy(buffer, m_block.data() + m_pos, n);
+            m_pos += n;
+            buffer += n;
+            count -= n;
+        }
+        return true;
+    }
+    bool skip(size_t count)
+    {
+        while (count > 0) {
+            if (m_pos == m_end && !fill()) {
+                return false;
+            }
+            const size_t n = std::min(count, m_end - m_pos);
+            m_pos += n;
+            count -= n;
+        }
+        return true;
+    }
+    bool get(unsigned char& c)
+    {
+        if (m_pos == m_end && !fill()) {
+            return false;
+        }
+        c = static_cast<unsigned char>(m_block[m_pos++]);
+        return true;
+    }
+    // Bytes taken from the file so far.
+    long long offset() const { return m_done + static_cast<long long>(m_pos); }
+
+private:
+    bool fill()
+    {
+        m_done += static_cast<long long>(m_end);
+        m_pos = m_end = 0;
+        m_in.read(m_block.data(), static_cast<std::streamsize>(m_block.size()));
+        m_end = static_cast<size_t>(m_in.gcount());
+        return m_end > 0;
+    }
+
+    std::istream& m_in;
+    std::vector<char> m_block;
+    size_t m_pos = 0;
+    size_t m_end = 0;
+    long long m_done = 0;
+};
+
+namespace {
 
 bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 } // namespace
 
-X3gParser::X3gParser() : m_output(nullptr)
+X3gParser::X3gParser(size_t maxItems) : m_output(nullptr), m_maxItems(maxItems)
 {
     resetFile();
     m_modelFlag = 1;
@@ -89,6 +145,8 @@ X3gParser::X3gParser() : m_output(nullptr)
 
 void X3gParser::resetFile()
 {
+    m_held = 0;
+    m_moves = 0;
     m_filamentA = 0.0f;
     m_filamentB = 0.0f;
     m_layerHeight = 0.2f;
@@ -102,50 +160,71 @@ void X3gParser::addGroup()
     PathCommand group;
     group.widthFactor = m_layerHeight * m_extrudeRatio;
     m_output->back().paths.push_back(std::move(group));
+    ++m_held;
 }
 
 int X3gParser::loadX3g(const std::string& path, std::vector<LayerCommand>& layers, zrmesh::ProgressCallback progress,
                        void* user)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
         PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open x3g File(%s)!\n", path.c_str());
         return -1;
     }
-    in.exceptions(std::ios::badbit);
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
+    file.exceptions(std::ios::badbit);
+    file.seekg(0, std::ios::end);
+    const long long size = static_cast<long long>(file.tellg());
+    file.seekg(0, std::ios::beg);
+    X3gBytes in(file);
 
     resetFile();
     m_output = &layers;
+    const size_t firstLayer = layers.size();
     layers.emplace_back();
     addGroup();
 
     int reported = 0;
-    char code = 0;
+    // The place at which the next whole percent is reached: no division per
+    // command, which a file of millions of them would feel.
+    long long nextPercent = 0;
+    unsigned char code = 0;
+    int result = 0;
     while (in.get(code)) {
-        if (!parseCmd(in, static_cast<uint8_t>(code))) {
-            m_output = nullptr;
-            return -1;
+        if (!parseCmd(in, code)) {
+            result = -1;
+            break;
         }
-        if (!in) {
-            break; // ended inside the command
+        if (m_held > m_maxItems) {
+            PublicFunc::printLog(__FILE__, __LINE__, "x3g File(%s) holds more moves than a preview shows!\n",
+                                 path.c_str());
+            zrmesh::noteReadFailure("The file holds more moves than a preview can show.");
+            layers.resize(firstLayer);
+            result = -1;
+            break;
         }
-        const std::streamoff at = in.tellg();
-        const int percent = size > 0 ? static_cast<int>(at * 100 / size) : 100;
-        if (percent > reported) {
-            reported = percent;
-            if (progress) {
-                progress(reported, user);
+        if (in.offset() >= nextPercent) {
+            const int percent = size > 0 ? static_cast<int>(in.offset() * 100 / size) : 100;
+            if (percent > reported) {
+                reported = percent;
+                if (progress) {
+                    progress(reported, user);
+                }
             }
+            nextPercent = size > 0 ? ((reported + 1) * size + 99) / 100 : 0;
         }
     }
     m_output = nullptr;
-    return 0;
+    // A file of commands that move nothing, such as a file of zeros, is no
+    // tool path to show.
+    if (result == 0 && m_moves == 0) {
+        PublicFunc::printLog(__FILE__, __LINE__, "x3g File(%s) holds no move!\n", path.c_str());
+        zrmesh::noteReadFailure("The file holds no move.");
+        return -1;
+    }
+    return result;
 }
 
-bool X3gParser::parseCmd(std::istream& in, uint8_t code)
+bool X3gParser::parseCmd(X3gBytes& in, uint8_t code)
 {
     switch (code) {
     case kToolChange:
@@ -166,38 +245,38 @@ bool X3gParser::parseCmd(std::istream& in, uint8_t code)
         if (m_cmdLength[code] == kRefused) {
             return false;
         }
-        skipBytes(in, m_cmdLength[code]);
+        in.skip(m_cmdLength[code]);
         return true;
     }
 }
 
-void X3gParser::parseSetExtruder(std::istream& in)
+void X3gParser::parseSetExtruder(X3gBytes& in)
 {
     unsigned char tool = 0;
-    if (readBytes(in, &tool, 1)) {
+    if (in.get(tool)) {
         // Only the two nozzles exist: anything but 1 is the first, as M108 does.
         m_tool = tool == 1 ? 1 : 0;
     }
 }
 
-bool X3gParser::parseToolCmd(std::istream& in)
+bool X3gParser::parseToolCmd(X3gBytes& in)
 {
     unsigned char head[2];
-    if (!readBytes(in, head, 2)) {
+    if (!in.read(head, 2)) {
         return true;
     }
     const uint8_t length = m_toolCmdLength[head[1]];
     if (length == kRefused) {
         return false;
     }
-    skipBytes(in, length);
+    in.skip(length);
     return true;
 }
 
-bool X3gParser::parseString(std::istream& in, char* buffer, size_t maxLength)
+bool X3gParser::parseString(X3gBytes& in, char* buffer, size_t maxLength)
 {
     size_t n = 0;
-    char c = 0;
+    unsigned char c = 0;
     while (n < maxLength) {
         if (!in.get(c)) {
             buffer[n] = '\0';
@@ -206,30 +285,31 @@ bool X3gParser::parseString(std::istream& in, char* buffer, size_t maxLength)
         if (c == '\0') {
             break;
         }
-        buffer[n++] = c;
+        buffer[n++] = static_cast<char>(c);
     }
     buffer[n] = '\0';
     return true;
 }
 
-void X3gParser::parseStartNotification(std::istream& in)
+void X3gParser::parseStartNotification(X3gBytes& in)
 {
     char text[kMaxText + 1];
-    if (skipBytes(in, 4)) {
+    if (in.skip(4)) {
         parseString(in, text, kMaxText);
     }
 }
 
-void X3gParser::parseShowMsg(std::istream& in)
+void X3gParser::parseShowMsg(X3gBytes& in)
 {
     char text[kMaxText + 1];
-    if (!skipBytes(in, 4) || !parseString(in, text, kMaxText) || !m_output) {
+    if (!in.skip(4) || !parseString(in, text, kMaxText) || !m_output) {
         return;
     }
     if (startsWith(text, "layer:")) {
         m_layerHeight = toolpath::readNumber<float>(text + 6);
         if (!m_firstLayer) {
             m_output->emplace_back();
+            ++m_held;
         }
         m_firstLayer = 0;
         addGroup();
@@ -241,6 +321,7 @@ void X3gParser::parseShowMsg(std::istream& in)
         addGroup();
         if (carry) {
             groups.back().moves.push_back(last);
+            ++m_held;
         }
     } else if (startsWith(text, ";support-start")) {
         m_modelFlag = 0;
@@ -249,10 +330,10 @@ void X3gParser::parseShowMsg(std::istream& in)
     }
 }
 
-void X3gParser::parseQueuePoint(std::istream& in)
+void X3gParser::parseQueuePoint(X3gBytes& in)
 {
     unsigned char p[31];
-    if (!readBytes(in, p, sizeof p) || !m_output) {
+    if (!in.read(p, sizeof p) || !m_output) {
         return;
     }
     const float a = static_cast<float>(readI32(p + 12)) / kStepsExtruder;
@@ -286,6 +367,8 @@ void X3gParser::parseQueuePoint(std::istream& in)
     move.tool = onA ? 2 : 1;
     move.extrusion = onA ? m_filamentA : m_filamentB;
     m_output->back().paths.back().moves.push_back(move);
+    ++m_held;
+    ++m_moves;
 }
 
 } // namespace graph

@@ -80,13 +80,19 @@ class ExportBaseImg : public ExportBase {
   // The image of the last layer write_layer_image encoded.
   const QImage& image() const { return m_image; }
 
+  // A thumbnail the slice file carries must be an image: a PNG or a JPEG
+  // file. Throws std::runtime_error naming `what` ("small thumbnail") and the
+  // file when it is empty or no such image; reads only its first bytes.
+  static void check_thumbnail(const std::shared_ptr<IVirtualFile>& file, const char* what);
+
  protected:
   // The whole content of a file, opened and closed here. Throws
   // std::runtime_error for an unreadable file or one beyond INT_MAX bytes.
   static std::string read_whole_file(IVirtualFile& file);
   // The same for a thumbnail option, which may be missing when the writer
-  // is made without the command line's checks.
-  static std::string read_thumbnail(const std::shared_ptr<IVirtualFile>& file);
+  // is made without the command line's checks; checked as check_thumbnail
+  // does.
+  static std::string read_thumbnail(const std::shared_ptr<IVirtualFile>& file, const char* what);
   // Opens `file` for writing and binds `out` to it, raising on failure.
   static void open_output(IVirtualFile& file, std::ostream& out);
 

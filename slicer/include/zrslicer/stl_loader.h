@@ -14,10 +14,12 @@ class LoadStream;
 // Reads ASCII and binary STL files. A file whose size is exactly that of a
 // binary STL of its triangle count is binary; otherwise a zero byte among
 // its first 256 bytes makes it binary, and it is ASCII without one.
-// Failures throw std::runtime_error "read stl failed!" (short or unreadable
-// file, no triangle in an ASCII file, a vertex line without three numbers,
-// a coordinate out of range), or the file's own error when it cannot be
-// opened.
+// A binary count of 0 reads the file by its size. Failures throw
+// std::runtime_error "read stl failed!" (short or unreadable file, a vertex
+// line without three numbers, a coordinate out of range), with the reason
+// behind it where one is told ("no triangle", "no surface: ..." for a file
+// whose every triangle is a point or a line, the line of a damaged facet),
+// or the file's own error when it cannot be opened.
 class StlLoader {
  public:
   static TriMesh load(const std::shared_ptr<IVirtualFile>& file);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "export/le_bytes.h"
+#include "zrslicer/disk_file.h"
 #include "zrslicer/i_virtual_file.h"
 #include "zrmesh/Parallel.h"
 #include "zrslicer/polygon.h"
@@ -316,9 +317,43 @@ std::string ExportBaseImg::read_whole_file(IVirtualFile& file) {
   return copy.str();
 }
 
-std::string ExportBaseImg::read_thumbnail(const std::shared_ptr<IVirtualFile>& file) {
+namespace {
+
+// The first bytes of a thumbnail: a PNG or a JPEG image.
+void check_image(const unsigned char* head, int64_t length, const char* what, const IVirtualFile& file) {
+  static const unsigned char k_png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const auto* disk = dynamic_cast<const DiskFile*>(&file);
+  const std::string name = disk ? disk->path() : std::string();
+  if (length <= 0) throw std::runtime_error(std::string(what) + " file is empty: " + name);
+  const bool png = length >= 8 && std::memcmp(head, k_png, sizeof k_png) == 0;
+  const bool jpeg = length >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff;
+  if (!png && !jpeg) throw std::runtime_error(std::string(what) + " file is no PNG or JPEG image: " + name);
+}
+
+}  // namespace
+
+void ExportBaseImg::check_thumbnail(const std::shared_ptr<IVirtualFile>& file, const char* what) {
   if (!file) throw std::runtime_error("not specify thumbnail file.");
-  return read_whole_file(*file);
+  file->open(IVirtualFile::mode_read);
+  struct closer_t {
+    IVirtualFile& file;
+    ~closer_t() { file.close(); }
+  } closer{*file};
+  unsigned char head[8];
+  int64_t length = 0;
+  while (length < int64_t(sizeof head)) {
+    const int64_t n = file->read(head + length, uint32_t(sizeof head - size_t(length)));
+    if (n <= 0) break;
+    length += n;
+  }
+  check_image(head, length, what, *file);
+}
+
+std::string ExportBaseImg::read_thumbnail(const std::shared_ptr<IVirtualFile>& file, const char* what) {
+  if (!file) throw std::runtime_error("not specify thumbnail file.");
+  std::string bytes = read_whole_file(*file);
+  check_image(reinterpret_cast<const unsigned char*>(bytes.data()), int64_t(bytes.size()), what, *file);
+  return bytes;
 }
 
 void ExportBaseImg::open_output(IVirtualFile& file, std::ostream& out) {

@@ -19,8 +19,8 @@ void write_bytes(std::ostream& out, const uint8_t* bytes, std::size_t size) {
 }  // namespace
 
 ExportWts::ExportWts(const opt_data_t& options)
-    : m_smallThumb(read_thumbnail(options.smallThumb)),
-      m_normalThumb(read_thumbnail(options.normalThumb)),
+    : m_smallThumb(read_thumbnail(options.smallThumb, "small thumbnail")),
+      m_normalThumb(read_thumbnail(options.normalThumb, "normal thumbnail")),
       m_out(nullptr),
       m_param(options),
       m_options(options) {

@@ -40,8 +40,8 @@ uint64_t wtz_layout_t::firstRecordOffset() const {
 }
 
 ExportWtz::ExportWtz(const opt_data_t& options)
-    : m_smallThumb(read_thumbnail(options.smallThumb)),
-      m_normalThumb(read_thumbnail(options.normalThumb)),
+    : m_smallThumb(read_thumbnail(options.smallThumb, "small thumbnail")),
+      m_normalThumb(read_thumbnail(options.normalThumb, "normal thumbnail")),
       m_out(nullptr),
       m_options(options) {
   open_output(*m_options.wtz, m_out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "load/unit_convert.h"
 #include "load/vertex_welder.h"
 #include "zrmesh/Parallel.h"
+#include "zrmesh/StlSurface.h"
 
 namespace zrslicer {
 
@@ -60,6 +62,12 @@ bool has_vertex_word(const std::string& line) { return first_word_is(line, "vert
   throw std::runtime_error(std::string(k_failed) + " line " + std::to_string(line) + ": " + what);
 }
 
+[[noreturn]] void fail_because(const char* what) { throw std::runtime_error(std::string(k_failed) + " " + what); }
+
+constexpr const char* k_noTriangle = "no triangle";
+// A file whose every triangle is a point or a line holds nothing to slice.
+constexpr const char* k_noSurface = "no surface: none of its triangles has an area";
+
 // Every facet holds exactly three vertex lines; one of two or four would
 // shift every later corner into the wrong triangle. Vertex lines of a file
 // without facet lines make triangles three by three.
@@ -74,15 +82,23 @@ class facet_check_t {
   void end_facet() {
     close();
     m_open = false;
+    m_ended = true;
   }
   void vertex() { ++m_corners; }
   void close() const {
     if (m_open && m_corners != 3)
       fail_at(m_line, "a facet of " + std::to_string(m_corners) + " vertex lines");
   }
+  // The end of the file: one whose facets end with their own line must not
+  // end inside one, as a file cut short does.
+  void finish() const {
+    close();
+    if (m_open && m_ended) fail_at(m_line, "the file ends inside this facet");
+  }
 
  private:
   bool m_open = false;
+  bool m_ended = false;
   size_t m_line = 0;
   size_t m_corners = 0;
 };
@@ -106,12 +122,40 @@ TriMesh StlLoader::load(const std::shared_ptr<IVirtualFile>& file) {
   return loadBinMesh(in);
 }
 
-TriMesh StlLoader::loadBinMesh(LoadStream& in) {
+namespace {
+
+// The triangle count of a binary file, the stream left at its first record.
+// A count of 0 reads the file by its size, as the main program does. A file
+// cut short, one without a triangle and one without a surface are refused
+// before any triangle is held.
+uint32_t binary_count(LoadStream& in) {
   in.rewind();
   in.skip(80);
-  const uint32_t count = in.u32();
+  uint64_t count = in.u32();
+  if (count == 0) {
+    count = in.remaining() / k_recordSize;
+    std::cout << "triangle size too large(0), modify it to " << count << std::endl;
+  }
   in.require(count, k_recordSize);
-  if (count > TriMesh::k_maxFaces) in.fail();
+  if (count > uint64_t(TriMesh::k_maxFaces)) in.fail();
+  if (count == 0) fail_because(k_noTriangle);
+  constexpr uint64_t k_blockRecords = 1024;
+  std::vector<unsigned char> block(size_t(std::min(count, k_blockRecords)) * k_recordSize);
+  for (uint64_t done = 0;; done += k_blockRecords) {
+    if (done >= count) fail_because(k_noSurface);
+    const size_t n = size_t(std::min(count - done, k_blockRecords));
+    in.read(block.data(), n * k_recordSize);
+    if (zrmesh::firstStlRecordWithArea(block.data(), n) < n) break;
+  }
+  in.rewind();
+  in.skip(k_headerSize);
+  return uint32_t(count);
+}
+
+}  // namespace
+
+TriMesh StlLoader::loadBinMesh(LoadStream& in) {
+  const uint32_t count = binary_count(in);
   // The corners go straight from the file's blocks into the welding, a
   // block of runs at a time, with no list of every corner in between: the
   // fewer fresh pages, the faster the load.
@@ -202,7 +246,7 @@ size_t StlLoader::countAsciiVertex(LoadStream& in) {
 void StlLoader::loadAscii(LoadStream& in, std::vector<Point3i32>& points) {
   const size_t count = countAsciiVertex(in);
   // No triangle at all: the file is not a mesh (or not ASCII at all).
-  if (count == 0) in.fail();
+  if (count == 0) fail_because(k_noTriangle);
   if (count / 3 > size_t(TriMesh::k_maxFaces)) in.fail();
   points.resize(count);
   in.rewind();
@@ -210,6 +254,8 @@ void StlLoader::loadAscii(LoadStream& in, std::vector<Point3i32>& points) {
   size_t filled = 0;
   size_t number = 0;
   facet_check_t facets;
+  bool surface = false;
+  float triangle[9];
   for (;;) {
     const LoadStream::line_t r = in.readLine(line, k_maxLine);
     if (r == LoadStream::line_t::end) break;
@@ -225,20 +271,21 @@ void StlLoader::loadAscii(LoadStream& in, std::vector<Point3i32>& points) {
       float xyz[3];
       if (!scan_vertex_line(line, xyz)) fail_at(number, "a vertex line without three numbers");
       facets.vertex();
-      points[filled++] = to_point(xyz[0], xyz[1], xyz[2]);
+      points[filled] = to_point(xyz[0], xyz[1], xyz[2]);
+      std::memcpy(triangle + 3 * (filled % 3), xyz, sizeof xyz);
+      ++filled;
+      if (!surface && filled % 3 == 0)
+        surface = zrmesh::triangleHasArea(triangle, triangle + 3, triangle + 6);
     }
   }
-  facets.close();
+  facets.finish();
   // Corners that make no whole triangle, outside facets.
   if (filled != count || count % 3 != 0) in.fail();
+  if (!surface) fail_because(k_noSurface);
 }
 
 void StlLoader::loadBin(LoadStream& in, std::vector<Point3i32>& points) {
-  in.rewind();
-  in.skip(80);
-  const uint32_t count = in.u32();
-  in.require(count, k_recordSize);
-  if (count > TriMesh::k_maxFaces) in.fail();
+  const uint32_t count = binary_count(in);
   points.resize(size_t(count) * 3);
 
   // Blocks are read in turn and converted on every thread.

@@ -1,0 +1,2 @@
+Dear lab,
+please find the crown attached.

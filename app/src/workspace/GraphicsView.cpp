@@ -8,6 +8,7 @@
 #include "back/Singleton.h"
 #include "back/TaskMgr.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -19,6 +20,7 @@
 #include <QGraphicsProxyWidget>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QStyleHints>
 #include <QUrl>
 
 #include <cmath>
@@ -48,6 +50,24 @@ GraphicsView::GraphicsView() : QGraphicsView(static_cast<QWidget*>(nullptr))
     setAttribute(Qt::WA_AcceptTouchEvents, true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+}
+
+void GraphicsView::onFocusChanged(QWidget* now)
+{
+    // The fields over the view take the keyboard through the view: to the
+    // application the view's window has it. Its other windows (dialogs)
+    // are windows of their own.
+    const bool over = now && now->window() == window();
+    QStyleHints* hints = QGuiApplication::styleHints();
+    if (over && !m_cursorHeld) {
+        m_cursorFlashTime = hints->cursorFlashTime();
+        m_cursorHeld = true;
+        hints->setCursorFlashTime(0);
+    } else if (!over && m_cursorHeld) {
+        m_cursorHeld = false;
+        hints->setCursorFlashTime(m_cursorFlashTime);
+    }
 }
 
 float GraphicsView::dist(const QPointF& a, const QPointF& b)

@@ -7,6 +7,7 @@
 
 #include "ProgramChild.h"
 #include "Shots.h"
+#include "SendTestKit.h"
 #include "SvgxFiles.h"
 
 #include "back/UiStateMgr.h"
@@ -128,6 +129,18 @@ QImage freshAt(PaintLog& log, const QRect& global)
     return ::testing::AssertionSuccess();
 }
 
+// Nothing changes for a while: nothing is drawn, nor asked to be. (Any
+// paint in that time is one too many, however long it is.)
+::testing::AssertionResult drawsNothingWhileIdle(PaintLog& log)
+{
+    log.paints.clear();
+    log.requests = 0;
+    QTest::qWait(1500);
+    if (!log.paints.empty() || log.requests != 0)
+        return ::testing::AssertionFailure() << log.paints.size() << " paints, " << log.requests << " asked for";
+    return ::testing::AssertionSuccess();
+}
+
 QPoint arrowAt(QSpinBox* spin, QStyle::SubControl arrow)
 {
     QStyleOptionSpinBox opt;
@@ -225,12 +238,7 @@ PROGRAM_CHILD_TEST(ProgramChild, PreviewFollowsSliderBoxesAndKeys)
         EXPECT_FALSE(upper->hasFocus());
         EXPECT_TRUE(slider->hasFocus());
 
-        // Nothing changes: nothing is drawn, nor asked to be.
-        log.paints.clear();
-        log.requests = 0;
-        QTest::qWait(1500);
-        EXPECT_TRUE(log.paints.empty()) << log.paints.size() << " paints";
-        EXPECT_EQ(log.requests, 0);
+        EXPECT_TRUE(drawsNothingWhileIdle(log));
 
         // The keys in the lower box: arrows, then a number typed over the old.
         // As a person's click and keys go: through the view to the box.
@@ -251,6 +259,10 @@ PROGRAM_CHILD_TEST(ProgramChild, PreviewFollowsSliderBoxesAndKeys)
         EXPECT_EQ(lower->value(), 5);
         ASSERT_TRUE(waitUntil([&] { return preview()->getLowerLayer() == 5u; }));
         ASSERT_TRUE(showsUpperLayer(w, log, upper->value()));
+        // The keyboard stays in the box, whose cursor stands still: nothing
+        // is drawn while nothing changes.
+        EXPECT_TRUE(lower->hasFocus());
+        EXPECT_TRUE(drawsNothingWhileIdle(log));
         saveShot(nullptr, "preview-range");
         EXPECT_TRUE(w.close());
     };
@@ -457,4 +469,72 @@ PROGRAM_CHILD_TEST(ProgramChild, WindowsOverTheViewComeAndGoAtOnce)
 TEST(DialogWalk, WindowsOverTheViewComeAndGoAtOnce)
 {
     EXPECT_TRUE(runOnOwnXServer("ProgramChild.WindowsOverTheViewComeAndGoAtOnce"));
+}
+
+namespace {
+
+// Where the status bar's two blocks stand over the view.
+std::pair<QRect, QRect> statusBlocks(MainWindow& w)
+{
+    StatusBar* bar = w.overlay()->statusBar();
+    const auto place = [&](QWidget* block) { return QRect(block->mapTo(w.overlay(), QPoint(0, 0)), block->size()); };
+    return {place(bar->sliceInfoBtn()), place(bar->printInfoBtn())};
+}
+
+} // namespace
+
+// A slice and a send to a printer each put the progress bar in place of the
+// status bar's blocks; afterwards both blocks stand as before, drawn.
+PROGRAM_CHILD_TEST(ProgramChild, StatusBarBlocksAfterSliceAndSend)
+{
+    ProgramRun run;
+    run.args = QStringList{archPath()};
+    run.hooks.driver = [&](MainWindow& w) {
+        ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        PaintLog log(w);
+        StatusBar* bar = w.overlay()->statusBar();
+        const auto before = statusBlocks(w);
+        const auto blocksOnScreen = [&](const char* after) {
+            EXPECT_TRUE(bar->sliceInfoBtn()->isVisible() && bar->printInfoBtn()->isVisible()) << after;
+            EXPECT_FALSE(bar->progressBar()->isVisible()) << after;
+            EXPECT_EQ(statusBlocks(w), before) << after;
+            const QRect where(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+            QCoreApplication::processEvents();
+            const QImage shown = screenAt(where);
+            EXPECT_EQ(shown, freshAt(log, where)) << after;
+        };
+
+        // The slice, from the printing dialog's Preview.
+        bool busySeen = false;
+        const QMetaObject::Connection seen =
+            QObject::connect(Singleton<TaskMgr>::instance(), &TaskMgr::taskStarted, bar, [&] { busySeen = true; });
+        whenOpen<PrintingDlg>([&](PrintingDlg* dlg) { QTest::mouseClick(dlg->previewBtn(), Qt::LeftButton); },
+                              [](PrintingDlg* dlg) { return dlg->scanBtn()->isEnabled() && dlg->previewBtn()->isEnabled(); });
+        QTest::mouseClick(w.overlay()->printBtn()->button(), Qt::LeftButton);
+        ASSERT_TRUE(
+            waitUntil([] { return idle() && Singleton<UiStateMgr>::instance()->uiMode() == UiModeSlicePreview; }));
+        QObject::disconnect(seen);
+        EXPECT_TRUE(busySeen);
+        QTest::qWait(100);
+        blocksOnScreen("the slice");
+
+        // The send of the previewed file to a printer.
+        sendtest::Fleet fleet(1);
+        ASSERT_TRUE(fleet.connectAll());
+        ASSERT_TRUE(fleet.send().sendMultiGcode(fleet.ids, fleet.file(200000), "arch.svgx", false));
+        ASSERT_TRUE(waitUntil([&] { return bar->progressBar()->isVisible(); }));
+        ASSERT_TRUE(fleet.done());
+        ASSERT_TRUE(waitUntil([&] { return !bar->progressBar()->isVisible(); }));
+        QTest::qWait(100);
+        blocksOnScreen("the send");
+        EXPECT_TRUE(w.close());
+    };
+    EXPECT_EQ(run.exec(), 0);
+}
+
+TEST(StatusBarWalk, BlocksAfterSliceAndSend)
+{
+    EXPECT_TRUE(runOnOwnXServer("ProgramChild.StatusBarBlocksAfterSliceAndSend"));
 }

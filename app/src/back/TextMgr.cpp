@@ -433,6 +433,9 @@ const TextMgr::Source sources[TextMgr::textCount] = {
 // translator but ours is installed). The names of the built-in tables come
 // from the tables themselves.
 const TextMgr::Source extraTexts[] = {
+    {"def", QT_TRANSLATE_NOOP("def", "No room on the platform for %1.")},
+    {"def", QT_TRANSLATE_NOOP("def", "No base generated for %1: the model is closed, with no open side for a base to "
+                                     "close, and has no flat area at its bottom to stand on.")},
     {"resolution", QT_TRANSLATE_NOOP("resolution", "Model-die Support")},
     {"QAbstractSpinBox", QT_TRANSLATE_NOOP("QAbstractSpinBox", "&Step up")},
     {"QAbstractSpinBox", QT_TRANSLATE_NOOP("QAbstractSpinBox", "Step &down")},

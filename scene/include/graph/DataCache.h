@@ -23,6 +23,16 @@ using ModelMeshMap = std::map<MeshModelPtr, std::shared_ptr<zrmesh::Mesh>>;
 using ModelHeightMap = std::map<ModelPtr, float>;
 using ModelMatrixMap = std::map<ModelPtr, zrmesh::Matrix4>;
 
+// A label cut into a model during the label mode's stay, with the mesh it
+// was cut into: it can be picked and given another text until the stay
+// ends.
+struct EngravedLabel {
+    MeshModelPtr model;
+    FontModelPtr label;
+    std::shared_ptr<zrmesh::Mesh> before;
+};
+using EngravedLabels = std::vector<EngravedLabel>;
+
 // What an edit mode started from, held by Singleton<DataCache>: the
 // snapshots of the support, drain-hole and label modes and the net lists of
 // what was added and removed since; the support parameters committed and in
@@ -130,8 +140,19 @@ public:
 
     // Every mesh model's mesh before labels are cut in.
     void initFontModelMeshes();
-    void clearFontModelMeshes() { m_fontModelMeshes.clear(); }
+    // Also forgets the labels cut in.
+    void clearFontModelMeshes()
+    {
+        m_fontModelMeshes.clear();
+        m_engravedLabels.clear();
+    }
     const ModelMeshMap& fontModelMeshes() const { return m_fontModelMeshes; }
+    // The labels cut in during the stay, each model's in the order cut.
+    const EngravedLabels& engravedLabels() const { return m_engravedLabels; }
+    // The model's labels, in order.
+    EngravedLabels engravedLabels(const MeshModelPtr& model) const;
+    // The model's labels become these; the others stay as they are.
+    void setEngravedLabels(const MeshModelPtr& model, const EngravedLabels& labels);
 
 private:
     // Both start with no raft and the generator's defaults.
@@ -160,6 +181,7 @@ private:
     ModelPtrs m_srcModels;
     float m_modelUp = 0.0f;
     ModelMeshMap m_fontModelMeshes;
+    EngravedLabels m_engravedLabels;
 };
 
 } // namespace graph

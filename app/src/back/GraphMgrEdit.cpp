@@ -15,7 +15,9 @@
 #include "graph/ModelManager.h"
 #include "graph/ProjectManager.h"
 #include "graph/PublicFunc.h"
+#include "graph/Scene.h"
 #include "graph/SceneManager.h"
+#include "graph/Singleton.h"
 
 #include <QFileInfo>
 #include <QTextCodec>
@@ -347,6 +349,10 @@ bool GraphMgr::mouseMoveForSupport(int x, int y, const graph::SupportParam& para
 
 void GraphMgr::resetPreviewedSupport()
 {
+    // Asked at every task's start and every hover over a support: without
+    // a preview to take away there is nothing to draw again.
+    if (!graph::Singleton<graph::Scene>::instance()->getPreviewSupport())
+        return;
     m_editMgr->resetPreviewedSupport();
     emit sceneUpdated();
 }

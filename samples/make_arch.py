@@ -3,6 +3,7 @@
 (about 50 mm wide, 40 mm deep, 14 mm high), centred on the platform.
 
 Run once; the STL is kept in the repository:  python3 make_arch.py
+make_samples.py builds the models of the Sample Files menu with its helpers.
 """
 import math
 import struct
@@ -45,15 +46,22 @@ def build():
     xs = [p[0] for r in rings for p in r]
     ys = [p[1] for r in rings for p in r]
     ox, oy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
-    verts = [(x - ox, y - oy, z) for r in rings for (x, y, z) in r]
-    p = len(prof)
+    rings = [[(x - ox, y - oy, z) for (x, y, z) in r] for r in rings]
+    return tube(rings)
+
+
+def tube(rings):
+    """A closed solid of cross-sections of the same number of points, joined
+    in order, its two end sections closed by fans."""
+    verts = [p for r in rings for p in r]
+    p = len(rings[0])
     tris = []
-    for s in range(STATIONS - 1):
+    for s in range(len(rings) - 1):
         for k in range(p):
             a, b = s * p + k, s * p + (k + 1) % p
             c, d = a + p, b + p
             tris += [(a, b, d), (a, d, c)]
-    last = (STATIONS - 1) * p
+    last = (len(rings) - 1) * p
     for k in range(1, p - 1):
         tris.append((0, k + 1, k))
         tris.append((last, last + k, last + k + 1))
@@ -68,14 +76,15 @@ def signed_volume(verts, tris):
     return v
 
 
-def main():
-    verts, tris = build()
+def write_closed_stl(path, title, verts, tris):
+    """Writes a binary STL after checking that every edge is shared by
+    exactly two faces running opposite ways; turns the faces outward first."""
     if signed_volume(verts, tris) < 0:
         tris = [(a, c, b) for a, b, c in tris]
     edges = Counter((t[i], t[(i + 1) % 3]) for t in tris for i in range(3))
-    assert all(n == 1 and edges[(b, a)] == 1 for (a, b), n in edges.items()), "not closed"
-    with open("arch.stl", "wb") as f:
-        f.write(b"Sorrelvaunt sample dental arch".ljust(80, b" "))
+    assert all(n == 1 and edges[(b, a)] == 1 for (a, b), n in edges.items()), f"{path}: not closed"
+    with open(path, "wb") as f:
+        f.write(title.encode().ljust(80, b" "))
         f.write(struct.pack("<I", len(tris)))
         for a, b, c in tris:
             p1, p2, p3 = verts[a], verts[b], verts[c]
@@ -87,7 +96,12 @@ def main():
             for q in (p1, p2, p3):
                 f.write(struct.pack("<3f", *q))
             f.write(b"\0\0")
-    print(f"arch.stl: {len(tris)} triangles, {signed_volume(verts, tris) / 1000:.2f} cm3")
+    print(f"{path}: {len(tris)} triangles, {abs(signed_volume(verts, tris)) / 1000:.2f} cm3")
+
+
+def main():
+    verts, tris = build()
+    write_closed_stl("arch.stl", "Sorrelvaunt sample dental arch", verts, tris)
 
 
 if __name__ == "__main__":

@@ -75,6 +75,7 @@ public:
     // Starts the child through this command, which gets the child's command
     // line as its arguments (an X server of the child's own, for example).
     void setLauncher(const QStringList& command) { launcher = command; }
+    bool hasLauncher() const { return !launcher.isEmpty(); }
     void unsetEnv(const QString& name) { env.remove(name); }
 
     // Runs CHILD_TEST "Suite.Name" and waits for it; true when it passed.

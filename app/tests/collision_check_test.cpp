@@ -195,6 +195,7 @@ GRAPH_TEST(CollisionCheck, MovedOntoAnotherAndBack)
     auto b = box(10, 30, 0, "b");
     addModels({a, b});
     ASSERT_FALSE(a->isCollide() || b->isCollide());
+    g.clearPickedModel();
     g.toggleModel("b", true);
     ASSERT_EQ(g.getPickedModelCnt(), 1);
     ASSERT_TRUE(g.movePickedModel(-25, 0, 0));

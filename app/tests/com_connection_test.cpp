@@ -20,6 +20,8 @@ struct Started {
         else
             conn = std::make_unique<ComConnection>("127.0.0.1", bench.port);
         rec.watch(conn.get());
+        QObject::connect(conn.get(), &ComConnection::connectFinished, &rec,
+                         [this](bool, bool, const QString& text) { cause = text; });
         conn->connect();
     }
     ~Started()
@@ -52,6 +54,7 @@ struct Started {
     Recorder rec;
     Hold held;
     std::unique_ptr<ComConnection> conn;
+    QString cause; // of the start's end
 };
 
 } // namespace
@@ -118,6 +121,7 @@ COM_CHILD_TEST(ComConnection, FailedStartsReportOnlyTheirEnd)
         const char* what;
         std::function<void(PrinterBench&)> setup;
         const char* signal;
+        const char* cause;
     };
     const Case cases[] = {
         {"controlled by another client",
@@ -126,7 +130,7 @@ COM_CHILD_TEST(ComConnection, FailedStartsReportOnlyTheirEnd)
              f.occupied = true;
              b.printer.set_faults(f);
          },
-         "connectFinished(0,1)"},
+         "connectFinished(0,1)", "The printer is controlled by another program (Occupied)."},
         {"a model not in the table",
          [](PrinterBench& b) {
              sim::Identity id;
@@ -134,10 +138,21 @@ COM_CHILD_TEST(ComConnection, FailedStartsReportOnlyTheirEnd)
              id.name = "Lab 1";
              b.printer.set_identity(id);
          },
-         "connectFinished(0,0)"},
+         "connectFinished(0,0)",
+         "The printer reports the model \"Quillmarsh Brisko X\", which this program does not know."},
         {"the popup query rejected",
          [](PrinterBench& b) { b.printer.set_reply("M620", "CMD M620 Received.\r\nWho knows\r\nok\r\n"); },
-         "connectFinished(0,0)"},
+         "connectFinished(0,0)", "The printer answered M620 unexpectedly: \"Who knows\"."},
+        {"no position line",
+         [](PrinterBench& b) { b.printer.set_reply("M114", "CMD M114 Received.\r\nok\r\n"); },
+         "connectFinished(0,0)", "The printer answered M114 unexpectedly: \"ok\"."},
+        {"no answer",
+         [](PrinterBench& b) {
+             sim::Faults f;
+             f.silent = true;
+             b.printer.set_faults(f);
+         },
+         "connectFinished(0,0)", "The printer did not answer M601 within the time limit."},
         {"a known model's name with a NUL and more behind it",
          [](PrinterBench& b) {
              sim::Identity id;
@@ -145,13 +160,13 @@ COM_CHILD_TEST(ComConnection, FailedStartsReportOnlyTheirEnd)
              id.name = "Lab 1";
              b.printer.set_identity(id);
          },
-         "connectFinished(0,0)"},
+         "connectFinished(0,0)", "The printer answered M115 unexpectedly: \"Machine Type: Quillmarsh Brisko?evil\"."},
         {"nobody listening",
          [](PrinterBench& b) {
              b.printer.stop();
              b.port = 1; // nothing answers on 127.0.0.1:1
          },
-         "connectFinished(0,0)"},
+         "connectFinished(0,0)", "Nothing listens at that address and port."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,6 +183,7 @@ COM_CHILD_TEST(ComConnection, FailedStartsReportOnlyTheirEnd)
             EXPECT_TRUE(r.startsWith("info") || r == "pos" || r.startsWith("printInfo") || r.startsWith("status"))
                 << r.toStdString();
         EXPECT_EQ(s.rec.count(c.signal), 1);
+        EXPECT_EQ(s.cause, c.cause);
         EXPECT_FALSE(s.conn->isConnected());
     }
 }

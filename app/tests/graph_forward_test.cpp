@@ -59,6 +59,7 @@ GRAPH_TEST(GraphForward, RefusedEditsEmitNothing)
     GraphMgr& g = gm();
     g.setViewport(0, 0, 800, 600);
     addModels({box(10, 0, 0, "a")});
+    g.clearPickedModel();
     SignalLog log(&g);
     const struct {
         const char* name;
@@ -114,6 +115,7 @@ GRAPH_TEST(GraphForward, ToggleTakesTheFirstThatDiffers)
     auto first = box(10, 0, 0, "jaw");
     auto second = box(10, 30, 0, "jaw");
     addModels({first, second, box(10, 60, 0, "arch")});
+    g.clearPickedModel();
     SignalLog log(&g);
     g.toggleModel("jaw", true);
     EXPECT_TRUE(first->isPicked());

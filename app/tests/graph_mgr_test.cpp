@@ -139,7 +139,7 @@ GRAPH_TEST(GraphMgr, TypesSignalsAndColours)
                            "pickedModelScaled()", "pickedSupportChanged()", "projEdited()", "projLoaded()",
                            "projStateUpdated()", "sceneUpdated()", "undoRedoEdit()", "holeCntChanged()",
                            "supportCntChanged()", "screenPosChanged()", "sceneModelChanged()",
-                           "sliceModelLoaded(graph::SliceModelPtr,QString)"}));
+                           "sliceModelLoaded(graph::SliceModelPtr,QString)", "noRoomOnPlatform(QStringList)"}));
 
     // Truncated toward zero: 0.3 * 255 = 76.5 gives 76.
     EXPECT_EQ(g.getModelColor(graph::EXTRUDER_SECOND), QColor(127, 127, 127, 255));

@@ -22,8 +22,8 @@ using zrmesh::Vector3;
 
 namespace {
 
-const QStringList kLoadSignals = {"modelCntChanged", "projStateUpdated", "sceneUpdated",
-                                  "modelLoaded",     "projEdited",       "sceneModelChanged"};
+const QStringList kLoadSignals = {"modelCntChanged", "pickedModelChanged", "projStateUpdated", "sceneUpdated",
+                                  "modelLoaded",     "projEdited",         "sceneModelChanged"};
 
 graph::Scene* scene() { return graph::Singleton<graph::Scene>::instance(); }
 
@@ -81,11 +81,11 @@ GRAPH_TEST(GraphWorker, LoadArrivesThroughTheResultSlot)
     EXPECT_NE(ranOn, QThread::currentThread());
     const QStringList got = log.take();
     EXPECT_EQ(got.mid(0, kLoadSignals.size()), kLoadSignals);
-    EXPECT_FALSE(got.contains("pickedModelChanged"));
+    EXPECT_EQ(got.count("pickedModelChanged"), 1);
     ASSERT_EQ(sceneModelCount(), 1);
     const graph::ModelPtr model = scene()->getModel().front();
     EXPECT_EQ(model->extruder(), graph::EXTRUDER_SECOND);
-    EXPECT_FALSE(model->isPicked());
+    EXPECT_TRUE(model->isPicked()) << "what was loaded is the picked model";
     EXPECT_EQ(seen, graph::PRINTABLE_OUT_OF_FRAME);
     EXPECT_EQ(gm().getSceneName(), stl);
 

@@ -152,8 +152,8 @@ GRAPH_TEST(TaskLoadFile, UnknownKindIsSkipped)
     EXPECT_EQ(gm().getModelCnt(), 0);
 }
 
-// A file that fails does not stop the others; the task ends with the error
-// of the last failed file.
+// A file that fails does not stop the others; the task's error names every
+// failed file with the reader's reason below it.
 GRAPH_TEST(TaskLoadFile, FailuresDoNotStopTheList)
 {
     startTaskThread();
@@ -165,7 +165,9 @@ GRAPH_TEST(TaskLoadFile, FailuresDoNotStopTheList)
     TaskWatch watch;
     load.setArgs({bad1, good, bad2}, "", false);
     ASSERT_TRUE(watch.run(load));
-    EXPECT_EQ(watch.outcome(), "errored 5 Failed to load file. " + bad2);
+    const QString reason = "The file is cut short: it holds 0 of its 1000 triangles.";
+    EXPECT_EQ(watch.outcome(), "errored 5 Failed to load file. " + bad1 + "\n" + reason + "\n\nFailed to load file. " +
+                                   bad2 + "\n" + reason);
     EXPECT_EQ(fileSteps(watch).size(), 3);
     EXPECT_TRUE(awaitModels(1));
 }
@@ -270,7 +272,9 @@ GRAPH_TEST(TaskSaveFile, UnwritableKindIsAFailure)
         QImage picture = thumb(Qt::blue);
         save.setFileName(picture, dir.filePath(name), true);
         ASSERT_TRUE(watch.run(save));
-        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + dir.filePath(name));
+        const QString kind = QString(name) == "x" ? "without a suffix" : "ending in " + QString(name).mid(1);
+        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + dir.filePath(name) + "\nFiles " + kind +
+                                       " cannot be saved: choose a name ending in .wtp, .stl, .obj or .3mf.");
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(gm().isDirty());
@@ -375,7 +379,11 @@ GRAPH_CHILD_TEST(TaskSaveFileChild, FailToOverwrite)
         Singleton<TaskMgr>::instance()->waitTask(ULONG_MAX);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
         ASSERT_TRUE(watch.awaitStops(stops + 1));
-        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + c.named);
+        // The failed step's own error says why.
+        const QString reason = full ? "The file is larger than the disk or the system allows."
+                               : ::geteuid() == 0 ? "No permission to write in the folder: it is read-only."
+                                                  : "No permission to write in the folder.";
+        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + c.named + "\n" + reason);
         QCoreApplication::processEvents();
         EXPECT_TRUE(gm().isDirty());
     }

@@ -24,15 +24,17 @@
 
 namespace {
 
-// Every entry is its English source: the four symbols as they are, the
-// reserved entries empty.
+// Every entry is its English text: the four symbols as they are, the
+// reserved entries empty, the source elsewhere but where a new wording
+// replaced it.
 void expectEnglish()
 {
     for (int i = 0; i < TextMgr::textCount; ++i) {
-        const TextMgr::Source s = TextMgr::source(i);
         const QString t = ts(i);
         EXPECT_FALSE(t.isNull()) << i;
-        EXPECT_EQ(t, QString::fromUtf8(s.text)) << i;
+        EXPECT_EQ(t, TextMgr::englishText(i)) << i;
+        if (i != 285)
+            EXPECT_EQ(t, QString::fromUtf8(TextMgr::source(i).text)) << i;
     }
 }
 
@@ -55,6 +57,10 @@ CHILD_TEST(TextChild, EnglishWithoutATranslationFile)
     EXPECT_EQ(ts(313), "Are you sure you want to remove material \"%1\"?");
     EXPECT_EQ(ts(394), "The angle between tip slope and the vertical direction, a smaller\nangle makes a longer tip.");
     EXPECT_EQ(ts(406), "Tip: model not repaired.");
+    // The printer type is changed from the status bar: the menu the source
+    // names does not exist.
+    EXPECT_EQ(ts(285), "Please select the printer type first. You can change it later: click the printer name in the "
+                       "status bar at the bottom of the window, then choose another Printer Type in Print Setting.");
     EXPECT_TRUE(ts(407).isNull());
     EXPECT_TRUE(ts(-1).isNull());
     EXPECT_EQ(TextMgr::tsQString("material", "[Custom Material]"), "[Custom Material]");
@@ -80,6 +86,8 @@ CHILD_TEST(TextChild, FixtureLanguageAndBack)
     EXPECT_EQ(ts(106), "Position de coupe");
     EXPECT_EQ(ts(11), "Erreur");
     EXPECT_EQ(ts(116), "Erreur");
+    // A translation of a reworded entry's source stays in use.
+    EXPECT_EQ(ts(285), "Choisissez d'abord le type d'imprimante.");
     // A language without a table row keeps its colon.
     EXPECT_EQ(TextMgr::get_append_colon(142), "Type de connexion:");
     // What the file lacks stays English; the symbols never change.

@@ -55,21 +55,22 @@ int ComWifi::open_socket(int ms, const char* tag)
     addr.sin_port = htons(port);
     if (inet_pton(AF_INET, ip.c_str(), &addr.sin_addr) != 1) {
         log_msg(tag, "invalid address");
-        return COM_CONNECT;
+        return note_transport(COM_CONNECT, EINVAL);
     }
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         log_msg(tag, "socket failed");
-        return COM_CONNECT;
+        return note_transport(COM_CONNECT, errno);
     }
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         int err = errno;
         if (err == EINPROGRESS || err == EINTR) {
             int w = detail::wait_fd(fd, POLLOUT, ms);
             if (w != COM_OK) {
+                const int wait_error = w == COM_TIMEOUT ? ETIMEDOUT : errno;
                 log_msg(tag, w == COM_TIMEOUT ? "connect timeout" : "connect failed");
                 ::close(fd);
-                return w;
+                return note_transport(w, wait_error);
             }
             socklen_t len = sizeof err;
             if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
@@ -78,7 +79,7 @@ int ComWifi::open_socket(int ms, const char* tag)
         if (err != 0) {
             log_msg(tag, ("getsockopt get error: " + std::to_string(err)).c_str());
             ::close(fd);
-            return COM_TIMEOUT;
+            return note_transport(COM_TIMEOUT, err);
         }
     }
     // The socket stays non-blocking: every wait has its own limit.
@@ -86,34 +87,41 @@ int ComWifi::open_socket(int ms, const char* tag)
     int sndbuf = 8192;
     if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0 ||
         setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof sndbuf) != 0) {
+        const int err = errno;
         log_msg(tag, "setsockopt failed");
         ::close(fd);
-        return COM_CONNECT;
+        return note_transport(COM_CONNECT, err);
     }
     sock = fd;
+    failure = failure_info();
     return COM_OK;
 }
 
 int ComWifi::take_control()
 {
     static const boost::regex version("^Control Success V(\\d+.\\d+)");
+    // Every failure gives 13; what went wrong is noted for the message.
     if (write_line("~M601 S1\r\n", 10, 1000) != COM_OK)
         return COM_CMD_FAILURE;
     char reply[reply_cap];
-    if (read_reply(reply, 1000) != COM_OK || std::strcmp(reply, "CMD M601 Received.") != 0)
+    if (read_reply(reply, 1000) != COM_OK)
         return COM_CMD_FAILURE;
+    if (std::strcmp(reply, "CMD M601 Received.") != 0)
+        return note_unexpected();
     if (read_reply(reply, 1000) != COM_OK)
         return COM_CMD_FAILURE;
     if (std::strcmp(reply, "Control failed.") == 0)
-        return COM_OCCUPIED;
+        return note_failure(COM_OCCUPIED);
     if (std::strcmp(reply, "Control Success.") != 0) {
         boost::cmatch m;
         if (!boost::regex_search(reply, m, version))
-            return COM_CMD_FAILURE;
+            return note_unexpected();
         proto_version = m[1].str();
     }
-    if (read_reply(reply, 1000) != COM_OK || std::strcmp(reply, "ok") != 0)
+    if (read_reply(reply, 1000) != COM_OK)
         return COM_CMD_FAILURE;
+    if (std::strcmp(reply, "ok") != 0)
+        return note_unexpected();
     return COM_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include "deadline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -9,8 +10,17 @@ namespace com {
 
 int Com::write_line(const char* line, int len, int ms)
 {
+    // Each command starts its exchange afresh: "~M114\r\n" names M114.
+    failure = failure_info();
+    last_line.clear();
+    if (len > 0 && line[0] == '~') {
+        int end = 1;
+        while (end < len && line[end] != ' ' && line[end] != '\r' && line[end] != '\n')
+            ++end;
+        failure.command.assign(line + 1, static_cast<size_t>(end - 1));
+    }
     int written = 0;
-    return com_write(line, len, written, ms);
+    return note_failure(com_write(line, len, written, ms));
 }
 
 int Com::read_reply(char* line, int ms, int size)
@@ -21,13 +31,46 @@ int Com::read_reply(char* line, int ms, int size)
     // A line beyond what any reply needs, or one holding a NUL byte (whose
     // text would end early and read as something it is not), breaks the
     // protocol like a wrong reply: what follows it is cleared away too.
-    if (r == COM_OVERFLOW || (r == COM_OK && len > 0 && std::memchr(line, '\0', static_cast<size_t>(len))))
+    if (r == COM_OVERFLOW) {
+        note_failure(r);
         return mismatch();
-    return r;
+    }
+    if (r != COM_OK)
+        return note_failure(r);
+    last_line.assign(line, std::min(static_cast<size_t>(len), failure_info::reply_shown));
+    if (len > 0 && std::memchr(line, '\0', static_cast<size_t>(len)))
+        return mismatch();
+    return COM_OK;
+}
+
+int Com::note_failure(int code)
+{
+    if (code != COM_OK && failure.code == COM_OK)
+        failure.code = code;
+    return code;
+}
+
+int Com::note_unexpected(int code)
+{
+    if (failure.code == COM_OK) {
+        failure.code = code;
+        failure.unexpected = true;
+        failure.reply = last_line;
+    }
+    return code;
+}
+
+int Com::note_transport(int code, int os_error)
+{
+    failure = failure_info();
+    failure.code = code;
+    failure.os_error = os_error;
+    return code;
 }
 
 int Com::mismatch()
 {
+    note_unexpected();
     com_clear_buffer(clear_ms);
     return COM_CMD_FAILURE;
 }
@@ -92,7 +135,7 @@ int Com::reply_loop(const char* line, const char* code, int ms, const key_parser
         if (std::strcmp(reply, "ok") == 0)
             return COM_OK;
         if (deadline.expired())
-            return COM_TIMEOUT;
+            return note_failure(COM_TIMEOUT);
         const char* colon = std::strchr(reply, ':');
         if (!colon)
             continue;
@@ -102,7 +145,7 @@ int Com::reply_loop(const char* line, const char* code, int ms, const key_parser
             ++value;
         r = parse(key, std::string(value), reply);
         if (r != COM_OK)
-            return r;
+            return note_unexpected(r);
     }
 }
 

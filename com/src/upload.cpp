@@ -74,7 +74,7 @@ int Com::upload_begin(long long size, const std::string& remote_path, int ms, co
             return r;
         if (std::strcmp(reply, "ok") != 0)
             com_clear_buffer(clear_ms);
-        return COM_NO_SPACE;
+        return note_failure(COM_NO_SPACE);
     }
     log_msg(tag, "cmd failure");
     return mismatch();
@@ -86,9 +86,9 @@ int Com::upload_start(FileHandle& file, long long& size, const std::string& remo
     abort_flag.store(false);
     int r = check_upload_args(remote_path, md5);
     if (r != COM_OK)
-        return r;
+        return note_transport(r);
     if ((r = upload_open(file, size, tag)) != COM_OK)
-        return r;
+        return note_transport(r);
     return upload_begin(size, remote_path, ms, begin_tag);
 }
 
@@ -133,9 +133,9 @@ int Com::next_block(FileHandle& file, long long size, long long sent, char* bloc
 
 int Com::upload_result(int data_result, int close_result)
 {
-    if (close_result == COM_OK)
-        return data_result;
-    return data_result != COM_OK ? data_result : close_result;
+    if (data_result != COM_OK)
+        return note_transport(data_result);
+    return close_result;
 }
 
 int Com::upload_to_user(const std::string& local_path, const std::string& name,
@@ -145,7 +145,7 @@ int Com::upload_to_user(const std::string& local_path, const std::string& name,
     std::string file;
     FileHandle::get_filename(name, file);
     if (file.empty() || !detail::text_ok(name))
-        return COM_INVALID_ARGS;
+        return note_transport(COM_INVALID_ARGS);
     remote_path = "0:/user/" + file;
     return com_send_file(local_path, remote_path, progress, user, scale, md5, ms);
 }

@@ -71,7 +71,7 @@ int ComWifi::run_upload(bool v2, const std::string& local_path, const std::strin
     const int data = v2 ? data_v2(file, size, progress, user, scale, at_once)
                         : data_v1(file, size, progress, user, scale, ms, at_once);
     if (at_once)
-        return data;
+        return note_transport(data);
     std::this_thread::sleep_for(std::chrono::milliseconds(times.close_pause_ms));
     int ack_ms = ms;
     if (abort_flag.load() && ms > 0)

@@ -324,6 +324,25 @@ void DataCache::clearCachedModels()
     m_sceneModels.clear();
 }
 
+EngravedLabels DataCache::engravedLabels(const MeshModelPtr& model) const
+{
+    EngravedLabels out;
+    for (const EngravedLabel& e : m_engravedLabels) {
+        if (e.model == model) {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+void DataCache::setEngravedLabels(const MeshModelPtr& model, const EngravedLabels& labels)
+{
+    m_engravedLabels.erase(std::remove_if(m_engravedLabels.begin(), m_engravedLabels.end(),
+                                          [&](const EngravedLabel& e) { return e.model == model; }),
+                           m_engravedLabels.end());
+    m_engravedLabels.insert(m_engravedLabels.end(), labels.begin(), labels.end());
+}
+
 void DataCache::initFontModelMeshes()
 {
     for (const ModelPtr& model : sceneModelList()) {

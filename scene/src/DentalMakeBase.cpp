@@ -218,6 +218,37 @@ void DentalMakeBase::addBase(const Loop& loop, float z, std::vector<Vector3>& ve
     }
 }
 
+float DentalMakeBase::flatBottomArea(const zrmesh::PlacedMesh& placed)
+{
+    const std::shared_ptr<zrmesh::Mesh>& mesh = placed.first;
+    if (!mesh || mesh->m_vertices.empty()) {
+        return 0.0f;
+    }
+    std::vector<Vector3> v(mesh->m_vertices.size());
+    float lowest = FLT_MAX;
+    for (size_t i = 0; i < v.size(); ++i) {
+        v[i] = placed.second * mesh->m_vertices[i];
+        lowest = std::min(lowest, v[i].z);
+    }
+    const float top = lowest + kFlatTolerance;
+    double area = 0.0;
+    const std::vector<uint32_t>& ix = mesh->m_indices;
+    for (size_t f = 0; f + 2 < ix.size(); f += 3) {
+        const Vector3& a = v[ix[f]];
+        const Vector3& b = v[ix[f + 1]];
+        const Vector3& c = v[ix[f + 2]];
+        if (a.z > top || b.z > top || c.z > top) {
+            continue;
+        }
+        const Vector3 n = (b - a).crossProduct(c - a);
+        const float twice = n.length();
+        if (twice > 0.0f && -n.z / twice >= kFlatAngleCos) {
+            area += 0.5 * twice;
+        }
+    }
+    return static_cast<float>(area);
+}
+
 void DentalMakeBase::calcRangeZ(const std::vector<Vector3>& vertices, float& lowest, float& highest)
 {
     lowest = FLT_MAX;

@@ -18,6 +18,7 @@
 #include "graph/ModelListCommands.h"
 #include "graph/MoveCommand.h"
 #include "graph/PickContainer.h"
+#include "graph/PlatformSpot.h"
 #include "graph/PositionCommands.h"
 #include "graph/RotateCommand.h"
 #include "graph/RotationResetCommand.h"
@@ -124,6 +125,21 @@ void EditManagerImpl::uninitialize()
     zrmesh::MeshBoolean::uninit();
 }
 
+namespace {
+
+// The models join the selection, whatever the pick mode says.
+void joinSelection(const ModelPtrs& models)
+{
+    const PickMode mode = picks()->getPickMode();
+    picks()->setPickMode(PICK_ADD);
+    for (const ModelPtr& model : models) {
+        picks()->addModel(model);
+    }
+    picks()->setPickMode(mode);
+}
+
+} // namespace
+
 bool EditManagerImpl::addModel(const ModelPtrs& models, ExtruderType type, bool pick)
 {
     if (models.empty()) {
@@ -133,13 +149,7 @@ bool EditManagerImpl::addModel(const ModelPtrs& models, ExtruderType type, bool 
         model->setExtruder(type);
     }
     if (pick) {
-        // Added models join the selection, whatever the pick mode says.
-        const PickMode mode = picks()->getPickMode();
-        picks()->setPickMode(PICK_ADD);
-        for (const ModelPtr& model : models) {
-            picks()->addModel(model);
-        }
-        picks()->setPickMode(mode);
+        joinSelection(models);
     }
     record(new AddCommand(models));
     refreshGizmo();
@@ -161,7 +171,7 @@ bool EditManagerImpl::centerAndPlatformModel(const ModelPtrs& models)
     return recordForGiven(models, [](const ModelPtrs& given) { return new PositionCenterAndPlatformCommand(given); });
 }
 
-int EditManagerImpl::duplicatePickedModel()
+int EditManagerImpl::duplicatePickedModel(ModelPtrs* noRoom)
 {
     if (!canEdit()) {
         return 1;
@@ -189,17 +199,20 @@ int EditManagerImpl::duplicatePickedModel()
     }
     zrmesh::Vector3 size;
     frameSize(size);
-    zrmesh::Vector3 offset;
-    ModelLayout(size.x, size.y, size.z).getOptimalPos(offset, scene()->getModel(), sources, 3.0f);
     // Copies keep the height of their sources.
-    offset.z = 0.0f;
-    for (const ModelPtr& copy : copies) {
-        copy->translate(offset, true);
+    const std::vector<zrmesh::Vector3> moves =
+        placeOnPlatform(size.x, size.y, scene()->getModel(), copies, kNewModelSpace, true, noRoom);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const ModelPtr& copy = copies[i];
+        copy->translate(moves[i], true);
         // A later reset of the copy returns it here, not onto its source.
         copy->setInitMatrix(copy->fullTransformedMatrix());
         copy->setTransformedMatrix(zrmesh::Matrix4::identity);
     }
     record(new DuplicateCommand(copies));
+    // What was made last is what the next step works on.
+    picks()->clearModel();
+    joinSelection(copies);
     refreshGizmo();
     return 0;
 }

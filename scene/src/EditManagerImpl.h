@@ -36,7 +36,7 @@ public:
     bool deleteModel(const ModelPtrs& models) override;
     bool centerModel(const ModelPtrs& models) override;
     bool centerAndPlatformModel(const ModelPtrs& models) override;
-    int duplicatePickedModel() override;
+    int duplicatePickedModel(ModelPtrs* noRoom = nullptr) override;
     bool deletePickedModel() override;
     bool translatePickedModel(float x, float y, float z) override;
     bool rotatePickedModel(float x, float y, float z, float angle) override;
@@ -117,7 +117,7 @@ public:
                    void* user) override;
     void layoutModels(const ModelMatrixPairs& pairs, LayoutType type) override;
     int levelModel(const ModelPtr& model) override;
-    int layoutModel(const ModelPtrs& models) override;
+    int layoutModel(const ModelPtrs& models, ModelPtrs* noRoom = nullptr) override;
     void setIsSnap(bool snap) override;
     void setEnableCircle(bool enable) override;
     void updateRotateCircle() override;
@@ -164,6 +164,8 @@ public:
     // Labels (EditManagerFont.cpp).
     int addFontModel(int x, int y, const FontModelParam& param, bool previewOnly) override;
     bool validFontModel() override;
+    FontModelPtr pickedFontModel() override;
+    int updatePickedFontModel(const FontModelParam& param) override;
 
     // Eraser (EditManagerEraser.cpp).
     void beginDragEraser(int x, int y) override;
@@ -210,6 +212,12 @@ private:
     int m_dragStartX = 0;
     int m_dragStartY = 0;
     ModelManipulation m_modelManipulation{nullptr};
+
+    // Labels: the picked one (its picked status set) and the hovered one.
+    void pickLabel(const FontModelPtr& label);
+    void hoverLabel(const FontModelPtr& label);
+    std::weak_ptr<FontModel> m_pickedLabel;
+    std::weak_ptr<FontModel> m_hoveredLabel;
 
     // Supports.
     bool supportPreviewEnabled = true;

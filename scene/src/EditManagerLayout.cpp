@@ -13,6 +13,7 @@
 #include "graph/ModelOrientationCommand.h"
 #include "graph/MoveCommand.h"
 #include "graph/PickContainer.h"
+#include "graph/PlatformSpot.h"
 #include "graph/PublicFunc.h"
 #include "graph/Scene.h"
 #include "graph/Singleton.h"
@@ -195,7 +196,7 @@ int EditManagerImpl::levelModel(const ModelPtr& model)
     return 0;
 }
 
-int EditManagerImpl::layoutModel(const ModelPtrs& models)
+int EditManagerImpl::layoutModel(const ModelPtrs& models, ModelPtrs* noRoom)
 {
     Vector3 size;
     if (models.empty() || !platformSize(size)) {
@@ -207,12 +208,26 @@ int EditManagerImpl::layoutModel(const ModelPtrs& models)
             placed.push_back(model);
         }
     }
-    Vector3 offset;
-    ModelLayout(size.x, size.y, size.z).getOptimalPos(offset, placed, models, 3.0f);
-    if (std::abs(offset.x) <= 0.001f && std::abs(offset.y) <= 0.001f && std::abs(offset.z) <= 0.001f) {
+    const std::vector<Vector3> moves = placeOnPlatform(size.x, size.y, placed, models, kNewModelSpace, false, noRoom);
+    const auto still = [](const Vector3& m) {
+        return std::abs(m.x) <= 0.001f && std::abs(m.y) <= 0.001f && std::abs(m.z) <= 0.001f;
+    };
+    if (std::all_of(moves.begin(), moves.end(), still)) {
         return -1;
     }
-    record(new MoveCommand(models, offset));
+    if (std::all_of(moves.begin(), moves.end(), [&](const Vector3& m) { return m == moves.front(); })) {
+        record(new MoveCommand(models, moves.front()));
+    } else {
+        ModelMatrixPairs pairs;
+        for (size_t i = 0; i < models.size(); ++i) {
+            zrmesh::Matrix4 shift = zrmesh::Matrix4::identity;
+            shift[0][3] = moves[i].x;
+            shift[1][3] = moves[i].y;
+            shift[2][3] = moves[i].z;
+            pairs.emplace_back(models[i], shift);
+        }
+        record(new ModelLayoutCommand2(pairs, LAYOUT_DEFAULT));
+    }
     refreshGizmo();
     return 0;
 }

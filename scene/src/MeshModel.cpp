@@ -30,8 +30,28 @@ MeshModel::MeshModel(const MeshModel& other)
       m_steepSin(other.m_steepSin),
       m_meshCheckState(other.m_meshCheckState),
       m_displayMode(other.m_displayMode),
+      m_faults(other.m_faults),
+      m_faultsOf(other.m_faultsOf),
       m_renderer(other.m_renderer)
 {
+}
+
+const MeshFaults* MeshModel::meshFaults() const
+{
+    const std::shared_ptr<const zrmesh::Mesh> counted = m_faultsOf.lock();
+    return counted && counted == getModelMesh() ? &m_faults : nullptr;
+}
+
+void MeshModel::setMeshFaults(const MeshFaults& faults)
+{
+    m_faults = faults;
+    m_faultsOf = getModelMesh();
+}
+
+void MeshModel::setRepairReport(const RepairReport& report)
+{
+    m_repairReport = report;
+    m_repaired = true;
 }
 
 MeshModel::~MeshModel()

@@ -3,6 +3,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <zrmesh/Vector3.h>
 
 #include "graph/GcodeModel.h"
@@ -24,6 +28,15 @@ void report(ProcessCB callback, int percent, void* user)
     }
 }
 
+// The parse and the drawing's preparation pass through several times the
+// memory the preview keeps; the allocator holds on to the rest unless told.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 bool computeFromMoves(CalConsumeType type, const std::string& path)
 {
     switch (type) {
@@ -40,13 +53,19 @@ bool computeFromMoves(CalConsumeType type, const std::string& path)
 
 SvgModel* ModelLoader::getSvgModel(const std::string& path, ProcessCB callback, void* user)
 {
-    svg_file_t file;
-    if (SvgParser().parseSvgx(path, file, callback, user) != 0) {
-        return nullptr;
+    std::unique_ptr<SvgModel> model;
+    {
+        svg_file_t file;
+        if (SvgParser().parseSvgx(path, file, callback, user) != 0) {
+            file = svg_file_t();
+            returnFreedMemory();
+            return nullptr;
+        }
+        report(callback, 60, user);
+        model = std::make_unique<SvgModel>();
+        model->initialize(path, file, callback, user);
     }
-    report(callback, 60, user);
-    auto model = std::make_unique<SvgModel>();
-    model->initialize(path, file, callback, user);
+    returnFreedMemory();
     report(callback, 100, user);
     return model.release();
 }

@@ -11,6 +11,8 @@
 #include <zrmesh/HalfEdgeMesh.h>
 #include <zrmesh/MeshLevel.h>
 #include <zrmesh/MeshLoader.h>
+#include <zrmesh/ReadFailure.h>
+#include <zrmesh/ReadReason.h>
 
 #include "ManagerErrors.h"
 #include "ModelWriter.h"
@@ -116,6 +118,8 @@ int ModelManagerImpl::loadModel(ModelPtrs& models, bool& error, const QString& p
             return loadSlc(models, path, utf8, name, callback, user);
         }
         LOGMM("Unsupport File Type(%s)!\n", ext.c_str());
+        zrmesh::noteReadFailure(ext.empty() ? std::string("A file without a suffix cannot be loaded as a model.")
+                                            : "Files ending in ." + ext + " cannot be loaded as models.");
         return 4;
     });
 }
@@ -131,21 +135,24 @@ int ModelManagerImpl::loadMesh(ModelPtrs& models, bool& error, const QString& pa
     auto model = std::make_shared<MeshModel>(mesh);
     // The volume needs no topology, and the level plane and the closedness
     // test only read it: they run side by side.
+    MeshFaults faults;
     runBeside(
         [&]() {
             const zrmesh::HalfEdgeMesh halfEdges(mesh->m_vertices, mesh->m_indices);
             zrmesh::Plane plane;
             bool levelled = false;
-            runBeside([&]() { error = !halfEdges.isClosedAndOriented(); },
+            runBeside([&]() { faults = RepairBridge::edgeFaults(halfEdges); },
                       [&]() { levelled = zrmesh::MeshLevel::getLevelPlane(halfEdges, mesh->m_normals, plane); });
             if (levelled && std::fabs(plane.normal.z + 1.0f) > kDownTolerance) {
                 mesh->setMaxPlane(plane);
             }
         },
         [&]() { model->calcVolume(); });
+    error = faults.any();
     LOGMM("End check error\n");
     Singleton<Scene>::instance()->setModelFileInfo(model, name, -1);
     model->setMeshCheckState(error ? 1 : 2);
+    model->setMeshFaults(faults);
     models.push_back(model);
     setLastModelFile(path);
     return 0;
@@ -155,7 +162,7 @@ int ModelManagerImpl::load3mf(ModelPtrs& models, bool& error, const QString& pat
                               const std::string& name)
 {
     std::vector<MeshModelPtr> loaded;
-    if (_3mfParser().loadModels(loaded, path) != 0) {
+    if (zrmesh::noteIfUnreadable(utf8) || _3mfParser().loadModels(loaded, path) != 0) {
         LOGMM("Fail To Load Models From File(%s)!\n", utf8.c_str());
         return 1;
     }
@@ -166,6 +173,10 @@ int ModelManagerImpl::load3mf(ModelPtrs& models, bool& error, const QString& pat
         models.push_back(model);
         if (model->meshCheckState() == 1) {
             error = true;
+            // Counted here for the user: the package's own test gives no numbers.
+            if (const std::shared_ptr<zrmesh::Mesh>& mesh = model->getModelMesh()) {
+                model->setMeshFaults(RepairBridge::edgeFaults(zrmesh::HalfEdgeMesh(mesh->m_vertices, mesh->m_indices)));
+            }
         }
     }
     setLastModelFile(path);

@@ -71,6 +71,7 @@ RepairResult RepairBridge::repairModel(const MeshModelPtr& model, int share, Rep
         repair.setMeshPtr(result.mesh, true);
         zrmesh::meshCheck_t check;
         bool faults = repair.checkModel(check, kCheckType, stageCallback, stageUser);
+        result.report.found = checkFaults(check);
         for (int pass = 1; faults && pass <= kMaxPasses; ++pass) {
             nextStage();
             repair.repairAuto(kHoleFill, kTolerance, kProgressBase, stageCallback, stageUser);
@@ -84,6 +85,9 @@ RepairResult RepairBridge::repairModel(const MeshModelPtr& model, int share, Rep
         }
         repair.updateRepairMeshData();
         result.faultsRemain = faults;
+        result.report.left = faults ? checkFaults(check) : MeshFaults{};
+        result.report.left.fromCheck = true;
+        result.report.faultsRemain = faults;
     }
     result.mesh->updateBoundingBox();
     result.mesh->m_fixed = true;
@@ -101,8 +105,84 @@ void RepairBridge::apply(RepairResult& result)
     result.mesh.reset();
     model.updateMesh();
     model.setMeshCheckState(result.faultsRemain ? 1 : 2);
+    model.setMeshFaults(result.report.left);
+    model.setRepairReport(result.report);
     model.clearErrorEdges();
     model.calcVolume();
+}
+
+MeshFaults RepairBridge::edgeFaults(const zrmesh::HalfEdgeMesh& halfEdges)
+{
+    MeshFaults faults;
+    const std::vector<zrmesh::HalfEdgeMesh::HalfEdge>& edges = halfEdges.halfEdges();
+    auto runs = [&](uint32_t from, uint32_t to) {
+        int n = 0;
+        for (uint32_t h : halfEdges.outgoing(from)) {
+            n += edges[h].vertex == to;
+        }
+        return n;
+    };
+    const size_t vertices = halfEdges.vertices().size();
+    for (size_t v = 0; v < vertices; ++v) {
+        const uint32_t from = static_cast<uint32_t>(v);
+        const std::vector<uint32_t>& out = halfEdges.outgoing(from);
+        for (size_t i = 0; i < out.size(); ++i) {
+            const zrmesh::HalfEdgeMesh::HalfEdge& he = edges[out[i]];
+            if (he.vertex == zrmesh::HalfEdgeMesh::none) {
+                continue;
+            }
+            // An edge run twice the same way: a neighbour facing the other
+            // way, or a third face on the edge; counted at its first run.
+            bool first = true;
+            int same = 0;
+            for (size_t j = 0; j < out.size(); ++j) {
+                if (edges[out[j]].vertex == he.vertex) {
+                    ++same;
+                    first = first && j >= i;
+                }
+            }
+            if (first && same > 1) {
+                ++faults.wrongEdges;
+            }
+            // Only an edge with no other face on it borders a hole.
+            if (he.pair == zrmesh::HalfEdgeMesh::none && same == 1 && runs(he.vertex, from) == 0) {
+                ++faults.openEdges;
+            }
+        }
+    }
+    return faults;
+}
+
+MeshFaults RepairBridge::checkFaults(const zrmesh::meshCheck_t& check)
+{
+    MeshFaults faults;
+    faults.fromCheck = true;
+    faults.openEdges = check.errEdgeCount;
+    for (const zrmesh::hole_t& hole : check.holes) {
+        if (hole.points.empty()) {
+            continue;
+        }
+        if (hole.type == 1) {
+            ++faults.holes;
+        } else if (hole.type == 2) {
+            ++faults.gaps;
+        } else {
+            ++faults.openBorders;
+        }
+    }
+    for (const std::vector<int32_t>& region : check.antiNormals) {
+        faults.flippedFaces += static_cast<int>(region.size());
+    }
+    for (const zrmesh::shell_t& shell : check.shells) {
+        if (shell.isNoise || shell.faceCount == 1) {
+            ++faults.strayShells;
+        }
+    }
+    for (const std::vector<zrmesh::intersectface_t>& shell : check.intersectFaces) {
+        faults.intersectingFaces += static_cast<int>(shell.size());
+    }
+    faults.degenerateFaces = static_cast<int>(check.delFaces.size());
+    return faults;
 }
 
 bool RepairBridge::meshHasErrors(const zrmesh::Mesh& mesh)
@@ -120,7 +200,12 @@ bool RepairBridge::modelHasErrors(const ModelPtr& model)
     if (mesh->meshCheckState() == 1 || mesh->meshCheckState() == 2) {
         return mesh->meshCheckState() == 1;
     }
-    const bool errors = mesh->getModelMesh() && meshHasErrors(*mesh->getModelMesh());
+    bool errors = false;
+    if (const std::shared_ptr<zrmesh::Mesh>& m = mesh->getModelMesh()) {
+        const MeshFaults faults = edgeFaults(zrmesh::HalfEdgeMesh(m->m_vertices, m->m_indices));
+        mesh->setMeshFaults(faults);
+        errors = faults.any();
+    }
     mesh->setMeshCheckState(errors ? 1 : 2);
     return errors;
 }

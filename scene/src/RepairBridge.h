@@ -5,9 +5,16 @@
 
 #include <zrmesh/Mesh.h>
 
+#include "graph/MeshFaults.h"
+
 #include "graph/GraphTypes.h"
 #include "graph/MeshModel.h"
 #include "graph/Model.h"
+
+namespace zrmesh {
+class HalfEdgeMesh;
+struct meshCheck_t;
+} // namespace zrmesh
 
 namespace graph {
 
@@ -29,6 +36,7 @@ struct RepairResult {
     // Marked repaired, box up to date.
     std::shared_ptr<zrmesh::Mesh> mesh;
     bool faultsRemain = false;
+    RepairReport report;
 };
 
 // Hands mesh models to the mesh repair and keeps track of which are in
@@ -49,6 +57,11 @@ public:
 
     // True when the mesh is not closed and consistently oriented.
     static bool meshHasErrors(const zrmesh::Mesh& mesh);
+    // The edges of the closedness test that fail it; none for a closed,
+    // consistently oriented mesh.
+    static MeshFaults edgeFaults(const zrmesh::HalfEdgeMesh& halfEdges);
+    // What a check record lists, counted.
+    static MeshFaults checkFaults(const zrmesh::meshCheck_t& check);
     // For a mesh model: its known state, or the test (stored) when untested.
     static bool modelHasErrors(const ModelPtr& model);
     // Not a mesh model, or its mesh went through the repair.

@@ -556,6 +556,9 @@ bool Scene::setSupportSphere(bool sphere)
 
 void Scene::showPickedFacet(bool show)
 {
+    if (show != m_pickedFacet.isVisible()) {
+        m_pendingUpdate = UPDATE_SCENE;
+    }
     if (show) {
         m_pickedFacet.show();
     } else {

@@ -104,6 +104,15 @@ void Scene::render()
         if (m_renderMode == RENDER_MODE_LABEL && m_previewLabel) {
             m_previewLabel->render(1.0f);
         }
+        if (m_renderMode == RENDER_MODE_LABEL) {
+            // A label cut in shows only while picked or hovered: its glyphs
+            // over the cut.
+            for (const EngravedLabel& e : Singleton<DataCache>::instance()->engravedLabels()) {
+                if (e.label->isPicked() || e.label->isHovered()) {
+                    e.label->render(1.0f);
+                }
+            }
+        }
         if (m_renderMode == RENDER_MODE_MODEL && m_eraser && m_eraser->isVisible() &&
             !Singleton<PickContainer>::instance()->getModel().empty()) {
             m_eraser->render(1.0f);

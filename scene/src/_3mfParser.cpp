@@ -6,6 +6,7 @@
 
 #include <Model/COM/NMR_DLLInterfaces.h>
 
+#include <zrmesh/ReadFailure.h>
 #include <zrmesh/SaveFile.h>
 
 #include "NMRAutoPtr.h"
@@ -49,7 +50,7 @@ uint32_t writeCallback(uint8_t* data, uint32_t bytes, void* user)
     auto* target = static_cast<WriteTarget*>(user);
     if (!target->failed) {
         target->stream->write(reinterpret_cast<const char*>(data), bytes);
-        if (!*target->stream) {
+        if (!zrmesh::checkWritten(*target->stream)) {
             target->failed = true;
         }
     }
@@ -61,7 +62,7 @@ uint32_t seekCallback(uint64_t position, void* user)
     auto* target = static_cast<WriteTarget*>(user);
     if (!target->failed) {
         target->stream->seekp(static_cast<std::streamoff>(position));
-        if (!*target->stream) {
+        if (!zrmesh::checkWritten(*target->stream)) {
             target->failed = true;
         }
     }
@@ -140,6 +141,9 @@ int _3mfParser::loadModels(std::vector<MeshModelPtr>& models, const QString& pat
         LOG3MF("3MF file holds %llu build items, %llu objects and %llu components; at most %llu of each are read\n",
                static_cast<unsigned long long>(count.items), static_cast<unsigned long long>(count.objects),
                static_cast<unsigned long long>(count.components), static_cast<unsigned long long>(kMaxEntries));
+        zrmesh::noteReadFailure("The package holds " + std::to_string(count.items) + " build items, " +
+                                std::to_string(count.objects) + " objects and " + std::to_string(count.components) +
+                                " components; at most " + std::to_string(kMaxEntries) + " of each are read.");
         return 2;
     }
     NMRAutoPtr model;
@@ -152,6 +156,7 @@ int _3mfParser::loadModels(std::vector<MeshModelPtr>& models, const QString& pat
     m_modelsLeft = kMaxEntries;
     m_depthLeft = kMaxDepth;
     m_overBudget = false;
+    m_tooDeep = false;
     const bool converted = convertModel(model.get(), models);
     m_meshCache.clear();
     return converted ? 0 : 3;
@@ -167,6 +172,14 @@ bool _3mfParser::readModel(void** model, const QString& path)
     const int result = NMR::lib3mf_reader_readfromfileutf8(reader.get(), utf8.constData());
     if (result != 0) {
         LOG3MF("could not parse file: %x\n", static_cast<unsigned>(result));
+        DWORD code = 0;
+        LPCSTR message = nullptr;
+        NMR::lib3mf_getlasterror(reader.get(), &code, &message);
+        std::string reason = "The file is no 3MF package, or the package is damaged";
+        if (message && *message) {
+            reason += std::string(" (") + message + ")";
+        }
+        zrmesh::noteReadFailure(reason + ".");
         return false;
     }
     return true;
@@ -195,10 +208,17 @@ bool _3mfParser::convertModel(void** model, std::vector<MeshModelPtr>& models)
         convertObject(object.get(), convertMatrix(transform.m_fFields, unit), models);
         if (m_overBudget) {
             LOG3MF("3MF file places more than %llu models\n", static_cast<unsigned long long>(kMaxEntries));
+            zrmesh::noteReadFailure("The package places more than " + std::to_string(kMaxEntries) + " models.");
             return false;
         }
     }
-    return models.size() > before;
+    if (models.size() > before) {
+        return true;
+    }
+    zrmesh::noteReadFailure(m_tooDeep ? "The package nests its components more than " + std::to_string(kMaxDepth) +
+                                            " deep."
+                                      : std::string("The package places no mesh on its build plate."));
+    return false;
 }
 
 bool _3mfParser::convertObject(void** object, const zrmesh::Matrix4& matrix, std::vector<MeshModelPtr>& models)
@@ -211,6 +231,7 @@ bool _3mfParser::convertObject(void** object, const zrmesh::Matrix4& matrix, std
         // Components nested without end, or fanning out into more models
         // than a platform holds, are no print.
         if (m_depthLeft == 0) {
+            m_tooDeep = true;
             return false;
         }
         --m_depthLeft;

@@ -66,6 +66,7 @@ private:
     uint64_t m_modelsLeft = 0;
     uint32_t m_depthLeft = 0;
     bool m_overBudget = false;
+    bool m_tooDeep = false;
 };
 
 } // namespace graph

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <zrmesh/HalfEdgeMesh.h>
+#include <zrmesh/Matrix3.h>
 #include <zrmesh/Matrix4.h>
 
 #include "DentalScans.h"
@@ -244,6 +245,52 @@ TEST(DentalBase, SmoothedScanIsClosedAndKeepsItsVertices)
     b.mesh->updateBoundingBox();
     EXPECT_LT(b.mesh->m_boundingBox.max.x, 13.0f);
     for (size_t i = 0; i < scan->m_vertices.size() - 7; ++i) EXPECT_EQ(b.mesh->m_vertices[i], scan->m_vertices[i]);
+}
+
+// The flat-base test asks for an area lying flat in the lowest plane, not
+// a point: a box stands on its bottom face in any turn about z; a sphere
+// on its pole or a ring, a box on its edge and a tube on its round side do
+// not.
+TEST(DentalBase, FlatBottomNeedsAnAreaNotAPoint)
+{
+    zrmesh::Matrix4 tilted = zrmesh::Matrix4::identity;
+    {
+        zrmesh::Matrix3 r;
+        r.fromAngleAxis(Vector3::unitX, 0.5f);
+        tilted = zrmesh::Matrix4(r);
+    }
+    zrmesh::Matrix4 turned = zrmesh::Matrix4::identity;
+    {
+        zrmesh::Matrix3 r;
+        r.fromAngleAxis(Vector3::unitZ, 0.7f);
+        turned = zrmesh::Matrix4(r);
+    }
+    struct Case {
+        const char* name;
+        std::shared_ptr<Mesh> mesh;
+        zrmesh::Matrix4 placed;
+        float lo, hi;
+    };
+    const Case cases[] = {
+        {"box on its bottom", testmesh::box(Vector3(0, 0, 0), Vector3(20, 10, 5)), zrmesh::Matrix4::identity, 199.9f,
+         200.1f},
+        {"box turned about z", testmesh::box(Vector3(0, 0, 0), Vector3(20, 10, 5)), turned, 199.9f, 200.1f},
+        {"box on its edge", testmesh::box(Vector3(0, 0, 0), Vector3(20, 10, 5)), tilted, 0.0f, 0.0f},
+        {"small box, 1.9 x 2 mm", testmesh::box(Vector3(0, 0, 0), Vector3(1.9f, 2, 5)), zrmesh::Matrix4::identity,
+         3.79f, 3.81f},
+        {"sphere on its pole", testmesh::sphere(25.0f, 96, 64), zrmesh::Matrix4::identity, 0.0f, 0.5f},
+        {"fine sphere on its pole", testmesh::sphere(25.0f, 720, 1000), zrmesh::Matrix4::identity, 0.0f, 2.0f},
+        {"sphere turned onto a ring", testmesh::sphere(25.0f, 96, 64), tilted, 0.0f, 0.5f},
+        {"arch of round section", testmesh::arch(), zrmesh::Matrix4::identity, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float area = DentalMakeBase::flatBottomArea({c.mesh, c.placed});
+        EXPECT_GE(area, c.lo);
+        EXPECT_LE(area, c.hi);
+        EXPECT_EQ(DentalMakeBase::standsOnFlatBase({c.mesh, c.placed}), area >= 4.0f);
+    }
+    EXPECT_EQ(DentalMakeBase::flatBottomArea({std::make_shared<Mesh>(), zrmesh::Matrix4::identity}), 0.0f);
 }
 
 } // namespace

@@ -247,8 +247,8 @@ TEST_F(EditManager, DuplicateOffsetsCopiesTogetherAndNumbersThem)
     ASSERT_EQ(scene()->getModel().size(), 4u);
     const ModelPtr ca = scene()->getModel()[2];
     const ModelPtr cb = scene()->getModel()[3];
-    EXPECT_EQ(picks()->getModel(), (ModelPtrs{a, b})) << "the sources stay picked";
-    EXPECT_FALSE(ca->isPicked());
+    EXPECT_EQ(picks()->getModel(), (ModelPtrs{ca, cb})) << "the copies are the picked models";
+    EXPECT_FALSE(a->isPicked());
     EXPECT_EQ(ca->pureName(), "tooth");
     EXPECT_EQ(ca->sequence(), 2);
     EXPECT_EQ(cb->sequence(), 3);

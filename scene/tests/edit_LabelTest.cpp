@@ -255,13 +255,125 @@ TEST_F(Labels, AnEngravedPressCutsTheLabelIntoTheTopFace)
     ASSERT_TRUE(commands()->redo());
     EXPECT_EQ(box->getModelMesh(), cut);
 
-    // Without the kit: 3, nothing changed, the preview gone.
+    // Without the kit: 3, nothing changed, the preview gone. (At the spot
+    // of the label cut in, a press picks it.)
     zrmesh::MeshBoolean::uninit();
-    ASSERT_EQ(move(top, true), 0);
-    EXPECT_EQ(press(top, true), 3);
+    const Vector3 free(-15, -7, 10);
+    ASSERT_EQ(move(free, true), 0);
+    EXPECT_EQ(press(free, true), 3);
     EXPECT_EQ(box->getModelMesh(), cut);
     EXPECT_FALSE(scene()->previewFontModel());
     EXPECT_EQ(history(graph::RENDER_MODE_LABEL).undoCount(), 1);
+}
+
+// A press where a label stands picks that label instead of stacking a
+// second one on it; the label placed last is the picked one; a press beside
+// every model picks none. Apply (updatePickedFontModel) changes the picked
+// label, undoably, and keeps the changed one picked.
+TEST_F(Labels, APressOnALabelPicksItAndApplyChangesIt)
+{
+    auto box = addBox(Vector3(-20, -10, 0), Vector3(20, 10, 10));
+    const Vector3 front(0, -10, 5);
+    enter();
+    EXPECT_EQ(edit.updatePickedFontModel(labelParam(false)), -1) << "nothing picked";
+    ASSERT_EQ(move(front), 0);
+    ASSERT_EQ(press(front), 0);
+    ASSERT_EQ(box->fontModels().size(), 1u);
+    const graph::FontModelPtr first = box->fontModels()[0];
+    EXPECT_EQ(edit.pickedFontModel(), first) << "the label placed is the picked one";
+    EXPECT_TRUE(first->isPicked());
+
+    EXPECT_EQ(move(front + Vector3(1, 0, 0)), 0);
+    EXPECT_FALSE(scene()->previewFontModel()) << "no preview over a label";
+    EXPECT_TRUE(first->isHovered());
+    const Vector3 beside(60, -30, 0);
+    EXPECT_EQ(press(beside), 0);
+    EXPECT_EQ(edit.pickedFontModel(), nullptr);
+    EXPECT_FALSE(first->isPicked());
+    EXPECT_EQ(press(front + Vector3(1, 0, 0)), 1) << "the spot holds a label";
+    EXPECT_EQ(box->fontModels().size(), 1u) << "no second label on the first";
+    EXPECT_EQ(edit.pickedFontModel(), first);
+    EXPECT_EQ(history(graph::RENDER_MODE_LABEL).undoCount(), 1);
+
+    FontModelParam renamed = labelParam(false);
+    renamed.text = QStringLiteral("Case 42");
+    EXPECT_EQ(edit.updatePickedFontModel(labelParam(false)), -1) << "nothing to change";
+    ASSERT_EQ(edit.updatePickedFontModel(renamed), 0);
+    ASSERT_EQ(box->fontModels().size(), 1u);
+    const graph::FontModelPtr changed = box->fontModels()[0];
+    EXPECT_EQ(changed->param().text, "Case 42");
+    EXPECT_EQ(changed->position(), first->position()) << "where the label was";
+    EXPECT_EQ(edit.pickedFontModel(), changed);
+    EXPECT_GT(changed->aabb().getSize().length(), first->aabb().getSize().length()) << "a longer text";
+    ASSERT_TRUE(commands()->undo());
+    EXPECT_EQ(box->fontModels(), graph::FontModelPtrs{first});
+    ASSERT_TRUE(commands()->redo());
+    EXPECT_EQ(box->fontModels(), graph::FontModelPtrs{changed});
+
+    ASSERT_TRUE(manager.setRenderMode(graph::RENDER_MODE_MODEL, true));
+    EXPECT_EQ(edit.pickedFontModel(), nullptr) << "the stay is over";
+}
+
+// Apply on a label cut into the model cuts it anew into the mesh it was cut
+// into and the labels cut after it with it; a raised label made engraved is
+// cut in, an engraved one made raised is attached. Each is one undo step
+// that gives the meshes back as they were.
+TEST_F(Labels, ApplyCutsAnEngravedLabelAnewWithTheLaterOnes)
+{
+    ASSERT_TRUE(zrmesh::MeshBoolean::init(kKit)) << kKit;
+    auto box = addBox(Vector3(-20, -10, 0), Vector3(20, 10, 10));
+    const auto plain = box->getModelMesh();
+    box->calcVolume();
+    const double full = box->volume();
+    const Vector3 left(-10, 0, 10), right(10, 0, 10);
+    enter();
+    ASSERT_EQ(move(left, true), 0);
+    ASSERT_EQ(press(left, true), 0);
+    const graph::FontModelPtr first = edit.pickedFontModel();
+    ASSERT_TRUE(first);
+    const auto once = box->getModelMesh();
+    const double firstCut = full - box->volume();
+    ASSERT_EQ(move(right, true), 0);
+    ASSERT_EQ(press(right, true), 0);
+    const auto twice = box->getModelMesh();
+    const double bothCuts = full - box->volume();
+    ASSERT_GT(bothCuts, firstCut * 1.5);
+
+    // The first label, a text of one glyph less: both cuts stay, the first
+    // smaller.
+    EXPECT_EQ(press(left, true), 1);
+    ASSERT_EQ(edit.pickedFontModel(), first);
+    FontModelParam shorter = labelParam(true);
+    shorter.text = QStringLiteral("L");
+    ASSERT_EQ(edit.updatePickedFontModel(shorter), 0);
+    const auto recut = box->getModelMesh();
+    EXPECT_NE(recut, twice);
+    EXPECT_TRUE(zrmesh::HalfEdgeMesh(recut->m_vertices, recut->m_indices).isClosedAndOriented());
+    const double now = full - box->volume();
+    EXPECT_LT(now, bothCuts - 0.2 * firstCut);
+    EXPECT_GT(now, bothCuts - firstCut);
+    EXPECT_TRUE(box->fontModels().empty());
+    ASSERT_TRUE(commands()->undo());
+    EXPECT_EQ(box->getModelMesh(), twice);
+    ASSERT_TRUE(commands()->redo());
+    EXPECT_EQ(box->getModelMesh(), recut);
+
+    // Made raised: the first cut goes, the label is attached.
+    ASSERT_EQ(edit.updatePickedFontModel(labelParam(false)), 0);
+    EXPECT_EQ(box->fontModels().size(), 1u);
+    EXPECT_NEAR(full - box->volume(), bothCuts - firstCut, 0.02 * firstCut);
+    // And engraved again: cut in after the other one.
+    ASSERT_EQ(edit.updatePickedFontModel(labelParam(true)), 0);
+    EXPECT_TRUE(box->fontModels().empty());
+    EXPECT_NEAR(full - box->volume(), bothCuts, 0.02 * bothCuts);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(commands()->undo());
+    EXPECT_EQ(box->getModelMesh(), twice);
+    ASSERT_TRUE(commands()->undo());
+    EXPECT_EQ(box->getModelMesh(), once);
+    ASSERT_TRUE(commands()->undo());
+    EXPECT_EQ(box->getModelMesh(), plain);
+    EXPECT_EQ(edit.pickedFontModel(), nullptr) << "undone, the label is gone";
 }
 
 // A label stay undone after a repair must show the unrepaired mesh with

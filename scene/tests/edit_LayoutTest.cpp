@@ -130,6 +130,33 @@ TEST_F(EditLayout, LayoutModelMovesNewModelsToAFreeSpot)
     EXPECT_EQ(second->transformedMatrix(), Matrix4::identity);
 }
 
+// A model with no room on the 100 x 60 platform stands beside it and is
+// named; the other of the pair still gets the spot left on it. One undo
+// step takes both back.
+TEST_F(EditLayout, LayoutModelNamesTheModelsWithNoRoom)
+{
+    auto middle = addBox(Vector3(-20, -30, 0), Vector3(20, 30, 10));
+    auto left = addBox(Vector3(0, 0, 2), Vector3(25, 20, 8));
+    auto big = addBox(Vector3(0, 0, 2), Vector3(40, 40, 8));
+    ModelPtrs noRoom;
+    ASSERT_EQ(edit.layoutModel({left, big}, &noRoom), 0);
+    EXPECT_EQ(noRoom, ModelPtrs{big});
+    ASSERT_EQ(recordedCount(), 1);
+    for (const auto& m : {left, big}) {
+        EXPECT_FALSE(footprintsOverlap(m->allAABB(), middle->allAABB()));
+        EXPECT_NEAR(m->allAABB().min.z, 0.0f, 1e-4f);
+    }
+    EXPECT_FALSE(footprintsOverlap(left->allAABB(), big->allAABB()));
+    const auto onPlatform = [](const zrmesh::AABB& b) {
+        return b.min.x >= -50 && b.max.x <= 50 && b.min.y >= -30 && b.max.y <= 30;
+    };
+    EXPECT_TRUE(onPlatform(left->allAABB()));
+    EXPECT_FALSE(onPlatform(big->allAABB()));
+    ASSERT_TRUE(edit.undo());
+    EXPECT_EQ(left->transformedMatrix(), Matrix4::identity);
+    EXPECT_EQ(big->transformedMatrix(), Matrix4::identity);
+}
+
 // The task half computes pairs; the GUI half records them as one step.
 TEST_F(EditLayout, ComputedArrangementIsAppliedAndUndone)
 {

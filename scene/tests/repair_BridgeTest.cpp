@@ -311,3 +311,61 @@ TEST_F(RepairBridgeTest, UnrenderableModelsLeaveTheScene)
 }
 
 } // namespace
+
+// What the first check found and the last one still finds, counted for the
+// user's message, and what the load's closedness test counts.
+TEST_F(RepairBridgeTest, RepairReportsWhatItFoundAndWhatIsLeft)
+{
+    // One face turned inside a smooth surface, which the check sees.
+    auto flipped = testmesh::sphere(10.0f, 16, 8);
+    std::swap(flipped->m_indices[3 * 40 + 1], flipped->m_indices[3 * 40 + 2]);
+    testmesh::finish(*flipped);
+    auto doubled = soundCube();
+    doubled->m_indices.insert(doubled->m_indices.end(), doubled->m_indices.begin(), doubled->m_indices.begin() + 3);
+    testmesh::finish(*doubled);
+    const struct {
+        const char* what;
+        std::shared_ptr<Mesh> mesh;
+        int openEdges, wrongEdges; // the load's test
+        int holes, flippedFaces, degenerate; // the first check
+        bool remain;
+    } cases[] = {
+        {"sound", soundCube(), 0, 0, 0, 0, 0, false},
+        {"a hole", cubeWithHole(), 3, 0, 1, 0, 0, false},
+        {"a face turned", flipped, 0, 3, 0, 1, 0, false},
+        {"a face twice", doubled, 0, 3, 0, 0, 1, false},
+        {"an open sheet", openSheet(), 4, 0, 0, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = std::make_shared<MeshModel>(c.mesh);
+        scene()->addModel(model);
+        EXPECT_EQ(c.openEdges || c.wrongEdges, m_manager.isMeshError(model));
+        ASSERT_NE(model->meshFaults(), nullptr);
+        EXPECT_EQ(c.openEdges, model->meshFaults()->openEdges);
+        EXPECT_EQ(c.wrongEdges, model->meshFaults()->wrongEdges);
+        EXPECT_FALSE(model->meshFaults()->fromCheck);
+        EXPECT_EQ(model->repairReport(), nullptr);
+
+        Progress progress;
+        ASSERT_EQ(0, repair({model}, progress));
+        ASSERT_TRUE(m_manager.updateMesh({model}));
+        const graph::RepairReport* report = model->repairReport();
+        ASSERT_NE(report, nullptr);
+        const graph::MeshFaults& f = report->found;
+        EXPECT_EQ(c.holes, report->found.holes);
+        EXPECT_EQ(c.flippedFaces, report->found.flippedFaces);
+        EXPECT_EQ(c.degenerate, report->found.degenerateFaces);
+        EXPECT_EQ(c.remain, report->faultsRemain);
+        EXPECT_EQ(c.remain, report->left.any());
+        EXPECT_EQ(0, report->left.holes);
+        // The counts of the repaired mesh are the last check's.
+        ASSERT_NE(model->meshFaults(), nullptr);
+        EXPECT_TRUE(model->meshFaults()->fromCheck);
+        EXPECT_EQ(c.remain, model->meshFaults()->any());
+        // Another mesh put in has not been counted.
+        model->setModelMesh(soundCube());
+        EXPECT_EQ(model->meshFaults(), nullptr);
+        scene()->clearModel();
+    }
+}

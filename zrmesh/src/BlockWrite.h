@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zrmesh/Parallel.h"
+#include "zrmesh/SaveFile.h"
 
 namespace zrmesh {
 
@@ -37,7 +38,7 @@ bool writeBlocks(std::ostream& stream, size_t count, size_t blockItems, Format f
         }
         for (size_t b = 0; b < inWave; ++b) {
             stream.write(blocks[b].data(), static_cast<std::streamsize>(blocks[b].size()));
-            if (!stream) {
+            if (!checkWritten(stream)) {
                 return false;
             }
             size_t begin = wave + b * blockItems;

@@ -1,11 +1,14 @@
 #include "zrmesh/MeshLoader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <ios>
 #include <new>
 
+#include "zrmesh/ReadReason.h"
 #include "zrmesh/MeshUtils.h"
+#include "zrmesh/SaveFile.h"
 #include "zrmesh/ObjParser.h"
 #include "zrmesh/STLParser.h"
 #include "zrmesh/SlcParser.h"
@@ -21,16 +24,25 @@ int guarded(const std::string& path, bool writing, Call call)
 {
     try {
         return call();
-    } catch (const std::ios_base::failure&) {
+    } catch (const std::ios_base::failure& e) {
         if (writing) {
+            // The failed write's own error, before anything else sets one.
+            noteSaveError(errno);
             std::printf("File(%s) cannot be written\n", path.c_str());
         } else {
             std::printf("File(%s) ends before its data\n", path.c_str());
+            noteReadException(e);
         }
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc& e) {
         std::printf("Bad Alloc: %s\n", path.c_str());
+        if (!writing) {
+            noteReadException(e);
+        }
     } catch (const std::exception& e) {
         std::printf("Exception: %s\n", e.what());
+        if (!writing) {
+            noteReadException(e);
+        }
     } catch (...) {
         std::printf("Unknown Error!\n");
     }

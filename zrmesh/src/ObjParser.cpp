@@ -1,12 +1,14 @@
 #include "zrmesh/ObjParser.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 
 #include "BlockWrite.h"
 #include "LineReader.h"
 #include "NumberText.h"
+#include "zrmesh/ReadReason.h"
 #include "PlacedMeshes.h"
 #include "ProgressTicker.h"
 #include "TextScan.h"
@@ -219,6 +221,7 @@ int ObjParser::loadMesh(const std::string& path, Mesh& mesh, ProgressCallback ca
     }
     std::fstream stream;
     if (!openStream(stream, path, false)) {
+        noteOpenFailure(path, errno);
         return -1;
     }
     int result = -1;
@@ -226,6 +229,7 @@ int ObjParser::loadMesh(const std::string& path, Mesh& mesh, ProgressCallback ca
         result = readFile(stream, path, mesh, callback);
     } catch (const std::exception& e) {
         std::printf("ObjParser: Fail to read file (%s): %s\n", path.c_str(), e.what());
+        noteReadException(e);
         result = -1;
     }
     stream.close();
@@ -242,6 +246,7 @@ int ObjParser::readFile(std::fstream& stream, const std::string& path, Mesh& mes
     const size_t base = mesh.m_vertices.size();
     if (base + vertexLines >= UINT32_MAX) {
         std::printf("ObjParser: file (%s) has too many vertices\n", path.c_str());
+        noteReadFailure("The file holds more vertices than the program can number.");
         return -1;
     }
     mesh.m_vertices.reserve(base + vertexLines);
@@ -256,6 +261,7 @@ int ObjParser::readFile(std::fstream& stream, const std::string& path, Mesh& mes
     for (;;) {
         LineReader::Status status = reader.next(line);
         if (status == LineReader::Status::Error) {
+            noteReadReason("The file cannot be read after line %zu.", lineNumber);
             return -1;
         }
         if (status == LineReader::Status::End) {
@@ -271,12 +277,14 @@ int ObjParser::readFile(std::fstream& stream, const std::string& path, Mesh& mes
                 if (!insertVertex(mesh.m_vertices, line.substr(1))) {
                     std::printf("ObjParser: vertex line %zu of file (%s) holds fewer than three numbers\n",
                                 lineNumber, path.c_str());
+                    noteReadReason("Line %zu: the vertex line holds fewer than three numbers.", lineNumber);
                     return -1;
                 }
             } else if (kind == LineKind::Face) {
                 if (!insertIndex(mesh.m_indices, line.substr(1), mesh.m_vertices.size() - base, vertexLines)) {
                     std::printf("ObjParser: face in line %zu of file (%s) names a vertex the file does not have\n",
                                 lineNumber, path.c_str());
+                    noteReadReason("Line %zu: the face names a vertex the file does not have.", lineNumber);
                     return -1;
                 }
             }
@@ -298,6 +306,7 @@ int ObjParser::readFile(std::fstream& stream, const std::string& path, Mesh& mes
         if (mesh.m_indices[i] >= vertexCount) {
             std::printf("ObjParser: file (%s) names vertex %u, it has %zu vertices\n", path.c_str(),
                         mesh.m_indices[i] + 1, vertexCount);
+            noteReadReason("A face names vertex %u; the file has %zu vertices.", mesh.m_indices[i] + 1, vertexCount);
             return -1;
         }
         mesh.m_indices[i] += static_cast<uint32_t>(base);

@@ -1,12 +1,15 @@
 #include "zrmesh/STLParser.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
 #include "BlockWrite.h"
 #include "LineReader.h"
+#include "zrmesh/ReadReason.h"
 #include "NumberText.h"
 #include "ProgressTicker.h"
 #include "TextScan.h"
@@ -75,7 +78,7 @@ void appendBinaryFacet(std::string& out, const Vector3& q0, const Vector3& q1, c
 bool writeBytes(std::fstream& stream, const std::string& bytes)
 {
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(stream);
+    return checkWritten(stream);
 }
 
 // Writes every triangle of the list, its corners through its pair's matrix,
@@ -175,11 +178,15 @@ int STLParser::loadMesh(Mesh& mesh, const std::string& path, ProgressCallback ca
     int result = -1;
     try {
         bool binary = isBinary(path);
-        openStream(path, binary, false);
-        result = binary ? loadBinaryMesh(mesh, callback) : loadAsciiMesh(mesh, callback);
-    } catch (const std::exception&) {
+        if (!openStream(path, binary, false)) {
+            noteOpenFailure(path, errno);
+        } else {
+            result = binary ? loadBinaryMesh(mesh, callback) : loadAsciiMesh(mesh, callback);
+        }
+    } catch (const std::exception& e) {
         // Out of memory on a huge file: a failed load, never a crash.
         mesh.clear();
+        noteReadException(e);
         result = -1;
     }
     closeStream();
@@ -325,10 +332,12 @@ public:
     {
         if (words < 4) {
             std::printf("STL file (%s): the vertex line %zu holds fewer than three numbers\n", m_path.c_str(), line);
+            noteReadReason("Line %zu: the vertex line holds fewer than three numbers.", line);
             return false;
         }
         if (!m_open) {
             std::printf("STL file (%s): the vertex line %zu stands outside a facet\n", m_path.c_str(), line);
+            noteReadReason("Line %zu: the vertex line stands outside a facet.", line);
             return false;
         }
         ++m_corners;
@@ -340,6 +349,7 @@ public:
         if (m_open && m_corners != 3) {
             std::printf("STL file (%s): the facet of line %zu holds %zu vertex lines, not 3\n", m_path.c_str(),
                         m_facetLine, m_corners);
+            noteReadReason("Line %zu: the facet holds %zu vertex lines, not 3.", m_facetLine, m_corners);
             return false;
         }
         return true;
@@ -459,6 +469,7 @@ int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
     for (;;) {
         LineReader::Status status = reader.next(line);
         if (status == LineReader::Status::Error) {
+            noteReadReason("The file cannot be read after line %zu.", lineNumber);
             return -1;
         }
         if (status == LineReader::Status::End) {
@@ -501,7 +512,15 @@ int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
             break;
         }
     }
-    if (!check.finish() || corners.empty() || corners.size() >= UINT32_MAX) {
+    if (!check.finish()) {
+        return -1;
+    }
+    if (corners.empty()) {
+        noteReadFailure("The ASCII STL file holds no vertex.");
+        return -1;
+    }
+    if (corners.size() >= UINT32_MAX) {
+        noteReadFailure("The file holds more triangles than the program can number.");
         return -1;
     }
     if (!cornersHaveArea(corners)) {
@@ -509,6 +528,49 @@ int STLParser::loadAsciiMesh(Mesh& mesh, ProgressCallback callback)
         return -1;
     }
     return finishLoad(mesh, corners, ticker);
+}
+
+bool STLParser::noteText()
+{
+    // Text of any kind, cut short or whole: a binary file has zero bytes or
+    // float data in its first records.
+    char head[512];
+    m_fileStream.clear();
+    m_fileStream.seekg(0, std::ios::beg);
+    m_fileStream.read(head, sizeof head);
+    const std::streamsize got = m_fileStream.gcount();
+    m_fileStream.clear();
+    if (got <= 0) {
+        return false;
+    }
+    for (std::streamsize i = 0; i < got; ++i) {
+        const unsigned char c = static_cast<unsigned char>(head[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            return false;
+        }
+    }
+    const std::string_view text(head, static_cast<size_t>(got));
+    if (startsWithUpper(trimSpaces(text), "SOLID")) {
+        std::string upper(text);
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        noteReadFailure(upper.find("FACET") == std::string::npos
+                            ? "The file holds no triangle."
+                            : "The file begins as ASCII STL, but its second line does not begin with \"facet\".");
+    } else {
+        noteReadFailure("The file is no STL file: it holds text that is not ASCII STL "
+                        "(which begins with \"solid\" and then \"facet\").");
+    }
+    return true;
+}
+
+void STLParser::noteNotBinary(std::streamoff size)
+{
+    if (size == 0) {
+        noteReadFailure("The file is empty.");
+    } else if (!noteText()) {
+        noteReadReason("The file is too short for an STL file (%lld bytes).", static_cast<long long>(size));
+    }
 }
 
 int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
@@ -521,6 +583,8 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
     // Too short for a header and a count.
     if (size < static_cast<std::streamoff>(headerSize + 4)) {
         refuseNoTriangle(m_path);
+        // What the file is instead: empty, too short, or text.
+        noteNotBinary(size);
         return -1;
     }
     m_fileStream.seekg(static_cast<std::streamoff>(headerSize), std::ios::beg);
@@ -539,6 +603,10 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
         // A file cut short: what it holds is not the mesh it announces.
         std::printf("STL file (%s) is cut short: it holds %llu of its %u triangles\n", m_path.c_str(),
                     static_cast<unsigned long long>(available), static_cast<uint32_t>(count));
+        if (!noteText()) {
+            noteReadReason("The file is cut short: it holds %llu of its %u triangles.",
+                           static_cast<unsigned long long>(available), static_cast<uint32_t>(count));
+        }
         return -1;
     }
     if (triangles == 0) {
@@ -547,6 +615,7 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
     }
     // More corners than 32-bit indices can number.
     if (triangles >= UINT32_MAX / 3) {
+        noteReadFailure("The file holds more triangles than the program can number.");
         return -1;
     }
     if (!recordsHaveArea(m_fileStream, triangles)) {
@@ -595,6 +664,7 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
     if (!welded) {
         // The file shrank or went away while it was read.
         mesh.clear();
+        noteReadFailure("The file changed or went away while it was read.");
         return -1;
     }
     return finishMesh(mesh, ticker);

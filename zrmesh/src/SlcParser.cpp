@@ -1,13 +1,16 @@
 #include "zrmesh/SlcParser.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
 #include "ProgressTicker.h"
+#include "zrmesh/ReadReason.h"
 #include "zrmesh/MeshUtils.h"
+#include "zrmesh/ReadFailure.h"
 #include "zrmesh/SaveFile.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "SLC numbers are read and written in place");
@@ -87,10 +90,12 @@ bool SlcParser::readHeader(std::istream& in, bool& mm)
         }
     }
     if (!ended) {
+        noteReadFailure("The file is no SLC file: its header does not end within 2048 bytes.");
         return false;
     }
     std::vector<std::string> tokens = MeshUtils::split(text);
     if (tokens.size() < 2) {
+        noteReadFailure("The file is no SLC file: its header holds no keywords.");
         return false;
     }
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {
@@ -98,6 +103,7 @@ bool SlcParser::readHeader(std::istream& in, bool& mm)
         const std::string& value = tokens[i + 1];
         if (key == "-SLCVER") {
             if (value != "2.0") {
+                noteReadReason("The SLC version %s is not supported (only 2.0 is).", value.c_str());
                 return false;
             }
         } else if (key == "-UNIT") {
@@ -106,10 +112,12 @@ bool SlcParser::readHeader(std::istream& in, bool& mm)
             } else if (value == "INCH") {
                 mm = false;
             } else {
+                noteReadReason("The SLC unit %s is not supported (only MM and INCH are).", value.c_str());
                 return false;
             }
         } else if (key == "-TYPE") {
             if (value != "PART" && value != "SUPPORT") {
+                noteReadReason("The SLC type %s is not supported (only PART and SUPPORT are).", value.c_str());
                 return false;
             }
         }
@@ -124,6 +132,8 @@ bool SlcParser::readSampleTable(std::istream& in, float& minZ, float& thickness)
         endsEarly();
     }
     if (entries != 1) {
+        noteReadReason("The file has %u sample-table entries: varying layer thickness is not supported.",
+                       static_cast<unsigned>(entries));
         return false;
     }
     float entry[4];
@@ -135,7 +145,11 @@ bool SlcParser::readSampleTable(std::istream& in, float& minZ, float& thickness)
     thickness = entry[1];
     // Contours drawn wider than they stand in the file would print another
     // part; a NaN is no 0 either.
-    return entry[2] == 0.0f;
+    if (entry[2] != 0.0f) {
+        noteReadFailure("The file uses line width compensation, which is not supported.");
+        return false;
+    }
+    return true;
 }
 
 bool SlcParser::readLayer(std::istream& in, slc_layer_t& contours, bool mm, bool& end)
@@ -171,6 +185,7 @@ int SlcParser::readLayer(std::istream& in, slc_layer_t& contours, bool mm, bool&
             endsEarly();
         }
         if (gaps != 0) {
+            noteReadFailure("The file has contours with gaps, which are not supported.");
             return -4;
         }
         // A contour without points encloses nothing.
@@ -201,6 +216,7 @@ int SlcParser::loadSlc(slc_data_t& data, const std::string& path, ProgressCallba
 {
     std::fstream in;
     if (!MeshUtils::openFileStream(in, path, true, false)) {
+        noteOpenFailure(path, errno);
         std::printf("Fail To Open slc File(%s)!\n", path.c_str());
         return -1;
     }
@@ -232,6 +248,8 @@ int SlcParser::loadSlc(slc_data_t& data, const std::string& path, ProgressCallba
     if (!(thickness > 0.0f) || !slcCoordinateUsable(thickness) || !slcCoordinateUsable(minZ)) {
         std::printf("SLC file (%s): a layer thickness of %g mm from %g mm cannot be printed\n", path.c_str(),
                     static_cast<double>(thickness), static_cast<double>(minZ));
+        noteReadReason("A layer thickness of %g mm from %g mm cannot be printed.", static_cast<double>(thickness),
+                       static_cast<double>(minZ));
         return -5;
     }
     data.firstZ = minZ;
@@ -248,6 +266,9 @@ int SlcParser::loadSlc(slc_data_t& data, const std::string& path, ProgressCallba
             std::printf("SLC file (%s): layer %zu holds a contour without points or with points that are no "
                         "number or lie beyond %g mm\n",
                         path.c_str(), data.layers.size(), static_cast<double>(slcCoordinateLimit));
+            noteReadReason("Layer %zu holds a contour without points, or with points that are no number or lie "
+                           "beyond %g mm.",
+                           data.layers.size() + 1, static_cast<double>(slcCoordinateLimit));
         }
         if (layer != 0) {
             return layer;

@@ -1,6 +1,7 @@
 #include "zrmesh/ZRMParser.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +10,10 @@
 
 #include "PlacedMeshes.h"
 #include "ProgressTicker.h"
+#include "zrmesh/ReadReason.h"
 #include "base/FaceNormals.h"
 #include "zrmesh/MeshUtils.h"
+#include "zrmesh/ReadFailure.h"
 #include "zrmesh/SaveFile.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "zrm arrays are read and written in place");
@@ -127,6 +130,9 @@ int ZRMParser::writeFile(const PlacedMeshList& meshes, ProgressCallback callback
     const double total = static_cast<double>(headerSize + 12 * vertexTotal + 4 * indexTotal);
     double written = static_cast<double>(headerSize);
     m_fileStream.write(reinterpret_cast<const char*>(&header), sizeof header);
+    if (!checkWritten(m_fileStream)) {
+        return -1;
+    }
     progress.reach(written, total);
 
     std::vector<Vector3> placed;
@@ -139,6 +145,9 @@ int ZRMParser::writeFile(const PlacedMeshList& meshes, ProgressCallback callback
             size_t count = std::min(blockSize, placed.size() - first);
             m_fileStream.write(reinterpret_cast<const char*>(placed.data() + first),
                                static_cast<std::streamsize>(count * sizeof(Vector3)));
+            if (!checkWritten(m_fileStream)) {
+                return -1;
+            }
             written += static_cast<double>(count * sizeof(Vector3));
             progress.reach(written, total);
         }
@@ -164,6 +173,9 @@ int ZRMParser::writeFile(const PlacedMeshList& meshes, ProgressCallback callback
                 block[3 * k + 2] = static_cast<uint32_t>(c + base);
             }
             m_fileStream.write(reinterpret_cast<const char*>(block), static_cast<std::streamsize>(count * 12));
+            if (!checkWritten(m_fileStream)) {
+                return -1;
+            }
             written += static_cast<double>(count * 12);
             progress.reach(written, total);
         }
@@ -179,6 +191,7 @@ int ZRMParser::load(Mesh& mesh, const std::string& path, ProgressCallback callba
         return -1;
     }
     if (!MeshUtils::openFileStream(m_fileStream, path, true, false)) {
+        noteOpenFailure(path, errno);
         std::printf("Fail to open zrm file(%s)\n", path.c_str());
         m_fileStream.close();
         return -1;
@@ -188,6 +201,7 @@ int ZRMParser::load(Mesh& mesh, const std::string& path, ProgressCallback callba
         result = readFile(mesh, path, callback, user);
     } catch (const std::exception& e) {
         std::printf("Fail to read zrm file(%s): %s\n", path.c_str(), e.what());
+        noteReadException(e);
         result = -1;
     }
     m_fileStream.close();
@@ -210,12 +224,14 @@ int ZRMParser::readFile(Mesh& mesh, const std::string& path, ProgressCallback ca
     if (size < static_cast<std::streamoff>(headerSize) ||
         !m_fileStream.read(reinterpret_cast<char*>(&header), sizeof header)) {
         std::printf("zrm file(%s) is shorter than its header\n", path.c_str());
+        noteReadFailure(size == 0 ? "The file is empty." : "The file is shorter than a zrm header.");
         return -1;
     }
     // The text and the zero byte after it, as the engine checks them; the
     // last byte of the field is not looked at.
     if (std::memcmp(header.magic, magicText, sizeof magicText) != 0) {
         std::printf("zrm file(%s) has no zrm header\n", path.c_str());
+        noteReadFailure("The file is no zrm file: it does not begin with the zrm header.");
         return -1;
     }
     const uint64_t vertexCount = header.vertexCount;
@@ -227,10 +243,14 @@ int ZRMParser::readFile(Mesh& mesh, const std::string& path, ProgressCallback ca
                     path.c_str(), static_cast<unsigned long long>(vertexCount),
                     static_cast<unsigned long long>(indexCount), static_cast<unsigned long long>(needed),
                     static_cast<long long>(size));
+        noteReadReason("The file is cut short: its %llu vertices and %llu indices need %llu bytes, it has %lld.",
+                       static_cast<unsigned long long>(vertexCount), static_cast<unsigned long long>(indexCount),
+                       static_cast<unsigned long long>(needed), static_cast<long long>(size));
         return -1;
     }
     if (vertexCount == 0 || indexCount < 3) {
         std::printf("zrm file(%s) holds no triangle\n", path.c_str());
+        noteReadFailure("The file holds no triangle.");
         return -1;
     }
     ProgressTicker progress(callback, user, 0.0);
@@ -247,6 +267,7 @@ int ZRMParser::readFile(Mesh& mesh, const std::string& path, ProgressCallback ca
             if (!m_fileStream.read(reinterpret_cast<char*>(items.data() + first),
                                    static_cast<std::streamsize>(n * sizeof(Item)))) {
                 std::printf("zrm file(%s) cannot be read\n", path.c_str());
+                noteReadFailure("The file changed or went away while it was read.");
                 return false;
             }
             done += static_cast<double>(n * sizeof(Item));
@@ -262,6 +283,7 @@ int ZRMParser::readFile(Mesh& mesh, const std::string& path, ProgressCallback ca
         const Vector3& v = mesh.m_vertices[i];
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
             std::printf("zrm file(%s): vertex %zu is not a number\n", path.c_str(), i);
+            noteReadReason("Vertex %zu is not a number.", i + 1);
             return -1;
         }
     }
@@ -271,6 +293,8 @@ int ZRMParser::readFile(Mesh& mesh, const std::string& path, ProgressCallback ca
     if (largest >= vertexCount) {
         std::printf("zrm file(%s) names vertex %u, it has %llu vertices\n", path.c_str(), largest,
                     static_cast<unsigned long long>(vertexCount));
+        noteReadReason("A face names vertex %llu; the file has %llu vertices.",
+                       static_cast<unsigned long long>(largest) + 1, static_cast<unsigned long long>(vertexCount));
         return -1;
     }
     generateNormal(mesh);

@@ -1,5 +1,6 @@
 #include "back/ComConnection.h"
 
+#include "back/ComCause.h"
 #include "back/ComDataProvider.h"
 #include "back/ComStartPrint.h"
 #include "back/TextMgr.h"
@@ -137,20 +138,21 @@ void ComConnection::runCom()
 {
     bool occupied = false;
     bool started = false;
+    QString cause;
     try {
-        started = initConection(occupied) && initMachineState();
+        started = initConection(occupied, cause) && initMachineState(cause);
     } catch (...) {
         closeCom();
-        emit connectFinished(false, false);
+        emit connectFinished(false, false, m_errorPrefix + exceptionText());
         throw;
     }
     if (!started) {
         closeCom();
-        emit connectFinished(false, occupied);
+        emit connectFinished(false, occupied, cause);
         return;
     }
     try {
-        emit connectFinished(true, false);
+        emit connectFinished(true, false, QString());
         emit connectStateChanged(true);
         if (!cmdLoop())
             emit connectionError(networkErrorText());
@@ -173,7 +175,17 @@ void ComConnection::runCom()
     closeCom();
 }
 
-bool ComConnection::initConection(bool& occupied)
+QString ComConnection::failureText(int code) const
+{
+    com::failure_info failure = m_com->last_failure();
+    if (failure.code == com::COM_OK) {
+        failure = com::failure_info();
+        failure.code = code;
+    }
+    return ComCause::connectText(failure);
+}
+
+bool ComConnection::initConection(bool& occupied, QString& cause)
 {
     occupied = false;
     const QString dir = ComDataProvider::current()->tempDir();
@@ -185,23 +197,36 @@ bool ComConnection::initConection(bool& occupied)
         m_com = fact.create_com(m_info.dev, logDir, log);
     else
         m_com = fact.create_com(m_info.ip.toUtf8().toStdString(), m_info.port, logDir, log);
-    if (!m_com)
+    if (!m_com) {
+        com::failure_info failure;
+        failure.code = com::COM_CONNECT;
+        cause = ComCause::connectText(failure);
         return false;
+    }
     const int r = m_com->connect(connectMs, true, false);
     occupied = r == com::COM_OCCUPIED;
+    if (r != com::COM_OK)
+        cause = failureText(r);
     return r == com::COM_OK;
 }
 
-bool ComConnection::initMachineState()
+bool ComConnection::initMachineState(QString& cause)
 {
     ComGetInfo info;
     ComGetPos pos;
     ComGetPrintInfo progress;
     ComGetStatus status;
     ComGetPopup popup;
-    for (ComCmd* cmd : std::initializer_list<ComCmd*>{&info, &pos, &progress, &status, &popup})
-        if (disposeRet(cmd, cmd->exec(m_com)) != 0)
-            return false;
+    for (ComCmd* cmd : std::initializer_list<ComCmd*>{&info, &pos, &progress, &status, &popup}) {
+        const int code = disposeRet(cmd, cmd->exec(m_com));
+        if (code == com::COM_OK)
+            continue;
+        // A model the table lacks answers well; the program refuses it.
+        const ComInfo& identity = info.result();
+        cause = cmd == &info && identity.machineId == -1 ? ComCause::unknownModelText(identity.machineType)
+                                                          : failureText(code);
+        return false;
+    }
     return true;
 }
 
@@ -271,7 +296,8 @@ int ComConnection::disposeRet(ComCmd* cmd, ComRet* ret)
         return code;
     }
     if (dynamic_cast<ComStartPrint*>(cmd)) {
-        emit sendGcodeDone(ComRet(code));
+        // With the cause of a failure.
+        emit sendGcodeDone(ret ? ComRet(*ret) : ComRet(code));
         return code;
     }
     if (code != com::COM_OK)

@@ -36,9 +36,10 @@ struct ComConnectionInfo {
 // thread.
 //
 // Signals in the order a window sees them:
-// - start: connectFinished(true, false), connectStateChanged(true); a failed
-//   start gives only connectFinished(false, occupied), occupied when the
-//   printer is controlled by another client;
+// - start: connectFinished(true, false, ""), connectStateChanged(true); a
+//   failed start gives only connectFinished(false, occupied, cause), occupied
+//   when the printer is controlled by another client, cause the user's
+//   words for what went wrong ("Nothing listens at that address and port.");
 // - end by failures (4 in a row on USB, 6 on the network, or the 11th
 //   unexpected reply since the last success or cancel):
 //   connectionError("Network error!"), connectStateChanged(false);
@@ -88,7 +89,7 @@ public:
     static constexpr int connectMs = 5000;
 
 signals:
-    void connectFinished(bool ok, bool occupied);
+    void connectFinished(bool ok, bool occupied, const QString& cause);
     void connectionError(const QString& text);
     void connectStateChanged(bool connected);
     void disconnectFinished();
@@ -107,8 +108,10 @@ protected:
 
 private:
     void runCom();
-    bool initConection(bool& occupied);
-    bool initMachineState();
+    bool initConection(bool& occupied, QString& cause);
+    bool initMachineState(QString& cause);
+    // The cause of a failed start from what the protocol object noted.
+    QString failureText(int code) const;
     // True when ended by the stop flag, false by failures.
     bool cmdLoop();
     void checkStatus();

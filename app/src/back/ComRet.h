@@ -22,6 +22,11 @@ public:
     virtual ~ComRet() = default;
 
     int code = 0;
+    // A failed print start: why, in the user's words (empty when it did not
+    // fail or was cancelled), and whether the whole file is on the printer
+    // though its print did not start.
+    QString cause;
+    bool fileStored = false;
 };
 
 // The printer's identity. machineId is the built-in model whose full name is

@@ -1,5 +1,6 @@
 #include "back/ComStartPrint.h"
 
+#include "back/ComCause.h"
 #include "back/TextMgr.h"
 
 #include "com/com_errno.h"
@@ -47,6 +48,16 @@ ComRet* ComStartPrint::exec(com::Com* com)
         m_ret.code = m_printNow ? com->send_print(path, name, &ComStartPrint::onProgress, this, std::string(), timeout)
                                 : com->send_file(path, name, &ComStartPrint::onProgress, this, std::string(), timeout);
         m_running = nullptr;
+        if (m_ret.code != com::COM_OK && m_ret.code != com::COM_CANCELED) {
+            com::failure_info failure = com->last_failure();
+            if (failure.code == com::COM_OK) {
+                failure = com::failure_info();
+                failure.code = m_ret.code;
+            }
+            m_ret.cause = ComCause::uploadText(failure);
+            // M23 comes only after the whole file was taken and closed.
+            m_ret.fileStored = m_printNow && failure.command == "M23";
+        }
         if (m_ret.code == com::COM_NO_SPACE)
             emit execErrored(tryTs(357, "Printer's TF card is out of space."));
         else if (m_ret.code == com::COM_CANCELED)

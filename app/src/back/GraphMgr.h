@@ -148,6 +148,11 @@ public:
                         const SceneSnapshot& scene, graph::ProcessCB callback, void* user);
     int generateSupport(const graph::ModelPtrs& models, const graph::SupportParam& param, bool prepared,
                         graph::ProcessCB callback, void* user);
+    // At least 4 mm² of the model lie flat in its lowest plane, or it is
+    // made of contour layers: it needs no base (a closed model that only
+    // touches the platform at a point or a round cap does not stand on
+    // one).
+    bool standsOnFlatBase(const graph::ModelPtr& model);
     int generateBase(const graph::ModelPtrs& models, const graph::DentalBaseParam& param, graph::ProcessCB callback,
                      void* user);
     // With the snapshot's cut plane: the GUI thread may place another while
@@ -231,6 +236,9 @@ public:
     void getModelList(graph::ModelPtrs& models);
     void getErrorModelList(graph::ModelPtrs& models, bool unused);
     bool isModelError(const graph::ModelPtr& model);
+    // The models of the repair that modelRepaired announces, while its
+    // listeners run (each mesh model carries what its repair did); GUI thread.
+    const graph::ModelPtrs& lastRepairedModels() const { return m_lastRepaired; }
     // The display name; returns whether the model is picked.
     bool getModelInfo(graph::ModelPtr model, QString& name, bool& picked);
     int getPickedModelCnt();
@@ -320,6 +328,9 @@ public:
 
     // Labels and eraser.
     int addFontModel(int x, int y, const graph::FontModelParam& param, bool preview);
+    // The picked label of the label mode takes the parameters (undoably);
+    // the edit manager's codes.
+    int updatePickedFontModel(const graph::FontModelParam& param);
     int validFontModel();
     void showEraser(const graph::EraserParam& param);
     void hideEraser();
@@ -336,6 +347,9 @@ public:
     int getGcodeLayerCnt();
     float getGcodeLayerHeight();
     QString getGcodeFileName();
+    // The name the shown preview goes by: the name it was loaded under (the
+    // print task's for a slice just made), else its file's name.
+    QString getGcodeName();
     QString getGcodeMaterialName();
     // Seconds to whole minutes, a started minute counting whole.
     static int wholeMinutes(float seconds);
@@ -430,6 +444,9 @@ signals:
     void screenPosChanged();
     void sceneModelChanged();
     void sliceModelLoaded(graph::SliceModelPtr model, QString fileName); // nothing emits it
+    // New models (loaded or duplicated) that found no room on the platform
+    // and stand beside it, by their display names.
+    void noRoomOnPlatform(QStringList names);
 
     // Worker-side signals: emitted on the task thread, handled only by the
     // private slots below (on the GUI thread, queued). By value: the queued
@@ -482,6 +499,8 @@ private:
     // The background re-check of the whole scene.
     void needCollisionCheck();
     void hideFacet();
+    // Tells of new models standing beside the platform, when there are any.
+    void reportNoRoom(const graph::ModelPtrs& models);
     void setView(graph::ViewMode mode);
     bool saveProjWritten(const QString& path, const QImage& image, const SceneSnapshot& scene,
                          graph::ProcessCB callback, void* user);
@@ -500,6 +519,8 @@ private:
     graph::EditManager* m_editMgr = nullptr;
     // The frame as last set, for the layout's snapshot.
     zrmesh::Vector3 m_buildSize;
+    QString m_gcodeName; // the shown preview's name as loaded; GUI thread
     // Counts projEdited; GUI thread.
     quint64 m_editStamp = 0;
+    graph::ModelPtrs m_lastRepaired;
 };

@@ -9,11 +9,17 @@
 #include "back/UiStateMgr.h"
 #include "back/Utils.h"
 
+#include "graph/DentalMakeBase.h"
 #include "graph/EditManager.h"
+#include "graph/MeshModel.h"
 #include "graph/ModelManager.h"
 #include "graph/ProjectManager.h"
+#include "graph/PublicFunc.h"
+#include "graph/Scene.h"
 #include "graph/SceneManager.h"
+#include "graph/Singleton.h"
 
+#include <QFileInfo>
 #include <QTextCodec>
 
 #include <climits>
@@ -148,13 +154,24 @@ bool GraphMgr::centerAndPlatformModelList(const graph::ModelPtrs& models)
 
 int GraphMgr::layoutModelList(const graph::ModelPtrs& models)
 {
-    const int result = m_editMgr->layoutModel(models);
-    if (result != 0)
-        return result;
-    hideFacet();
-    needCollisionCheck();
-    emitEach({&G::projStateUpdated, &G::sceneUpdated, &G::projEdited, &G::screenPosChanged});
+    graph::ModelPtrs noRoom;
+    const int result = m_editMgr->layoutModel(models, &noRoom);
+    if (result == 0) {
+        hideFacet();
+        needCollisionCheck();
+        emitEach({&G::projStateUpdated, &G::sceneUpdated, &G::projEdited, &G::screenPosChanged});
+    }
+    reportNoRoom(noRoom);
     return result;
+}
+
+void GraphMgr::reportNoRoom(const graph::ModelPtrs& models)
+{
+    QStringList names;
+    for (const graph::ModelPtr& m : models)
+        names << QString::fromStdString(m->name());
+    if (!names.isEmpty())
+        emit noRoomOnPlatform(names);
 }
 
 int GraphMgr::levelModel(const graph::ModelPtr& model)
@@ -235,10 +252,13 @@ void GraphMgr::deletePickedModel()
 
 void GraphMgr::duplicatePickedModel()
 {
-    if (m_editMgr->duplicatePickedModel() != 0)
+    graph::ModelPtrs noRoom;
+    if (m_editMgr->duplicatePickedModel(&noRoom) != 0)
         return;
     needCollisionCheck();
-    emitEach({&G::modelCntChanged, &G::projStateUpdated, &G::sceneUpdated, &G::projEdited, &G::sceneModelChanged});
+    emitEach({&G::modelCntChanged, &G::pickedModelChanged, &G::projStateUpdated, &G::sceneUpdated, &G::projEdited,
+              &G::sceneModelChanged, &G::screenPosChanged});
+    reportNoRoom(noRoom);
 }
 
 void GraphMgr::resetPickedModelPos()
@@ -329,6 +349,10 @@ bool GraphMgr::mouseMoveForSupport(int x, int y, const graph::SupportParam& para
 
 void GraphMgr::resetPreviewedSupport()
 {
+    // Asked at every task's start and every hover over a support: without
+    // a preview to take away there is nothing to draw again.
+    if (!graph::Singleton<graph::Scene>::instance()->getPreviewSupport())
+        return;
     m_editMgr->resetPreviewedSupport();
     emit sceneUpdated();
 }
@@ -490,6 +514,15 @@ void GraphMgr::undoAllCutCommand()
               &G::sceneUpdated, &G::projEdited, &G::screenPosChanged, &G::sceneModelChanged});
 }
 
+bool GraphMgr::standsOnFlatBase(const graph::ModelPtr& model)
+{
+    const graph::MeshModelPtr mesh = graph::PublicFunc::modelToMeshModel(model);
+    // Contour layers: the lowest is a flat slice.
+    if (!mesh)
+        return true;
+    return graph::DentalMakeBase::standsOnFlatBase({mesh->getModelMesh(), mesh->fullTransformedMatrix()});
+}
+
 // ---- labels and eraser ------------------------------------------------------
 
 int GraphMgr::addFontModel(int x, int y, const graph::FontModelParam& param, bool preview)
@@ -499,6 +532,14 @@ int GraphMgr::addFontModel(int x, int y, const graph::FontModelParam& param, boo
     if (!preview) {
         emitEach({&G::projStateUpdated, &G::projEdited});
     }
+    return result;
+}
+
+int GraphMgr::updatePickedFontModel(const graph::FontModelParam& param)
+{
+    const int result = m_editMgr->updatePickedFontModel(param);
+    if (result == 0)
+        emitEach({&G::projStateUpdated, &G::projEdited, &G::sceneUpdated});
     return result;
 }
 
@@ -562,6 +603,14 @@ bool GraphMgr::isGcodeInFrame()
 int GraphMgr::getGcodeLayerCnt() { return m_modelMgr->getGcodeLayerCount(); }
 float GraphMgr::getGcodeLayerHeight() { return m_modelMgr->getGcodeLayerHeight(); }
 QString GraphMgr::getGcodeFileName() { return m_modelMgr->getGcodeFilePath(); }
+
+QString GraphMgr::getGcodeName()
+{
+    const QString path = getGcodeFileName();
+    if (path.isEmpty())
+        return QString();
+    return m_gcodeName.isEmpty() ? QFileInfo(path).fileName() : m_gcodeName;
+}
 
 QString GraphMgr::getGcodeMaterialName() { return textFromBytes(m_modelMgr->getGcodeMaterialName()); }
 

@@ -12,6 +12,7 @@
 #include "graph/SvgModel.h"
 #include "graph/GcodeModel.h"
 #include "graph/SceneManager.h"
+#include "graph/SvgModel.h"
 
 namespace {
 
@@ -290,8 +291,10 @@ int GraphMgr::layoutModel(float space, graph::LayoutType type, float offset, gra
 
 void GraphMgr::onLoadModel(graph::ModelPtrs idList)
 {
-    m_editMgr->addModel(idList, graph::EXTRUDER_SECOND, false);
-    emitEach({&G::modelCntChanged, &G::projStateUpdated, &G::sceneUpdated});
+    // What was loaded last is what the next step works on.
+    m_sceneMgr->clearPickedModels();
+    m_editMgr->addModel(idList, graph::EXTRUDER_SECOND, true);
+    emitEach({&G::modelCntChanged, &G::pickedModelChanged, &G::projStateUpdated, &G::sceneUpdated});
     emit modelLoaded(idList);
     emitEach({&G::projEdited, &G::sceneModelChanged});
     collisionCheck();
@@ -311,6 +314,8 @@ void GraphMgr::onLoadProject(graph::ProjectPtr ptr, QString path)
 
 void GraphMgr::onLoadGcode(graph::GcodeId id)
 {
+    m_gcodeName = id.type == 1 && id.model ? QString::fromStdString(static_cast<graph::SvgModel*>(id.model)->getName())
+                                           : QString();
     m_sceneMgr->clearGcodeModel();
     m_sceneMgr->addGcodeModel(id);
     emitEach({&G::projStateUpdated, &G::sceneUpdated, &G::gcodeLoaded});
@@ -319,7 +324,11 @@ void GraphMgr::onLoadGcode(graph::GcodeId id)
 void GraphMgr::onRepairModel(graph::ModelPtrs idList)
 {
     m_modelMgr->updateMesh(idList);
+    m_lastRepaired = std::move(idList);
     emitEach({&G::modelRepaired, &G::pickedModelChanged, &G::projStateUpdated, &G::sceneUpdated, &G::projEdited});
+    // Only modelRepaired's listeners read them: a model deleted later must
+    // not stay alive here.
+    m_lastRepaired.clear();
     collisionCheck();
 }
 

@@ -38,7 +38,9 @@ int MultiComMgr::initConnection(std::shared_ptr<ComConnection> connection)
     // after the connection has gone finds the id closed and is dropped, and
     // is never taken for a later connection at the same address.
     QObject::connect(c, &ComConnection::connectFinished, this,
-                     [this, id](bool ok, bool occupied) { onConnectFinished(id, ok, occupied); });
+                     [this, id](bool ok, bool occupied, const QString& cause) {
+                         onConnectFinished(id, ok, occupied, cause);
+                     });
     QObject::connect(c, &ComConnection::connectionError, this,
                      [this, id](const QString& text) { onConnectionError(id, text); });
     QObject::connect(c, &ComConnection::connectStateChanged, this,
@@ -253,14 +255,14 @@ bool MultiComMgr::abortStartPrint(int id)
     return c && c->abortStartPrint();
 }
 
-void MultiComMgr::onConnectFinished(int id, bool ok, bool occupied)
+void MultiComMgr::onConnectFinished(int id, bool ok, bool occupied, const QString& cause)
 {
     ComConnection* c = connectionOf(id);
     if (!c)
         return;
     if (!ok)
         uinitConnection(c);
-    emit connectFinished(id, ok, occupied);
+    emit connectFinished(id, ok, occupied, cause);
 }
 
 void MultiComMgr::onConnectionError(int id, const QString& text)

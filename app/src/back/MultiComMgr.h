@@ -38,7 +38,8 @@ struct ComDat {
 //   connectStateChanged(id, false);
 // - stopped on request: disconnectFinished(id), currentConnectionChanged(-1)
 //   if it was current, connectStateChanged(id, false);
-// - start failed: connectFinished(id, false, occupied) only.
+// - start failed: connectFinished(id, false, occupied, cause) only, cause
+//   saying in the user's words what went wrong.
 // By the time a false state or a failed start is relayed, the id, its
 // records and its connection are gone; queued commands were released (a
 // print start emits its execErrored). A signal that arrives for an id no
@@ -100,7 +101,7 @@ public:
     static constexpr int userPriority = 3;
 
 signals:
-    void connectFinished(int id, bool ok, bool occupied);
+    void connectFinished(int id, bool ok, bool occupied, const QString& cause);
     void connectionError(int id, const QString& text);
     void connectStateChanged(int id, bool connected);
     void currentConnectionChanged(int id);
@@ -124,7 +125,7 @@ signals:
 
 private:
     // The relays, each with the id of the connection that sent it.
-    void onConnectFinished(int id, bool ok, bool occupied);
+    void onConnectFinished(int id, bool ok, bool occupied, const QString& cause);
     void onConnectionError(int id, const QString& text);
     void onConnectStateChanged(int id, bool connected);
     void onStatusUpdated(int id, const ComStatus& status);

@@ -1,5 +1,6 @@
 #include "back/MultiSendMgr.h"
 
+#include "back/ComCause.h"
 #include "back/ComStartPrint.h"
 #include "back/MultiComMgr.h"
 #include "back/Singleton.h"
@@ -10,6 +11,16 @@
 namespace {
 
 MultiComMgr& coms() { return *Singleton<MultiComMgr>::instance(); }
+
+// The end of an upload whose printer went away.
+ComRet lostRet()
+{
+    ComRet ret(com::COM_DISCONNECTED);
+    com::failure_info failure;
+    failure.code = com::COM_DISCONNECTED;
+    ret.cause = ComCause::exchangeText(failure);
+    return ret;
+}
 
 } // namespace
 
@@ -72,12 +83,14 @@ void MultiSendMgr::onSendGcodeDone(int id, const ComRet& ret)
     if (m_active.isEmpty())
         return;
     if (m_active.remove(id)) {
-        if (ret.code == 15)
+        if (ret.code == 15) {
             m_result.canceled.insert(id);
-        else if (ret.code == 0)
+        } else if (ret.code == 0) {
             m_result.succeeded.insert(id);
-        else
+        } else {
             m_result.failed.insert(id);
+            m_result.failures.insert(id, ret);
+        }
         sendWaitConnection();
     }
     if (m_active.isEmpty())
@@ -90,11 +103,13 @@ void MultiSendMgr::onConnectStateChanged(int id, bool connected)
         return;
     if (m_active.remove(id)) {
         m_result.failed.insert(id);
+        m_result.failures.insert(id, lostRet());
         sendWaitConnection();
         if (m_active.isEmpty())
             emit sendMultiGcodeDone(m_result);
     } else if (m_waiting.removeAll(id) > 0) {
         m_result.failed.insert(id);
+        m_result.failures.insert(id, lostRet());
     }
 }
 

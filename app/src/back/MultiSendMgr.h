@@ -3,6 +3,7 @@
 #include "back/ComRet.h"
 
 #include <QList>
+#include <QMap>
 #include <QMetaType>
 #include <QObject>
 #include <QSet>
@@ -14,6 +15,10 @@ struct MultiCmdExecInfo {
     QSet<int> succeeded; // uploaded (and started) with code 0
     QSet<int> failed;    // another code, or the printer went away
     QSet<int> canceled;  // code 15
+    // How each failed upload ended: its code, its cause in the user's words
+    // and whether the file is on the printer whole though its print did
+    // not start.
+    QMap<int, ComRet> failures;
 };
 Q_DECLARE_METATYPE(MultiCmdExecInfo)
 

@@ -3,11 +3,14 @@
 #include "back/CheckedSettings.h"
 #include "back/Utils.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
+
+#include <zrmesh/SaveFile.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,13 +43,21 @@ bool writeAllTo(int fd, const QByteArray& bytes)
     return true;
 }
 
+const char copyPrefix[] = ".profile-";
+
+// A copy of an earlier release names no owner; its write ended long ago
+// when it is this old.
+constexpr qint64 ownerlessCopyAgeSecs = 3600;
+
 // A new empty file beside the target, with a short hidden name so that it
 // is never listed as a profile and fits even where the target's name is at
-// the file system's limit. Made with 0666 less the umask, as a plain new file.
+// the file system's limit: ".profile-<pid>-<random>", the process id telling
+// whether the write that made it still runs. Made with 0666 less the umask,
+// as a plain new file.
 int createCopyFile(const QString& dir, QByteArray& name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = QFile::encodeName(Utils::joinPath(dir, ".profile-")) +
+        name = QFile::encodeName(Utils::joinPath(dir, copyPrefix)) + QByteArray::number(qint64(::getpid())) + '-' +
                QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -124,8 +135,35 @@ QString freePath(const QString& rulePath, const QString& ext, const std::functio
     return path;
 }
 
+int removeStaleCopies(const QString& dir)
+{
+    const QDir folder(dir);
+    int removed = 0;
+    // The settings' own temporaries and lock of a copy begin with its name.
+    const QFileInfoList entries =
+        folder.entryInfoList(QStringList{QString(copyPrefix) + '*'}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        const QString rest = entry.fileName().mid(int(sizeof copyPrefix) - 1).section('.', 0, 0);
+        const int dash = rest.indexOf('-');
+        bool stale = false;
+        if (dash > 0) {
+            bool number = false;
+            const long pid = rest.left(dash).toLong(&number);
+            stale = number && !zrmesh::SaveFile::isOwnerRunning(pid);
+        } else {
+            stale = entry.lastModified().secsTo(QDateTime::currentDateTime()) > ownerlessCopyAgeSecs;
+        }
+        if (stale && QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
+}
+
 bool writeSettings(const QString& path, const std::function<void(QSettings&)>& fill, bool keepKeys)
 {
+    removeStaleCopies(QFileInfo(path).absolutePath());
     QByteArray copy;
     const int fd = createCopyFile(QFileInfo(path).absolutePath(), copy);
     if (fd < 0)

@@ -49,6 +49,12 @@ struct RefusedFile {
 // …; the profile is not loaded") and why.
 bool readProfile(const QString& path, const char* what, QString* why, const std::function<void(QSettings&)>& read);
 
+// Removes what writeSettings left in the folder when its process was killed:
+// the copies (with their settings' temporaries and locks) whose process no
+// longer runs, and ownerless copies of an earlier release over an hour old.
+// Returns how many files went.
+int removeStaleCopies(const QString& dir);
+
 // Deletes the file; true when nothing is left at path.
 bool removeFile(const QString& path);
 

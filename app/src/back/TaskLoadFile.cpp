@@ -6,6 +6,8 @@
 #include "back/TextMgr.h"
 #include "back/UiStateMgr.h"
 
+#include <zrmesh/ReadFailure.h>
+
 #include <QFileInfo>
 
 TaskLoadFile::TaskLoadFile() : TaskBase(true) {}
@@ -16,6 +18,7 @@ void TaskLoadFile::setArgs(const QStringList& files, const QString& name, bool t
     m_name = name;
     m_temp = temp;
     m_current = nullptr;
+    m_failures.clear();
 }
 
 QString TaskLoadFile::description() const { return ts(130); }
@@ -35,7 +38,13 @@ bool TaskLoadFile::checkRet(int result)
     if (result == 0)
         return true;
     const QString file = m_current ? *m_current : QString();
-    emit errored(TaskError{5, taskErrorText(ts(323) + QLatin1Char(' ') + file, result)});
+    QString text = ts(323) + QLatin1Char(' ') + file;
+    const QString reason = QString::fromStdString(zrmesh::takeReadFailure());
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    // Each failed file keeps its own lines: the task's one error carries them all.
+    m_failures << taskErrorText(text, result);
+    emit errored(TaskError{5, m_failures.join(QStringLiteral("\n\n"))});
     return false;
 }
 
@@ -45,8 +54,10 @@ void TaskLoadFile::run()
     const QStringList projects = graph->getProjExtListR();
     const QStringList models = graph->getModelExtList() + graph->getSlcExtList();
     const QStringList prints = graph->getXSvgExtList();
+    m_failures.clear();
     for (const QString& file : qAsConst(m_files)) {
         m_current = &file;
+        zrmesh::clearReadFailure();
         updateCall(-1, this);
         const QString suffix = QFileInfo(file).suffix().toLower();
         if (projects.contains(suffix)) {

@@ -433,6 +433,9 @@ const TextMgr::Source sources[TextMgr::textCount] = {
 // translator but ours is installed). The names of the built-in tables come
 // from the tables themselves.
 const TextMgr::Source extraTexts[] = {
+    {"def", QT_TRANSLATE_NOOP("def", "No room on the platform for %1.")},
+    {"def", QT_TRANSLATE_NOOP("def", "No base generated for %1: the model is closed, with no open side for a base to "
+                                     "close, and has no flat area at its bottom to stand on.")},
     {"resolution", QT_TRANSLATE_NOOP("resolution", "Model-die Support")},
     {"QAbstractSpinBox", QT_TRANSLATE_NOOP("QAbstractSpinBox", "&Step up")},
     {"QAbstractSpinBox", QT_TRANSLATE_NOOP("QAbstractSpinBox", "Step &down")},
@@ -513,6 +516,17 @@ const TextMgr::Source extraTexts[] = {
 
 TextMgr& mgr() { return *Singleton<TextMgr>::instance(); }
 
+// Entries whose English source no longer says what the program does. The
+// source stays the key of their translations, so a language that has one
+// keeps it; untranslated, the entry reads as written here.
+const struct {
+    TextId id;
+    const char* english;
+} englishWording[] = {
+    {285, "Please select the printer type first. You can change it later: click the printer name in the status bar "
+          "at the bottom of the window, then choose another Printer Type in Print Setting."},
+};
+
 } // namespace
 
 TextMgr::TextMgr()
@@ -549,6 +563,10 @@ void TextMgr::setupText(bool noColon)
     for (int i = 0; i < textCount; ++i) {
         const Source& s = sources[i];
         table[i] = s.context ? QCoreApplication::translate(s.context, s.text, nullptr, -1) : QString::fromUtf8(s.text);
+    }
+    for (const auto& w : englishWording) {
+        if (table[w.id] == QString::fromUtf8(sources[w.id].text))
+            table[w.id] = QString::fromUtf8(w.english);
     }
     std::unique_lock<std::shared_mutex> lock(m_lock);
     m_textTbl.swap(table);
@@ -606,6 +624,16 @@ TextMgr::Source TextMgr::source(TextId id)
     if (id < 0 || id >= textCount)
         return Source{nullptr, nullptr};
     return sources[id];
+}
+
+QString TextMgr::englishText(TextId id)
+{
+    for (const auto& w : englishWording) {
+        if (w.id == id)
+            return QString::fromUtf8(w.english);
+    }
+    const Source s = source(id);
+    return s.text ? QString::fromUtf8(s.text) : QString();
 }
 
 QVector<TextMgr::Source> TextMgr::extraSources()

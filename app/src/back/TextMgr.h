@@ -45,6 +45,10 @@ public:
     static void showExtraTs();
 
     static Source source(TextId id);
+    // What the entry reads without a translation: its source, or the
+    // English wording that replaced the source's (the source stays the key
+    // of the translations).
+    static QString englishText(TextId id);
     // The texts of showExtraTs other than the built-in table names.
     static QVector<Source> extraSources();
 

@@ -1,6 +1,7 @@
 #include "dialogs/FileItemWgt.h"
 
 #include "back/GraphMgr.h"
+#include "back/RepairTexts.h"
 #include "back/Singleton.h"
 #include "back/UiStateMgr.h"
 #include "back/Utils.h"
@@ -24,6 +25,8 @@ void FileItemWgt::updateModelInfo()
 {
     Singleton<GraphMgr>::instance()->getModelInfo(m_model, m_name, m_selected);
     m_label.setText(m_name);
+    m_problem = RepairTexts::problem(m_model);
+    setToolTip(m_problem);
     updateStyleSheet();
     update();
 }
@@ -40,7 +43,10 @@ void FileItemWgt::setSelected(bool selected, bool keepOthers, QObject* origin)
 
 void FileItemWgt::updateStyleSheet()
 {
-    setStyleSheet(m_selected || m_hover ? "QLabel { color: white;}" : "QLabel { color: black;}");
+    if (m_selected || m_hover)
+        setStyleSheet("QLabel { color: white;}");
+    else
+        setStyleSheet(m_problem.isEmpty() ? "QLabel { color: black;}" : "QLabel { color: #d0021b;}");
 }
 
 void FileItemWgt::enterEvent(QEvent* e)

@@ -7,7 +7,8 @@
 #include <QWidget>
 
 // One row of the model list: the model's display name, blue while the model
-// is picked or the mouse is over the row. A release of the mouse on the row
+// is picked or the mouse is over the row, red with the mesh's problem as its
+// tooltip while the model needs repair. A release of the mouse on the row
 // flips its selection and asks for it through selectionChanged; the scene's
 // own pick state comes back through updateModelInfo.
 class FileItemWgt : public QWidget {
@@ -20,6 +21,8 @@ public:
     // The display name and pick state from the scene; emits nothing.
     void updateModelInfo();
     QString fileName() const { return m_name; }
+    // What is wrong with the model's mesh; empty for a sound one.
+    QString problem() const { return m_problem; }
     bool isSelected() const { return m_selected; }
     bool isHovered() const { return m_hover; }
     const graph::ModelPtr& model() const { return m_model; }
@@ -46,5 +49,6 @@ private:
     bool m_hover = false;
     graph::ModelPtr m_model;
     QString m_name;
+    QString m_problem;
     QLabel m_label;
 };

@@ -14,6 +14,7 @@
 #include "back/UiStateMgr.h"
 #include "back/Utils.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
@@ -25,6 +26,14 @@ TaskMgr* tasks() { return Singleton<TaskMgr>::instance(); }
 ConfigMgr* config() { return Singleton<ConfigMgr>::instance(); }
 
 QString suffixOf(const QString& path) { return QFileInfo(path).suffix(); }
+
+// One spelling per file: through links and "..", where it exists.
+QString samePath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
 
 // The project's picture in its file.
 QImage projectThumb()
@@ -40,6 +49,8 @@ LoadDlgMgr::LoadDlgMgr()
 {
     connect(gm(), &GraphMgr::modelLoaded, this, &LoadDlgMgr::onModelLoaded);
     connect(tasks(), &TaskMgr::taskErrored, this, &LoadDlgMgr::onSaveProjErrored);
+    connect(gm(), &GraphMgr::noRoomOnPlatform, this, &LoadDlgMgr::onNoRoomOnPlatform);
+    connect(tasks(), &TaskMgr::taskStoped, this, &LoadDlgMgr::onTaskStoped);
 }
 
 TaskLoadFile& LoadDlgMgr::loadTask()
@@ -124,7 +135,9 @@ bool LoadDlgMgr::loadFile(QStringList fileList)
             return false;
     }
     loadTask().setArgs(fileList, QString(), false);
-    tasks()->doTask(&loadTask());
+    m_loading = tasks()->doTask(&loadTask());
+    for (const QString& file : qAsConst(fileList))
+        m_sourceFiles.insert(samePath(file));
     for (const QString& file : qAsConst(fileList))
         emit fileLoaded(file);
     return true;
@@ -191,7 +204,9 @@ void LoadDlgMgr::saveFileAs()
     if (!project) {
         if (gm()->getHoleCnt() != 0 && MsgDlg::question(flows::mainWnd(), ts(17), ts(310).arg(suffix)) != 0)
             return;
-        if (gm()->getModelSupportCnt() != 0 && MsgDlg::question(flows::mainWnd(), ts(17), ts(311)) != 0)
+        // Only writing over the scan a model came from loses anything.
+        if (gm()->getModelSupportCnt() != 0 && m_sourceFiles.contains(samePath(name)) &&
+            MsgDlg::question(flows::mainWnd(), ts(17), ts(311)) != 0)
             return;
     }
     QImage image = project ? projectThumb() : QImage();
@@ -199,9 +214,27 @@ void LoadDlgMgr::saveFileAs()
     tasks()->doTask(&saveTask());
 }
 
+QString LoadDlgMgr::proposedName()
+{
+    // The project's own name once it has one; for models alone the first
+    // one's, whichever file came last.
+    const QString scene = gm()->getSceneName();
+    if (gm()->getProjExtListR().contains(suffixOf(scene), Qt::CaseInsensitive))
+        return QFileInfo(scene).completeBaseName();
+    graph::ModelPtrs models;
+    gm()->getModelList(models);
+    if (!models.empty()) {
+        const QString first = QFileInfo(QString::fromStdString(models.front()->pureName())).completeBaseName();
+        if (!first.isEmpty())
+            return first;
+    }
+    const QString last = QFileInfo(scene).completeBaseName();
+    return last.isEmpty() ? ts(5) : last;
+}
+
 QString LoadDlgMgr::getSaveFileName(const QString& filter, QWidget* parent, const QString& name)
 {
-    const QString proposed = name.isEmpty() ? QFileInfo(gm()->getSceneName()).completeBaseName() : name;
+    const QString proposed = name.isEmpty() ? proposedName() : name;
     FileSaveDlg dlg(parent, ts(22), Utils::joinPath(config()->loadFileDir, proposed), filter);
     if (dlg.exec() != QDialog::Accepted)
         return QString();
@@ -226,3 +259,30 @@ void LoadDlgMgr::onModelLoaded(graph::ModelPtrs idList)
 }
 
 void LoadDlgMgr::onSaveProjErrored() { saveSucceeded = false; }
+
+void LoadDlgMgr::onNoRoomOnPlatform(QStringList names)
+{
+    m_noRoom += names;
+    // The files of one load arrive one by one, all before its end: one box
+    // for all of them.
+    if (!m_loading)
+        tellNoRoom();
+}
+
+void LoadDlgMgr::onTaskStoped(TaskBase* task)
+{
+    if (task != &loadTask())
+        return;
+    m_loading = false;
+    tellNoRoom();
+}
+
+void LoadDlgMgr::tellNoRoom()
+{
+    if (m_noRoom.isEmpty())
+        return;
+    const QString names = m_noRoom.join(", ");
+    m_noRoom.clear();
+    const QString text = QCoreApplication::translate("def", "No room on the platform for %1.").arg(names);
+    MsgDlg::information(flows::mainWnd(), ts(17), text);
+}

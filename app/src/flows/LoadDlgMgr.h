@@ -5,10 +5,12 @@
 #include "graph/Model.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 class QWidget;
+class TaskBase;
 class TaskLoadFile;
 class TaskSaveFile;
 
@@ -41,9 +43,12 @@ public:
     // other modes: nothing.
     QStringList getAcceptedFileList(const QStringList& files);
     // The save dialog (FileSaveDlg) in the remembered folder, proposing the
-    // name (the scene's name when empty); the chosen file's folder is
+    // name (proposedName() when empty); the chosen file's folder is
     // remembered and written to the settings at once. "" when cancelled.
     QString getSaveFileName(const QString& filter, QWidget* parent, const QString& name);
+    // The project's name once saved or opened, else the first model's (its
+    // file's name without the suffix), else "untitled".
+    QString proposedName();
     // True when the caller may go on: nothing unsaved, the user declined
     // to save, or the save that was asked for finished without error. The
     // text is the question (text 339 when empty).
@@ -67,7 +72,20 @@ public slots:
     bool saveProj();
     void onModelLoaded(graph::ModelPtrs idList);
     void onSaveProjErrored();
+    // "No room on the platform for <names>.", once per load (when its task
+    // ends) or at once for any other new models.
+    void onNoRoomOnPlatform(QStringList names);
 
 private:
+    void onTaskStoped(TaskBase* task);
+    void tellNoRoom();
+
     bool saveSucceeded = false;
+    // A load handed to the task thread has not ended yet.
+    bool m_loading = false;
+    // The names of a load still running, told when it ends.
+    QStringList m_noRoom;
+    // Every file handed to a load: saving supports over one of them asks
+    // first.
+    QSet<QString> m_sourceFiles;
 };

@@ -265,19 +265,22 @@ bool SliceDlgAid::canSendTmpSliceFile() const { return !m_tmpSliceFile.isEmpty()
 
 bool SliceDlgAid::isTmpSliceFileValid() const { return !m_tmpSliceFile.isEmpty(); }
 
-void SliceDlgAid::exportTmpSliceFile(const QString& defaultName)
+QString SliceDlgAid::exportTmpSliceFile(const QString& defaultName)
 {
     if (m_tmpSliceFile.isEmpty())
-        return;
+        return QString();
     QString path;
     if (!getSaveName(path, defaultName, flows::mainWnd()))
-        return;
+        return QString();
     if (QFileInfo::exists(path) && !canReplace(path)) {
         MsgDlg::critical(flows::mainWnd(), ts(11), ts(344).arg(path));
-        return;
+        return QString();
     }
-    if (!copyReplacing(m_tmpSliceFile, path))
+    if (!copyReplacing(m_tmpSliceFile, path)) {
         MsgDlg::critical(flows::mainWnd(), ts(11), ts(345).arg(path));
+        return QString();
+    }
+    return path;
 }
 
 void SliceDlgAid::loadTmpSliceFile(const QString& name)

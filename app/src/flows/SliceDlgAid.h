@@ -59,8 +59,9 @@ public:
     static QString tmpSlicePath();
 
     // Saves a copy under a name the user chooses; an earlier file there is
-    // replaced only by a complete copy, else it stays as it was.
-    void exportTmpSliceFile(const QString& defaultName);
+    // replaced only by a complete copy, else it stays as it was. The path
+    // saved to; empty when nothing was saved.
+    QString exportTmpSliceFile(const QString& defaultName);
     // Shows the temporary slice file as the preview, under the name.
     void loadTmpSliceFile(const QString& name);
     // Asks for an export path; a file name of 37 UTF-8 bytes or more is

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 // The program's open and save file dialogs go through here, so a test can
@@ -57,4 +58,12 @@ public:
     // whose first path is taken.
     static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                                    const QString& filter);
+
+    // The folder itself when it exists, else its nearest existing parent,
+    // else the home folder: a dialog never opens in the program's working
+    // folder, nor proposes the missing folder's name as the file's.
+    static QString existingFolder(const QString& folder);
+    // The toolkit's own dialog (not a desktop's) gets columns wide enough
+    // for their texts and a size that shows them.
+    static void fitColumns(QFileDialog* dialog);
 };

@@ -9,14 +9,28 @@
 #include <QFileInfo>
 #include <QVector>
 
+namespace {
+
+// The folder part made one that exists, the proposed name kept.
+QString inExistingFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.isDir())
+        return FileDlg::existingFolder(path);
+    return Utils::joinPath(FileDlg::existingFolder(info.absolutePath()), info.fileName());
+}
+
+} // namespace
+
 FileSaveDlg::FileSaveDlg(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
-    : QFileDialog(parent, caption, directory, filter), m_directory(directory)
+    : QFileDialog(parent, caption, inExistingFolder(directory), filter), m_directory(inExistingFolder(directory))
 {
     QVector<QStringList> groups;
     Utils::fromQtFilter(filter, groups);
     for (const QStringList& group : groups)
         m_suffixes += group;
     setAcceptMode(QFileDialog::AcceptSave);
+    FileDlg::fitColumns(this);
 }
 
 QStringList FileSaveDlg::chosenFiles() const

@@ -1,12 +1,29 @@
 #include "kit/Ip4Edit.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
 int decimalDigits(int n) { return QString::number(n).size(); }
+
+bool allDigits(const QString& text)
+{
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -14,7 +31,9 @@ _Ip4PartEdit::_Ip4PartEdit(int minimum, int maximum) : m_validator(minimum, maxi
 {
     setAlignment(Qt::AlignCenter);
     setFrame(false);
-    setMaximumWidth(12 * decimalDigits(maximum) + 4);
+    // The parts share what the frame has (a click anywhere in the frame
+    // lands in the part nearest to it); no less than their digits need.
+    setMinimumWidth(12 * decimalDigits(maximum));
     setValidator(&m_validator);
     connect(this, &QLineEdit::textEdited, this, &_Ip4PartEdit::onTextEdited);
 }
@@ -60,10 +79,20 @@ void _Ip4PartEdit::onTextEdited(const QString& text)
 
 void _Ip4PartEdit::keyPressEvent(QKeyEvent* e)
 {
+    if (e->matches(QKeySequence::Paste)) {
+        pasteText(QApplication::clipboard()->text());
+        m_mayAdvance = true;
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_Period:
         if (m_mayAdvance && !QLineEdit::text().isEmpty())
             emit textFinished();
+        break;
+    case Qt::Key_Colon:
+        // As "." moves to the next part, ":" moves to the port.
+        if (m_mayAdvance && !QLineEdit::text().isEmpty())
+            emit portRequested();
         break;
     case Qt::Key_Home:
         emit curToHome();
@@ -86,6 +115,52 @@ void _Ip4PartEdit::keyPressEvent(QKeyEvent* e)
     QLineEdit::keyPressEvent(e);
 }
 
+void _Ip4PartEdit::focusInEvent(QFocusEvent* e)
+{
+    // The focus comes before the press that brought it.
+    m_selectOnRelease = e->reason() == Qt::MouseFocusReason;
+    QLineEdit::focusInEvent(e);
+}
+
+void _Ip4PartEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    // The X11 middle-button paste, which would go past pasteText.
+    if (e->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+        pasteText(QApplication::clipboard()->text(QClipboard::Selection));
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+    // The click that brought the focus selects the part, unless it dragged
+    // a selection of its own.
+    if (m_selectOnRelease && e->button() == Qt::LeftButton && !hasSelectedText()) {
+        selectAll();
+        m_mayAdvance = true;
+    }
+    m_selectOnRelease = false;
+}
+
+void _Ip4PartEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        paste->disconnect();
+        connect(paste, &QAction::triggered, this, [this] { pasteText(QApplication::clipboard()->text()); });
+    }
+    menu->exec(e->globalPos());
+}
+
+void _Ip4PartEdit::pasteText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return;
+    if (allDigits(t))
+        insert(t); // through the validator, as typed digits
+    else
+        emit addressPasted(t);
+}
+
 Ip4Edit::Ip4Edit(const QString& ip, const QString& port)
     : m_parts{{0, 255}, {0, 255}, {0, 255}, {0, 255}}, m_port(0, 65535)
 {
@@ -99,10 +174,10 @@ Ip4Edit::Ip4Edit(const QString& ip, const QString& port)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     for (int i = 0; i < 4; ++i) {
-        row->addWidget(&m_parts[i]);
+        row->addWidget(&m_parts[i], 3);
         row->addWidget(new QLabel(i < 3 ? "." : ":"));
     }
-    row->addWidget(&m_port);
+    row->addWidget(&m_port, 5);
 
     _Ip4PartEdit* const all[5] = {&m_parts[0], &m_parts[1], &m_parts[2], &m_parts[3], &m_port};
     for (int i = 1; i < 5; ++i) {
@@ -113,7 +188,64 @@ Ip4Edit::Ip4Edit(const QString& ip, const QString& port)
         connect(all[i], &_Ip4PartEdit::curToEnd, all[4], &_Ip4PartEdit::curInLast);
         connect(all[i], &_Ip4PartEdit::curToNext, all[i + 1], &_Ip4PartEdit::curInHead);
         connect(all[i], &_Ip4PartEdit::textFinished, all[i + 1], &_Ip4PartEdit::select);
+        connect(all[i], &_Ip4PartEdit::portRequested, all[4], &_Ip4PartEdit::select);
     }
+    for (_Ip4PartEdit* part : all)
+        connect(part, &_Ip4PartEdit::addressPasted, this, [this, part](const QString& text) { onPasted(part, text); });
+}
+
+bool Ip4Edit::takeAddress(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})(?::([0-9]{1,5}))?$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    for (int i = 1; i <= 4; ++i)
+        if (m.captured(i).toInt() > 255)
+            return false;
+    const bool withPort = !m.captured(5).isEmpty();
+    if (withPort && m.captured(5).toInt() > 65535)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        m_parts[i].QLineEdit::setText(QString::number(m.captured(i + 1).toInt()));
+    if (withPort)
+        m_port.QLineEdit::setText(QString::number(m.captured(5).toInt()));
+    return true;
+}
+
+void Ip4Edit::onPasted(_Ip4PartEdit* part, const QString& text)
+{
+    if (!takeAddress(text))
+        return;
+    // The cursor after what was filled last, ready for more or for Enter.
+    (text.contains(QLatin1Char(':')) || part == &m_port ? &m_port : &m_parts[3])->curInLast();
+}
+
+QSize Ip4Edit::minimumSizeHint() const
+{
+    return QSize(layout()->minimumSize().width(), QLineEdit::minimumSizeHint().height());
+}
+
+QSize Ip4Edit::sizeHint() const { return QSize(minimumSizeHint().width(), QLineEdit::sizeHint().height()); }
+
+void Ip4Edit::mousePressEvent(QMouseEvent* e)
+{
+    _Ip4PartEdit* nearest = nullptr;
+    int best = 0;
+    for (int i = 0; i < 5; ++i) {
+        const QRect r = part(i)->geometry();
+        const int distance = e->pos().x() < r.left() ? r.left() - e->pos().x()
+                             : e->pos().x() > r.right() ? e->pos().x() - r.right()
+                                                        : 0;
+        if (!nearest || distance < best) {
+            nearest = part(i);
+            best = distance;
+        }
+    }
+    nearest->setFocus(Qt::OtherFocusReason);
+    nearest->selectAll();
+    e->accept();
 }
 
 void Ip4Edit::setIp(const QString& ip)

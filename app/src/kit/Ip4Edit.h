@@ -24,6 +24,11 @@ signals:
     void curToPre();
     // The field is complete (or "." was typed): the next one takes over.
     void textFinished();
+    // ":" was typed in an address field with text: the port takes over.
+    void portRequested();
+    // Text that is more than a number arrives (pasted, dropped): the editor
+    // decides; plain digits are inserted as typed ones would be.
+    void addressPasted(const QString& text);
 
 public slots:
     void curInHead();
@@ -36,14 +41,22 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    // Clipboard text: digits go in as typed, anything else to the editor.
+    void pasteText(const QString& text);
+
     IntValidator m_validator;
     bool m_mayAdvance = true;
+    bool m_selectOnRelease = false; // the focus came with a click
 };
 
 // The network address field: four parts of an IPv4 address and a port in one
-// frame, shown as "a.b.c.d:port".
+// frame, shown as "a.b.c.d:port". "a.b.c.d:port" typed as one string fills
+// every part; pasted, "a.b.c.d" or "a.b.c.d:port" does the same.
 class Ip4Edit : public QLineEdit {
 public:
     // No parent.
@@ -67,7 +80,21 @@ public:
     // Part 0 to 3 of the address, 4 the port.
     _Ip4PartEdit* part(int i) { return i < 4 ? &m_parts[i] : &m_port; }
 
+    // Fills the parts from "a.b.c.d" or "a.b.c.d:port" (blanks around it
+    // allowed, each number in its range); false, changing nothing, for any
+    // other text.
+    bool takeAddress(const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    // A press on the frame, a dot or the colon goes to the nearest part.
+    void mousePressEvent(QMouseEvent* e) override;
+
 private:
+    void onPasted(_Ip4PartEdit* part, const QString& text);
+
     _Ip4PartEdit m_parts[4];
     _Ip4PartEdit m_port;
 };

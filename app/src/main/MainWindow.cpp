@@ -141,6 +141,11 @@ MainWindow::MainWindow()
     m_extractShellDlg = new ExtractShellDlg(this);
     m_dentalBaseDlg = new DentalBaseOptDlg(this);
     m_printingDlg = make<PrintingDlg>(PrintingDlgMaker, this);
+    // It steps aside during a slice or an upload and comes back by show(),
+    // outside its exec(): modal all the same, so that the window behind
+    // takes none of its keys meanwhile.
+    if (m_printingDlg)
+        m_printingDlg->setWindowModality(Qt::ApplicationModal);
     m_adDlg = new AdDlg(this);
     Singleton<RepairTipMgr>::instance();
     m_firstShow = true;
@@ -202,6 +207,7 @@ QAction* MainWindow::addAction(QMenu* menu, int text, const char* icon, int key,
         a->setIcon(QIcon(icon));
     if (key)
         a->setShortcut(QKeySequence(Qt::CTRL | key));
+    a->installEventFilter(this);
     menu->addAction(a);
     if (window)
         QWidget::addAction(a);
@@ -263,7 +269,10 @@ void MainWindow::setupEditMenu()
     m->addSeparator();
     connect(addAction(m, 45, nullptr, Qt::Key_A, true), &QAction::triggered, g, [g] { g->pickAll(); });
     connect(addAction(m, 46, nullptr, Qt::Key_V, true), &QAction::triggered, g, [g] { g->duplicatePickedModel(); });
-    connect(addAction(m, 47, nullptr, Qt::Key_Backspace, true), &QAction::triggered, this, [this] { onDelete(); });
+    QAction* del = addAction(m, 47, nullptr, Qt::Key_Backspace, true);
+    // The menu shows the first.
+    del->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::CTRL | Qt::Key_Backspace)});
+    connect(del, &QAction::triggered, this, [this] { onDelete(); });
     m->addSeparator();
     connect(addAction(m, 52), &QAction::triggered, this, [this] { onRepairModels(); });
     connect(addAction(m, 66), &QAction::triggered, this, [] { Singleton<DentalBaseDlgMgr>::instance()->exec(); });
@@ -326,6 +335,20 @@ void MainWindow::setupLayout()
     setWindowIcon(QIcon(":/logo"));
     setCentralWidget(m_view);
     m_view->graphicsScene()->addWidget(m_overlay);
+    // The overlay's keys work wherever the window's focus is.
+    for (QAction* a : m_overlay->keyActions()) {
+        a->installEventFilter(this);
+        QWidget::addAction(a);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    // With a modal dialog open the window takes no key: without a window
+    // manager to activate the dialog, its shortcuts would still match.
+    if (e->type() == QEvent::Shortcut && QApplication::activeModalWidget())
+        return true;
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void MainWindow::connectEvent()
@@ -333,10 +356,17 @@ void MainWindow::connectEvent()
     GraphMgr* g = scene();
     UiStateMgr* ui = Singleton<UiStateMgr>::instance();
     TaskMgr* tasks = Singleton<TaskMgr>::instance();
-    connect(m_overlay, &OverlayMenu::printClicked, this, [this] {
-        if (m_printingDlg)
-            m_printingDlg->exec();
-    });
+    // Opened once the click that asks for it has been delivered: a modal
+    // loop inside the button's release would keep the overlay's mouse grab
+    // on that button, so that no other overlay button (the status bar's
+    // Cancel of an upload) could be clicked while the dialog is away.
+    connect(
+        m_overlay, &OverlayMenu::printClicked, this,
+        [this] {
+            if (m_printingDlg && !m_printingDlg->isVisible())
+                m_printingDlg->exec();
+        },
+        Qt::QueuedConnection);
     connect(g, &GraphMgr::pickedModelChanged, this, [this] { onPickedModelChanged(); });
     connect(g, &GraphMgr::pickedSupportChanged, this, [this] { onPickedSupportChanged(); });
     connect(g, &GraphMgr::projStateUpdated, this, [this] { onProjStateUpdated(); });
@@ -436,7 +466,10 @@ void MainWindow::loadConfig()
 void MainWindow::updateTitle()
 {
     GraphMgr* g = scene();
-    setWindowTitle(QString("%1 - %2%3").arg(ts(7), g->getProjectName(), g->isDirty() ? "*" : ""));
+    // A preview goes by its job's name, not by the temporary file it is in.
+    const bool preview = Singleton<UiStateMgr>::instance()->uiMode() == UiModeSlicePreview;
+    const QString shown = preview && !g->getGcodeFileName().isEmpty() ? g->getGcodeName() : g->getProjectName();
+    setWindowTitle(QString("%1 - %2%3").arg(ts(7), shown, g->isDirty() ? "*" : ""));
 }
 
 void MainWindow::showEvent(QShowEvent* e)

@@ -6,6 +6,7 @@
 #include "back/MainWndPtr.h"
 #include "back/PathMgr.h"
 #include "back/Singleton.h"
+#include "back/StaleFiles.h"
 #include "back/TaskAbortMgr.h"
 #include "back/TaskMgr.h"
 #include "back/TextMgr.h"
@@ -88,6 +89,7 @@ int startProgram(int& argc, char** argv, const StartupHooks& hooks)
     bool windowMade = false;
     try {
         reopenPrintf();
+        StaleFiles::removeAtStart();
         OglExceptDlg oglCheck;
         oglCheck.exec();
         std::unique_ptr<MainWindow> window(new MainWindow());

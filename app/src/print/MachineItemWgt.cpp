@@ -38,6 +38,8 @@ MachineItemWgt::MachineItemWgt(int index, const MachineInfo& info, QWidget* pare
     initWidget();
     updateFontSize(Singleton<UiStateMgr>::instance()->fontSize());
     connect(&coms(), &MultiComMgr::datStatusUpdated, this, &MachineItemWgt::onDatTaskStatusChanged);
+    // A running print shows its progress, which comes with its own poll.
+    connect(&coms(), &MultiComMgr::datPrintInfoUpdated, this, &MachineItemWgt::onDatTaskStatusChanged);
     updateStyleSheet();
 }
 
@@ -50,6 +52,8 @@ void MachineItemWgt::initWidget()
     m_name.setText(m_nameText);
     m_name.setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_address.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Against the row's right edge, whatever width a longer state gave it.
+    m_status.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (!m_ip.isEmpty() || !m_port.isEmpty())
         m_address.setText(QString("%1:%2").arg(m_ip, m_port));
     m_address.setVisible(!m_ip.isEmpty() || !m_port.isEmpty());
@@ -124,7 +128,16 @@ void MachineItemWgt::updateStatus()
     else if (m_machineStatus == MachineOccupied)
         m_status.setText(ts(146));
     else
-        m_status.setText(printerStatusText(coms().dat(m_connectId).status.type, UnknownStatus::Idle));
+        m_status.setText(statusText(coms().dat(m_connectId)));
+}
+
+QString MachineItemWgt::statusText(const ComDat& dat)
+{
+    const int type = dat.status.type;
+    const QString text = printerStatusText(type, UnknownStatus::Idle);
+    if (type != StatusPrinting && type != StatusPaused)
+        return text;
+    return QStringLiteral("%1 %2%").arg(text).arg(dat.printInfo.percent);
 }
 
 void MachineItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

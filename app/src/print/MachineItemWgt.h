@@ -25,6 +25,8 @@ struct MachineInfo {
 // One printer of the print tab's choice: icon, name, address and its state.
 // A connected one reads its status from MultiComMgr's records of the
 // connect id.
+struct ComDat;
+
 class MachineItemWgt : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +47,9 @@ public:
     // Whether the printer is at work and cannot take a job.
     bool isBusy() const;
     void updateFontSize(int size);
+    // The state text of a connected printer: its status, and the progress
+    // of a running print ("Printing 40%").
+    static QString statusText(const ComDat& dat);
 
     QLabel* iconLabel() { return &m_icon; }
     QLabel* nameLabel() { return &m_name; }

@@ -1,6 +1,7 @@
 #include "print/PrintingDlg.h"
 
 #include "back/ComCmd.h"
+#include "back/ComRet.h"
 #include "back/ComUtils.h"
 #include "back/ConfigMgr.h"
 #include "back/DataMgr.h"
@@ -20,7 +21,12 @@
 #include "print/PrintDlgMgr.h"
 #include "print/RenameDlg.h"
 
+#include "com/com_errno.h"
+
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QVector3D>
 #include <QGridLayout>
@@ -82,6 +88,15 @@ QWidget* whitePanel()
     panel->setPalette(white);
     return panel;
 }
+
+// The dialog's own notices; lupdate finds them here.
+const char* const kSentTo = QT_TRANSLATE_NOOP("print", "%1 sent to %2");
+const char* const kPrinting = QT_TRANSLATE_NOOP("print", "%1 is printing %2");
+const char* const kSavedAs = QT_TRANSLATE_NOOP("print", "Print task saved as %1");
+const char* const kStoredNotStarted =
+    QT_TRANSLATE_NOOP("print", "%1 is on %2 under its name, but %2 did not start printing it.");
+
+QString printText(const char* text) { return QCoreApplication::translate("print", text); }
 
 bool isPrinting(int id)
 {
@@ -197,7 +212,9 @@ void PrintingDlg::setupPrintLayout()
     buttons->setContentsMargins(20, 16, 20, 16);
     buttons->setSpacing(16);
     buttons->addWidget(&m_previewBtn);
-    buttons->addStretch();
+    // What the last action did; it takes the room between the buttons and
+    // never widens the dialog.
+    buttons->addWidget(&m_notice, 1);
     buttons->addWidget(&m_saveBtn);
     buttons->addWidget(&m_sendBtn);
     buttons->addWidget(&m_sendPrintBtn);
@@ -244,7 +261,12 @@ void PrintingDlg::connectEvent()
     MultiComMgr* m = &coms();
     connect(m, &MultiComMgr::connectFinished, this, &PrintingDlg::onConnectFinished);
     connect(m, &MultiComMgr::connectStateChanged, this, &PrintingDlg::onConnectStateChanged);
-    connect(m, &MultiComMgr::datTaskStatusChanged, this, &PrintingDlg::onSelectionStatusChanged);
+    connect(m, &MultiComMgr::datTaskStatusChanged, this, [this] {
+        onSelectionStatusChanged();
+        // A printer that becomes ready again (after an upload, a print) takes
+        // a job: the print tab's buttons follow its state.
+        updateWidgetStatus();
+    });
     connect(&m_previewBtn, &QPushButton::clicked, this, &PrintingDlg::onPreview);
     connect(&m_saveBtn, &QPushButton::clicked, this, &PrintingDlg::onSave);
     connect(&m_sendBtn, &QPushButton::clicked, this, [this] { send(ActionSend); });
@@ -282,6 +304,9 @@ void PrintingDlg::initWidget()
     m_deviceList.setSelectionMode(QAbstractItemView::NoSelection);
     m_noDevice.setAlignment(Qt::AlignCenter);
     m_fileTypeBox.addItem("*.svgx", "svgx");
+    m_notice.setTextFormat(Qt::PlainText);
+    m_notice.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_notice.setStyleSheet("QLabel { color: #0065ba; }");
 }
 
 void PrintingDlg::translate()
@@ -318,7 +343,7 @@ void PrintingDlg::updateFontSize()
     m_ipEdit.updateStyleSheet(h);
     m_connectTypeBox.updateStyleSheet(h);
     m_fileTypeBox.updateStyleSheet(h);
-    m_machineList.setFixedHeight(int(250 * s));
+    m_machineList.setFixedHeight(machineListHeight());
     for (QWidget* w : {static_cast<QWidget*>(&m_connectTypeBox), static_cast<QWidget*>(&m_ipEdit),
                        static_cast<QWidget*>(&m_taskNameEdit)})
         w->setMinimumWidth(int(180 * s));
@@ -452,7 +477,9 @@ void PrintingDlg::updateWidgetStatus()
     const bool tmpOk = preview ? Singleton<SliceDlgAid>::instance()->isTmpSliceFileValid() : true;
     const bool listMode = m_connectTypeBox.currentIndex() == 0;
     const bool idle = listMode ? isSelectedItemIdle() : true;
-    const bool conn = listMode ? isSelectedItemConnected() : false;
+    // A connected printer chosen in the list takes a job, however it was
+    // connected.
+    const bool conn = isSelectedItemConnected();
     m_connectBtn.setEnabled(idle && !busy);
     m_previewBtn.setEnabled(!busy && !preview && n > 0);
     m_saveBtn.setEnabled(tmpOk && !busy && n > 0);
@@ -460,19 +487,30 @@ void PrintingDlg::updateWidgetStatus()
     m_sendPrintBtn.setEnabled((n > 0 || preview) && conn && !busy && !selBusy);
 }
 
+int PrintingDlg::machineListHeight() const
+{
+    const float s = Utils::fontScaleFactor(ui().fontSize());
+    // Beside the address field the list gives up the field's row.
+    return m_ipEdit.isHidden() ? int(250 * s) : int(250 * s) - int(28 * s) - 16;
+}
+
 void PrintingDlg::onConnectModeChanged(int mode, bool fromBox)
 {
     if (mode == 1) {
+        // The address field, and below it the printers connected so far:
+        // one typed after the other, each chosen from the list.
         m_scanBtn.hide();
-        m_machineList.hide();
         m_ipLabel.show();
         m_ipEdit.show();
+        m_machineList.show();
+        m_machineList.setFixedHeight(machineListHeight());
         m_connectBtn.setEnabled(true);
     } else if (mode == 0) {
         m_scanBtn.show();
         m_machineList.show();
         m_ipLabel.hide();
         m_ipEdit.hide();
+        m_machineList.setFixedHeight(machineListHeight());
         if (isVisible() && fromBox)
             onScan();
     }
@@ -591,6 +629,7 @@ void PrintingDlg::scanAndConnect()
 
     m_connecting = true;
     QStringList failed;
+    QStringList occupied;
     {
         const QSignalBlocker block(&m_machineList);
         m_machineList.clear();
@@ -613,24 +652,32 @@ void PrintingDlg::scanAndConnect()
         for (const com::wifi_dev& dev : m_netDevs) {
             int id = -1;
             bool up = coms().isConnected(netIp(dev), dev.port, id);
+            MachineStatus status = MachineConnected;
             if (!up) {
                 id = coms().openConnection(netIp(dev), dev.port);
                 awaitConnection(id);
                 up = m_connectOk;
-                if (!up)
-                    failed << Singleton<ComUtils>::instance()->getDevDescription(dev);
+                const QString description = Singleton<ComUtils>::instance()->getDevDescription(dev);
+                // Held by another program, or failed for a cause of its own.
+                if (!up && m_connectOccupied) {
+                    occupied << description;
+                    status = MachineOccupied;
+                } else if (!up) {
+                    failed << (m_connectCause.isEmpty() ? description : description + ": " + m_connectCause);
+                    status = MachineUnconnected;
+                }
             }
             addMachineItem(MachineInfo{Utils::machineIcon(int(dev.pid)), netName(dev), netIp(dev),
-                                       QString::number(dev.port), up ? MachineConnected : MachineOccupied},
+                                       QString::number(dev.port), status},
                            index++, id, -1);
         }
     }
     m_connecting = false;
     Singleton<ConfigMgr>::instance()->connectMode = 0;
     ConfigMgr::syncHistory();
-    if (!failed.isEmpty()) {
+    if (!failed.isEmpty() || !occupied.isEmpty()) {
         ConnectResDlg results(this);
-        results.exec(QStringList(), failed);
+        results.exec(occupied, failed);
     }
 }
 
@@ -638,17 +685,21 @@ void PrintingDlg::awaitConnection(int id)
 {
     m_awaitedId = id;
     m_connectOk = false;
+    m_connectOccupied = false;
+    m_connectCause.clear();
     m_connectLoop.exec(QEventLoop::ExcludeUserInputEvents);
     m_awaitedId = -1;
 }
 
-void PrintingDlg::onConnectFinished(int id, bool ok, bool)
+void PrintingDlg::onConnectFinished(int id, bool ok, bool occupied, const QString& cause)
 {
     // A late report of an attempt no longer awaited (its wait was ended by
     // a close) must not end the wait for another.
     if (id != m_awaitedId)
         return;
     m_connectOk = ok;
+    m_connectOccupied = occupied;
+    m_connectCause = cause;
     m_awaitedId = -1;
     m_connectLoop.exit(0);
 }
@@ -695,7 +746,7 @@ void PrintingDlg::onConnect()
         }
         m_connecting = true;
         if (!connectByNetwork(ip, port, id)) {
-            MsgDlg::warning(this, ts(233), ts(317).arg(m_ipEdit.text()));
+            warnConnectFailed(m_ipEdit.text());
             m_connecting = false;
             return;
         }
@@ -729,7 +780,8 @@ void PrintingDlg::onConnect()
         m_connecting = false;
         cfg.connectMode = 1;
         ConfigMgr::syncHistory();
-        onConnectModeChanged(0, false);
+        // The printer just connected is the one a job goes to.
+        chooseRowOf(id);
         updateWidgetStatus();
         return;
     }
@@ -750,7 +802,7 @@ void PrintingDlg::onConnect()
         if (!reuse) {
             m_connecting = true;
             if (!connectByNetwork(netIp(*dev), dev->port, id)) {
-                MsgDlg::warning(this, ts(233), ts(317).arg(netIp(*dev)));
+                warnConnectFailed(netIp(*dev));
                 m_connecting = false;
                 return;
             }
@@ -766,6 +818,35 @@ void PrintingDlg::onConnect()
     ConfigMgr::syncHistory();
     onConnectModeChanged(0, false);
     updateWidgetStatus();
+}
+
+QString PrintingDlg::printerName(int id) const
+{
+    const QString name = coms().getConnectionName(id);
+    if (!name.isEmpty())
+        return name;
+    // A connection gone meanwhile: the name its row showed.
+    const auto row = m_machineRows.find(id);
+    return row != m_machineRows.end() ? row->second->machineName() : QString();
+}
+
+void PrintingDlg::warnConnectFailed(const QString& address)
+{
+    QString text = ts(317).arg(address);
+    if (!m_connectCause.isEmpty())
+        text += "\n" + m_connectCause;
+    MsgDlg::warning(this, ts(233), text);
+}
+
+void PrintingDlg::chooseRowOf(int id)
+{
+    for (int i = 0; i < m_machineList.count(); ++i) {
+        MachineItemWgt* row = machineRow(i);
+        if (row && row->machineStatus() == MachineConnected && row->connectId() == id) {
+            m_machineList.setCurrentRow(i);
+            return;
+        }
+    }
 }
 
 void PrintingDlg::onConnectStateChanged(int id, bool connected)
@@ -1005,6 +1086,9 @@ void PrintingDlg::onSliceFinished()
         const QString file = ui().uiMode() == UiModeSlicePreview ? Singleton<GraphMgr>::instance()->getGcodeFileName()
                                                                  : aid.tmpSliceFile();
         bool skipped = false;
+        m_notice.clear();
+        m_sentName = taskName();
+        m_sentPrintNow = m_pendingAction == ActionSendAndPrint;
         if (!Singleton<PrintDlgMgr>::instance()->startPrint(file, taskName(), row->connectId(),
                                                             m_pendingAction == ActionSendAndPrint, &skipped)) {
             // A printer that is not ready takes nothing: say so rather than
@@ -1015,12 +1099,16 @@ void PrintingDlg::onSliceFinished()
         }
         break;
     }
-    case ActionSave:
-        aid.exportTmpSliceFile(taskName());
+    case ActionSave: {
+        m_notice.clear();
+        const QString saved = aid.exportTmpSliceFile(taskName());
+        if (!saved.isEmpty())
+            m_notice.setText(printText(kSavedAs).arg(QDir::toNativeSeparators(saved)));
         show();
         m_hiddenForTask = false;
         updateWidgetStatus();
         break;
+    }
     case ActionPreview:
         aid.loadTmpSliceFile(taskName());
         m_hiddenForTask = false;
@@ -1061,10 +1149,29 @@ void PrintingDlg::onSendDone(const MultiCmdExecInfo& info)
         show();
         m_hiddenForTask = false;
     }
-    if (!info.canceled.isEmpty())
-        MsgDlg::warning(MainWndPtr::s_ptr, ts(24), ts(351).arg(QFileInfo(taskName()).completeBaseName()));
-    else if (info.succeeded.isEmpty())
+    const QString file = m_sentName.isEmpty() ? taskName() : m_sentName;
+    if (!info.canceled.isEmpty()) {
+        MsgDlg::warning(MainWndPtr::s_ptr, ts(24), ts(351).arg(QFileInfo(file).completeBaseName()));
+    } else if (!info.failures.isEmpty()) {
+        const int id = info.failures.firstKey();
+        const ComRet& ret = info.failures.first();
+        const QString printer = printerName(id);
+        QString text;
+        if (ret.code == com::COM_NO_SPACE)
+            text = ts(357);
+        else if (ret.fileStored)
+            text = printText(kStoredNotStarted).arg(file, printer) + "\n" + ret.cause;
+        else
+            text = ret.cause.isEmpty() ? ts(350) : ts(350) + "\n" + ret.cause;
+        MsgDlg::warning(MainWndPtr::s_ptr, ts(24), text);
+    } else if (info.succeeded.isEmpty()) {
         MsgDlg::warning(MainWndPtr::s_ptr, ts(24), ts(350));
+    } else {
+        const QString printer = printerName(*info.succeeded.begin());
+        m_notice.setText(m_sentPrintNow ? printText(kPrinting).arg(printer, file)
+                                        : printText(kSentTo).arg(file, printer));
+    }
+    m_sentName.clear();
     updateWidgetStatus();
 }
 
@@ -1085,6 +1192,7 @@ void PrintingDlg::showEvent(QShowEvent* e)
         TitleDlg::showEvent(e);
         return;
     }
+    m_notice.clear();
     const int tab = m_tabs.currentIndex();
     m_tabs.setCurrentIndex(tab == 1 ? 0 : 1);
     m_tabs.setCurrentIndex(tab == 1 ? 1 : 0);
@@ -1095,6 +1203,18 @@ void PrintingDlg::showEvent(QShowEvent* e)
     Utils::needAdjustSize(this);
     Utils::needAdjustSize(this);
     TitleDlg::showEvent(e);
+}
+
+void PrintingDlg::keyPressEvent(QKeyEvent* e)
+{
+    // Escape closes as the title bar's button does (the base would only
+    // reject, past closeEvent).
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        close();
+        return;
+    }
+    TitleDlg::keyPressEvent(e);
 }
 
 void PrintingDlg::closeEvent(QCloseEvent* e)

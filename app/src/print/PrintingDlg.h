@@ -76,6 +76,8 @@ public:
     QPushButton* saveBtn() { return &m_saveBtn; }
     QPushButton* sendBtn() { return &m_sendBtn; }
     QPushButton* sendAndPrintBtn() { return &m_sendPrintBtn; }
+    // What the last action did: "untitled.svgx sent to Lab 1".
+    QLabel* noticeLabel() { return &m_notice; }
     QCheckBox* selectAllBox() { return &m_selectAll; }
     QPushButton* abortBtn() { return &m_abortBtn; }
     QPushButton* disconnectBtn() { return &m_disconnectBtn; }
@@ -93,6 +95,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void setupLayout();
@@ -118,7 +121,15 @@ private:
     bool allSelectedAre(int status) const;
     // Waits for the end of the first attempt of the connection id.
     void awaitConnection(int id);
-    void onConnectFinished(int id, bool ok, bool occupied);
+    void onConnectFinished(int id, bool ok, bool occupied, const QString& cause);
+    // "Connect failed(<address>)!" with the attempt's cause.
+    void warnConnectFailed(const QString& address);
+    // The printer's name, also for a connection gone meanwhile.
+    QString printerName(int id) const;
+    // Makes the row of a connected printer the chosen one.
+    void chooseRowOf(int id);
+    // The printer list's height: less beside the address field.
+    int machineListHeight() const;
     void onConnectStateChanged(int id, bool connected);
     void deviceConnectStateChanged(int id, bool connected);
     void onMachineCurrentItemChanged(QListWidgetItem* current, QListWidgetItem* previous);
@@ -165,6 +176,7 @@ private:
     QPushButton m_saveBtn;
     QPushButton m_sendBtn;
     QPushButton m_sendPrintBtn;
+    QLabel m_notice;
 
     QWidget m_devicePanel;
     QListWidget m_deviceList;
@@ -183,6 +195,10 @@ private:
     enum Action : int { ActionNone, ActionPreview, ActionSave, ActionSend, ActionSendAndPrint };
 
     bool m_connectOk = false;
+    bool m_connectOccupied = false;
+    QString m_connectCause; // why the last awaited attempt failed
+    QString m_sentName;     // the task name of the running send
+    bool m_sentPrintNow = false;
     bool m_hiddenForTask = false;
     int m_pendingAction = ActionNone;
     bool m_connecting = false;

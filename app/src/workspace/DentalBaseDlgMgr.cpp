@@ -12,7 +12,21 @@
 #include "back/TaskMgr.h"
 #include "back/TextMgr.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
 #include <algorithm>
+
+namespace {
+
+QString noBaseText()
+{
+    return QCoreApplication::translate(
+        "def", "No base generated for %1: the model is closed, with no open side for a base to close, "
+               "and has no flat area at its bottom to stand on.");
+}
+
+} // namespace
 
 DentalBaseDlgMgr::DentalBaseDlgMgr()
 {
@@ -41,14 +55,28 @@ bool DentalBaseDlgMgr::startDentalBase()
     }
     graph::ModelPtrs models;
     graph->getPickedModelList(models);
+    m_asked = models;
     m_task.setArgs(models, Singleton<ConfigMgr>::instance()->dentalBase);
     return Singleton<TaskMgr>::instance()->doTask(&m_task);
 }
 
 void DentalBaseDlgMgr::onDentalBaseGenerated(const graph::ModelPtrs& models, const std::vector<bool>& repairFlags)
 {
+    const graph::ModelPtrs asked = std::move(m_asked);
+    m_asked.clear();
     if (models.empty()) {
-        MsgDlg::information(MainWndPtr::s_ptr, ts(17), ts(362));
+        // Only a model that stands on a flat area needs no base; a closed
+        // one that does not (a sphere on its lowest point) has no open side
+        // a base could close.
+        GraphMgr* graph = Singleton<GraphMgr>::instance();
+        QStringList round;
+        for (const graph::ModelPtr& m : asked)
+            if (!graph->standsOnFlatBase(m))
+                round << QString::fromStdString(m->name());
+        if (round.isEmpty())
+            MsgDlg::information(MainWndPtr::s_ptr, ts(17), ts(362));
+        else
+            MsgDlg::information(MainWndPtr::s_ptr, ts(17), noBaseText().arg(round.join(", ")));
         return;
     }
     if (std::none_of(repairFlags.begin(), repairFlags.end(), [](bool f) { return f; })) {

@@ -29,5 +29,8 @@ public:
 
 private:
     DentalBaseOptDlg* m_dlg = nullptr;
+    // The models of the last request, to tell why those left alone got no
+    // base.
+    graph::ModelPtrs m_asked;
     TaskMakeDentalBase m_task;
 };

@@ -15,11 +15,16 @@
 #include "back/SupportSlnAid.h"
 #include "back/TaskRequests.h"
 #include "back/TextMgr.h"
+#include "back/UiStateMgr.h"
+
+#include "graph/Scene.h"
+#include "graph/Singleton.h"
 
 #include <QMetaObject>
+#include <QPaintEngine>
 #include <QPainter>
 
-#include <GL/gl.h>
+#include <GL/glew.h>
 
 #include <new>
 
@@ -84,6 +89,10 @@ GraphicsScene::GraphicsScene() : QGraphicsScene(nullptr)
     // The first use of the scene front: it builds the scene library in the
     // view's current context.
     connect(gm(), &GraphMgr::sceneUpdated, this, [this] { update(); });
+    // What the scene shows changes only with a signal of the scene front
+    // or the UI state, or with a change the scene library itself notes.
+    m_frameWatch.watch(gm());
+    m_frameWatch.watch(Singleton<UiStateMgr>::instance());
 }
 
 QPointF GraphicsScene::getGLPos(const QPointF& scenePos) const
@@ -128,14 +137,24 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&)
     // pushes and pops the model-view matrix.
     glMatrixMode(GL_MODELVIEW);
     const GlStacks stacks;
+    const QPaintEngine* engine = painter->paintEngine();
+    // A picture of the view (a grab into an image) draws the scene anew.
+    const bool onScreen =
+        engine && (engine->type() == QPaintEngine::OpenGL2 || engine->type() == QPaintEngine::OpenGL);
+    if (graph::Singleton<graph::Scene>::instance()->pendingUpdate() != graph::UPDATE_NONE)
+        m_frame.invalidate();
     try {
-        gm()->render();
+        if (onScreen)
+            m_frame.draw([] { gm()->render(); });
+        else
+            gm()->render();
     } catch (const std::bad_alloc&) {
+        m_frame.invalidate();
         stacks.restore();
         gm()->removeUnrenderableModel();
         if (!outOfMemoryQueued) {
             outOfMemoryQueued = true;
-            QMetaObject::invokeMethod(this, [this] { showOutOfMemory(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&m_later, [this] { showOutOfMemory(); }, Qt::QueuedConnection);
         }
     }
 }

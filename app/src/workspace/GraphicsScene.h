@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workspace/FrameCache.h"
 #include "workspace/GScenePainter.h"
 
 #include "graph/FontModel.h"
@@ -44,6 +45,8 @@ public:
     const GScenePainter& painter() const { return scenePainter; }
     ModelSubMenu* modelMenu() const { return modelSubMenu; }
     SupportEditDlg* supportDlg() const { return supportEditDlg; }
+    // The kept 3D frame, for the tests.
+    const FrameCache& frameCache() const { return m_frame; }
 
 protected:
     void focusOutEvent(QFocusEvent* e) override;
@@ -79,6 +82,13 @@ private:
     bool mouseMoved = false;
     bool outOfMemoryQueued = false;
     GScenePainter scenePainter;
+    // The 3D frame of the last paint that drew one, for the paints that
+    // change only what lies over it.
+    FrameCache m_frame;
+    FrameCacheWatch m_frameWatch{&m_frame};
+    // The receiver of what the scene puts off until after a paint: the view
+    // takes the scene's own queued calls at each paint.
+    QObject m_later;
     // Owned by the main window (their Qt parent).
     ModelSubMenu* modelSubMenu = nullptr;
     SupportEditDlg* supportEditDlg = nullptr;

@@ -8,6 +8,7 @@
 #include "back/Singleton.h"
 #include "back/TaskMgr.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -15,8 +16,11 @@
 #include <QGLContext>
 #include <QGLFormat>
 #include <QGLWidget>
+#include <QCoreApplication>
+#include <QGraphicsProxyWidget>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QStyleHints>
 #include <QUrl>
 
 #include <cmath>
@@ -46,6 +50,24 @@ GraphicsView::GraphicsView() : QGraphicsView(static_cast<QWidget*>(nullptr))
     setAttribute(Qt::WA_AcceptTouchEvents, true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+}
+
+void GraphicsView::onFocusChanged(QWidget* now)
+{
+    // The fields over the view take the keyboard through the view: to the
+    // application the view's window has it. Its other windows (dialogs)
+    // are windows of their own.
+    const bool over = now && now->window() == window();
+    QStyleHints* hints = QGuiApplication::styleHints();
+    if (over && !m_cursorHeld) {
+        m_cursorFlashTime = hints->cursorFlashTime();
+        m_cursorHeld = true;
+        hints->setCursorFlashTime(0);
+    } else if (!over && m_cursorHeld) {
+        m_cursorHeld = false;
+        hints->setCursorFlashTime(m_cursorFlashTime);
+    }
 }
 
 float GraphicsView::dist(const QPointF& a, const QPointF& b)
@@ -93,4 +115,20 @@ void GraphicsView::dropEvent(QDropEvent*)
         Singleton<LoadDlgMgr>::instance()->loadFile(acceptedFiles);
 }
 
-bool GraphicsView::viewportEvent(QEvent* e) { return QGraphicsView::viewportEvent(e); }
+bool GraphicsView::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::UpdateRequest) {
+        // The widgets over the view (the overlay menu) send their changes
+        // by requests of their own that come after this one: taken now,
+        // they are drawn in this paint instead of asking for another.
+        for (QGraphicsItem* item : m_scene->items()) {
+            if (item->isWidget() && static_cast<QGraphicsWidget*>(item)->inherits("QGraphicsProxyWidget")) {
+                if (QWidget* embedded = static_cast<QGraphicsProxyWidget*>(item)->widget())
+                    QCoreApplication::sendPostedEvents(embedded, QEvent::UpdateRequest);
+            }
+        }
+        // Where the scene gathers them before it asks the view.
+        QCoreApplication::sendPostedEvents(m_scene, QEvent::MetaCall);
+    }
+    return QGraphicsView::viewportEvent(e);
+}

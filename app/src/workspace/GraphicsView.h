@@ -35,7 +35,14 @@ protected:
     bool viewportEvent(QEvent* e) override;
 
 private:
+    // A text cursor blinking in a field of the panels over the view draws
+    // the whole view anew at each blink: while the view's window has the
+    // keyboard, text cursors stand still.
+    void onFocusChanged(QWidget* now);
+
     QStringList acceptedFiles;
+    bool m_cursorHeld = false;
+    int m_cursorFlashTime = 0;
     QGLWidget* m_glWidget = nullptr;
     GraphicsScene* m_scene = nullptr;
 };

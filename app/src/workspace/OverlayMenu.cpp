@@ -116,8 +116,9 @@ void OverlayMenu::setupLayout()
 void OverlayMenu::initWidget()
 {
     m_supportBtn.installEventFilter(this);
-    m_positionBtn.button()->setShortcut(QKeySequence(Qt::Key_M));
-    m_toolBtn.button()->setShortcut(QKeySequence(Qt::Key_R));
+    m_positionKey.setShortcut(QKeySequence(Qt::Key_M));
+    m_toolKey.setShortcut(QKeySequence(Qt::Key_R));
+    m_escapeKey.setShortcut(QKeySequence(Qt::Key_Escape));
     for (ImgLabelBtn* b : {&m_positionBtn, &m_toolBtn, &m_layoutBtn, &m_supportBtn}) {
         m_editGroup.addButton(b->button());
         b->button()->setCheckable(true);
@@ -168,6 +169,41 @@ void OverlayMenu::connectEvent()
     connect(m_clearBtn.button(), &QAbstractButton::clicked, this, [] { graphMgr().removeModelHoles(true); });
     connect(m_backBtn.button(), &QAbstractButton::clicked, this,
             [this] { uiState().setUiMode(UiModeModels, this); });
+    // A key does what a click on its button does, and only where that
+    // button could be clicked.
+    for (auto [key, owner] : {std::pair<QAction*, ImgLabelBtn*>{&m_positionKey, &m_positionBtn},
+                              std::pair<QAction*, ImgLabelBtn*>{&m_toolKey, &m_toolBtn}})
+        connect(key, &QAction::triggered, this, [owner] {
+            if (owner->isVisible())
+                owner->button()->click();
+        });
+    connect(&m_escapeKey, &QAction::triggered, this, [this] { leaveCurrentTool(); });
+}
+
+bool OverlayMenu::leaveCurrentTool()
+{
+    // A task running disables them: the key then waits as the click would.
+    const auto press = [](QAbstractButton* b) {
+        if (!b->isEnabled())
+            return false;
+        b->click();
+        return true;
+    };
+    switch (uiState().uiMode()) {
+    case UiModeSlicePreview:
+    case UiModeHoles:
+        return press(m_backBtn.button());
+    case UiModeSupports:
+        return m_supportWgt.editBtn()->isChecked() && press(m_supportWgt.editBtn());
+    case UiModeLabels:
+        return m_toolWgt.labelToggle()->isChecked() && press(m_toolWgt.labelToggle());
+    default:
+        break;
+    }
+    for (const Panel& p : editPanels())
+        if (p.panel->isVisible())
+            return press(p.owner->button());
+    return false;
 }
 
 void OverlayMenu::onFontSizeChanged(int size)

@@ -11,6 +11,7 @@
 #include "workspace/SupportWgt.h"
 #include "workspace/ToolWgt.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QWidget>
 
@@ -89,6 +90,18 @@ public:
     QSpacerItem* printSpacer() { return m_printSpacer; }
 
     void updateViewBoxSpc();
+
+    // The keys of the menu: M and R press the position and the tool button,
+    // Escape leaves the current tool or mode. The window that shows the
+    // menu takes them, so that they work wherever its focus is (unless a
+    // text field takes the key).
+    QList<QAction*> keyActions() { return {&m_positionKey, &m_toolKey, &m_escapeKey}; }
+    // As the Back button of the current mode does, or the open panel's
+    // button: support editing, drain holes, labels and the preview go back
+    // to model editing; in model editing the open tool panel closes (which
+    // ends the cut tool and "Select Base"). False when there was nothing to
+    // leave.
+    bool leaveCurrentTool();
 
 signals:
     void printClicked();
@@ -169,6 +182,9 @@ private:
     ImgLabelBtn m_addBtn;
     ImgLabelBtn m_delBtn;
     QButtonGroup m_holeGroup;
+    QAction m_positionKey;
+    QAction m_toolKey;
+    QAction m_escapeKey;
     QVBoxLayout* m_mainLayout = nullptr;
     // Point into the current arrangement; null between two.
     QSpacerItem* m_leftSpacer = nullptr;

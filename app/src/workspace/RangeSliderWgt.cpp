@@ -7,6 +7,8 @@
 #include "back/Utils.h"
 
 #include <QHBoxLayout>
+#include <QMetaObject>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QVector3D>
@@ -81,6 +83,7 @@ void RangeSliderWgt::initWidget()
     for (QSpinBox* spin : {&m_upperSpin, &m_lowerSpin}) {
         spin->setStyleSheet(spinStyleSheet());
         spin->setAlignment(Qt::AlignCenter);
+        spin->installEventFilter(this);
     }
     m_upperLabel.setAlignment(Qt::AlignCenter);
     m_lowerLabel.setAlignment(Qt::AlignCenter);
@@ -238,6 +241,25 @@ void RangeSliderWgt::updateLowerPos(int value)
     m_lowerBox.raise();
 }
 
+bool RangeSliderWgt::eventFilter(QObject* watched, QEvent* e)
+{
+    // A click on a box's arrows (its text field takes the clicks on the
+    // number) changes the layer as the slider does and leaves the keyboard
+    // to the slider: a text cursor left blinking in the box would draw the
+    // whole view anew twice a second.
+    if ((watched == &m_upperSpin || watched == &m_lowerSpin) && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_upperSpin.hasFocus() || m_lowerSpin.hasFocus())
+                    m_slider.setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
 void RangeSliderWgt::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
@@ -252,6 +274,10 @@ void RangeSliderWgt::onFontSizeChanged(int size)
         spin->setFixedSize(int(50 * s), int(20 * s));
     for (OverlayWgt* box : {&m_upperBox, &m_lowerBox})
         box->setFixedSize(int(50 * s + 2), int(40 * s));
+    // The room the box's layout gives them, fixed: a new height or layer
+    // number then lays nothing out again, so a layer change is one paint.
+    for (QLabel* label : {&m_upperLabel, &m_lowerLabel})
+        label->setFixedSize(int(50 * s), int(40 * s) - 4 - int(20 * s));
     updateUpperPos(m_upperSpin.value());
     updateLowerPos(m_lowerSpin.value());
     setFixedWidth(int(float(m_slider.width()) + 52 * s + 10));

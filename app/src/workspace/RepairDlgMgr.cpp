@@ -5,6 +5,7 @@
 
 #include "back/GraphMgr.h"
 #include "back/MainWndPtr.h"
+#include "back/RepairTexts.h"
 #include "back/Singleton.h"
 #include "back/TaskMgr.h"
 #include "back/TextMgr.h"
@@ -22,4 +23,8 @@ bool RepairDlgMgr::repairModels(const graph::ModelPtrs& models)
     return Singleton<TaskMgr>::instance()->doTask(&m_repairTask);
 }
 
-void RepairDlgMgr::onModelRepaired() { MsgDlg::information(MainWndPtr::s_ptr, ts(17), ts(341)); }
+void RepairDlgMgr::onModelRepaired()
+{
+    const QString text = RepairTexts::repairedMessage(Singleton<GraphMgr>::instance()->lastRepairedModels());
+    MsgDlg::information(MainWndPtr::s_ptr, ts(17), text);
+}

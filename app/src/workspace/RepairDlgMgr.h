@@ -6,7 +6,8 @@
 
 // Repairs given models on the task thread (the main window's repair action,
 // the dental base flow) and tells the user of every successful repair, also
-// of those started from a repair tip, once it exists. GUI thread only,
+// of those started from a repair tip, once it exists: what each model's
+// repair mended, or that its check found no problem. GUI thread only,
 // through Singleton<RepairDlgMgr>.
 class RepairDlgMgr : public QObject {
 public:

@@ -6,6 +6,7 @@
 
 #include "back/ConfigMgr.h"
 #include "back/GraphMgr.h"
+#include "back/RepairTexts.h"
 #include "back/Singleton.h"
 #include "back/TaskMgr.h"
 #include "back/TaskRepairModel.h"
@@ -56,6 +57,7 @@ void RepairTipWgt::translate()
 {
     m_textLabel.setText(ts(406));
     m_repairBtn.setText(ts(85));
+    setToolTip(RepairTexts::problem(m_tipModel));
 }
 
 void RepairTipWgt::onFontSizeChanged(int size)

@@ -231,6 +231,12 @@ void StatusBar::onTaskUpdated(TaskBase* task, const TaskStatus& status)
 
 void StatusBar::onTaskStoped(TaskBase*)
 {
+    // A slice's end starts its upload before the task is reported stopped:
+    // the upload's progress and its abort stay.
+    if (sendMgr().isBusy()) {
+        onMultiSendStart();
+        return;
+    }
     m_progress.setValue(0);
     showBusy(false, false);
 }

@@ -1,5 +1,7 @@
 #include "workspace/ToolWgt.h"
 
+#include "workspace/GraphicsScene.h"
+
 #include "flows/CutDlgMgr.h"
 #include "flows/FlowUtils.h"
 #include "kit/Style.h"
@@ -245,6 +247,9 @@ void ToolWgt::onFontApply()
     font.fontHeight = float(m_fontSize.value());
     font.reliefHeight = float(m_fontDepth.value());
     ConfigMgr::syncFontModel();
+    // The picked label (the one placed last, or the one clicked) changes
+    // too; without one, the next label takes the text.
+    graphMgr().updatePickedFontModel(GraphicsScene::getFontModelParam());
 }
 
 void ToolWgt::onPickedModelChanged()

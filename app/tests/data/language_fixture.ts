@@ -14,6 +14,10 @@
         <translation>Ajouter</translation>
     </message>
     <message>
+        <source>Please select the printer type first. You can change the printer type via [Print]-&gt;[Printer Type] on the menu bar.</source>
+        <translation>Choisissez d'abord le type d'imprimante.</translation>
+    </message>
+    <message>
         <source>Busy</source>
         <translation>Occupé</translation>
     </message>

@@ -25,12 +25,13 @@ inline bool rotationHandles()
     return viewtest::scene()->modelManipulation()->isCircleEnabled();
 }
 
-// The menu in the view's scene at the view's size, as the main window
-// keeps it; the proxy owns it.
+// The menu in the view's scene at the view's size, its keys on the view's
+// window, as the main window keeps it; the proxy owns it.
 inline OverlayMenu& addMenu(viewtest::ViewChildCase& c)
 {
     auto* menu = new OverlayMenu;
     c.gscene()->addWidget(menu);
+    c.view()->addActions(menu->keyActions());
     menu->resize(c.viewport()->size());
     c.frame();
     return *menu;

@@ -92,6 +92,18 @@ private:
     QMetaObject::Connection m_connection;
 };
 
+// Failures inside a run are written with the program's output into its
+// log; this copies them to standard error as they come, for the parent.
+class FailureEcho : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestPartResult(const ::testing::TestPartResult& result) override
+    {
+        if (result.failed())
+            std::fprintf(stderr, "%s:%d: Failure\n%s\n", result.file_name() ? result.file_name() : "?",
+                         result.line_number(), result.message());
+    }
+};
+
 // One run of the program; the boxes it asked, as "title|text".
 struct ProgramRun {
     QStringList args;
@@ -132,7 +144,11 @@ struct ProgramRun {
         // goes back to the parent's pipe afterwards.
         std::fflush(stdout);
         const int saved = ::dup(STDOUT_FILENO);
+        ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+        auto* echo = new FailureEcho;
+        listeners.Append(echo);
         const int code = startProgram(argc, argv.data(), hooks);
+        delete listeners.Release(echo);
         std::fflush(stdout);
         ::dup2(saved, STDOUT_FILENO);
         ::close(saved);

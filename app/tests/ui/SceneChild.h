@@ -75,13 +75,18 @@ protected:
 #define SCENE_CHILD_TEST(suite, name)                                                                           \
     GTEST_TEST_(suite, DISABLED_##name, SceneChildCase, ::testing::internal::GetTypeId<SceneChildCase>())
 
-// Runs "Suite.Name" of SCENE_CHILD_TEST in a child on the X server; the
+// Runs "Suite.Name" of SCENE_CHILD_TEST in a child on an X server of its
+// own, unless the caller gave the child a launcher: on a server shared with
+// the rest of a parallel run, another test's window takes the keyboard focus
+// now and then, and with it the shortcuts and key presses of this one. The
 // child's folders are prepared first when asked.
 inline ::testing::AssertionResult runSceneChild(StartupChild& child, const QString& childCase)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return ::testing::AssertionFailure() << "needs an X display: run under scripts/with-xvfb.sh";
     child.setEnv("QT_QPA_PLATFORM", "xcb");
+    if (!child.hasLauncher())
+        child.setLauncher({SV_WITH_XVFB});
     return child.run(childCase);
 }
 

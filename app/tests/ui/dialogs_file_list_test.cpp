@@ -136,6 +136,8 @@ SCENE_TEST(FileListDlg, RowsFollowTheView)
     const graph::ModelPtrs models = addThreeModels();
     FileListDlg dlg;
     showAndWait(dlg);
+    EXPECT_EQ(rowPicks(dlg), "111") << "loaded, they are the picked ones";
+    gm().clearPickedModel();
     QSignalSpy picks(&gm(), &GraphMgr::pickedModelChanged);
 
     gm().pickAll();
@@ -197,6 +199,7 @@ SCENE_TEST(FileListDlg, RebuiltWithTheScene)
     addModels({box(10, 30, 0, "c")});
     EXPECT_EQ(rowNames(dlg).size(), 3);
     expectInStep("load");
+    gm().clearPickedModel();
 
     gm().toggleModel("b", true);
     gm().deletePickedModel();

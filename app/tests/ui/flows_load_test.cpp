@@ -17,6 +17,7 @@
 
 #include <zrmesh/SlcData.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QSignalSpy>
 #include <QSettings>
@@ -170,7 +171,8 @@ SCENE_TEST(LoadDlgMgr, FileLoadedForEveryHandedFile)
     EXPECT_EQ(loaded[1][0].toString(), bad);
     EXPECT_EQ(loaded[2][0].toString(), other);
     ASSERT_TRUE(watch.awaitStops(1));
-    EXPECT_EQ(watch.outcome(), "errored 5 Failed to load file. " + bad);
+    EXPECT_EQ(watch.outcome(),
+              "errored 5 Failed to load file. " + bad + "\nThe file is cut short: it holds 0 of its 1000 triangles.");
     EXPECT_EQ(flowtest::modelCount(), 2);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << "the load's error is the main window's to show";
 
@@ -313,7 +315,9 @@ SCENE_TEST(LoadDlgMgr, SaveAsQuestions)
     const QString holes = "If saved as %1, the model will save without the drain holes. Continue? ";
     const QString supports = "In order to ensure a successful print, it's highly recommended to alter the original "
                              "file name prior to saving the supports. Continue anyway? ";
-    // Two answers for each: the boxes asked take them in turn.
+    // Two answers for each: the boxes asked take them in turn. The name
+    // question comes only for the file a model was loaded from (the last
+    // cases, after mesh.3mf was loaded).
     const struct {
         QString typed;
         int answers[2];
@@ -322,15 +326,25 @@ SCENE_TEST(LoadDlgMgr, SaveAsQuestions)
     } cases[] = {
         {"mesh.stl", {1, 0}, {holes.arg("stl")}, false},
         {"mesh.STL", {2, 0}, {holes.arg("STL")}, false},
-        {"mesh.obj", {0, 1}, {holes.arg("obj"), supports}, false},
-        {"mesh.3mf", {0, 0}, {holes.arg("3mf"), supports}, true},
+        {"mesh.obj", {0, 1}, {holes.arg("obj")}, true},
+        {"mesh.3mf", {0, 0}, {holes.arg("3mf")}, true},
         {"scene.WTP", {1, 1}, {}, true},
         {"plain.wtp", {1, 1}, {}, true},
+        {"mesh.3mf", {0, 1}, {holes.arg("3mf"), supports}, false},
+        {"mesh.3mf", {0, 0}, {holes.arg("3mf"), supports}, true},
     };
     int stops = 0;
+    bool loaded = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         const QString path = d + "/" + c.typed;
+        if (c.typed == "mesh.3mf" && QFileInfo::exists(path) && !loaded) {
+            // Loaded, the file is a model's source.
+            ASSERT_TRUE(files().loadFile(path));
+            ASSERT_TRUE(watch.awaitStops(++stops));
+            loaded = true;
+        }
+        const QDateTime before = QFileInfo(path).lastModified();
         FileAnswers dialogs;
         dialogs.save(path);
         MsgAnswers boxes({c.answers[0], c.answers[1]});
@@ -340,7 +354,7 @@ SCENE_TEST(LoadDlgMgr, SaveAsQuestions)
             EXPECT_EQ(box.title, "Information");
         if (!c.saved) {
             EXPECT_FALSE(Singleton<TaskMgr>::instance()->isBusy()) << "nothing handed over";
-            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_EQ(QFileInfo(path).lastModified(), before) << "left as it was";
             continue;
         }
         ASSERT_TRUE(watch.awaitStops(++stops));

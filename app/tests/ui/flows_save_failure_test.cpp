@@ -114,6 +114,10 @@ SCENE_CHILD_TEST(FailedSavesChild, Run)
     scenetest::addModels({scenetest::box(8, 20, 20, "added")});
     ASSERT_TRUE(gm().isDirty());
     const QStringList before = listing(dir);
+    // The failed step's error, below the path.
+    const QString why = "\n" + QString(full                 ? "The file is larger than the disk or the system allows."
+                                        : ::geteuid() == 0 ? "No permission to write in the folder: it is read-only."
+                                                           : "No permission to write in the folder.");
 
     FullDisk disk;
     std::unique_ptr<FullDuringTasks> fullTasks;
@@ -135,14 +139,14 @@ SCENE_CHILD_TEST(FailedSavesChild, Run)
         dialogs.save(dir + "/" + name);
         files().saveFileAs();
         ASSERT_TRUE(watch.awaitStops(++stops));
-        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + dir + "/" + name);
+        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + dir + "/" + name + why);
         unchanged();
     }
     {
         SCOPED_TRACE("save under the project's own name");
         EXPECT_TRUE(files().saveProj());
         ASSERT_TRUE(watch.awaitStops(++stops));
-        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + project);
+        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + project + why);
         unchanged();
     }
     QSignalSpy loaded(&files(), &LoadDlgMgr::fileLoaded);
@@ -152,7 +156,7 @@ SCENE_CHILD_TEST(FailedSavesChild, Run)
         EXPECT_FALSE(files().loadFile(project));
         EXPECT_EQ(boxes.boxes().size(), 1);
         EXPECT_EQ(watch.stops, ++stops) << "only the save ran";
-        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + project);
+        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + project + why);
         EXPECT_EQ(loaded.count(), 0);
         unchanged();
     }
@@ -166,7 +170,7 @@ SCENE_CHILD_TEST(FailedSavesChild, Run)
         EXPECT_FALSE(files().loadFile(project));
         EXPECT_EQ(dialogs.saveRequests().size(), 1);
         EXPECT_EQ(watch.stops, ++stops);
-        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + dir + "/new.wtp");
+        EXPECT_EQ(watch.outcome(), "errored 7 Failed to save file. " + dir + "/new.wtp" + why);
         EXPECT_EQ(loaded.count(), 0);
         unchanged();
     }

@@ -14,7 +14,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <unistd.h>
 
@@ -222,4 +226,50 @@ TEST_F(UiTest, FileTreeMenuMissingAndLoopingFolders)
               0);
     FileTreeMenu menu(d + "/tree", {"stl"});
     EXPECT_EQ(layout(menu), "sub/[a.stl aside/[o.stl]]");
+}
+
+// The dialogs open in the nearest folder that exists (not the program's
+// working folder), the save dialog proposing the name asked for; their
+// size, type and date columns are as wide as their texts ("95.00 KiB" was
+// cut to "95…iB").
+TEST_F(UiTest, FileDialogsFolderAndColumns)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QFile scan(d + "/crown-with-a-long-name.stl");
+    ASSERT_TRUE(scan.open(QIODevice::WriteOnly));
+    scan.write(QByteArray(97280, 'x'));
+    scan.close();
+    QString proposed, folder;
+    int sizeWidth = 0, sizeText = 0;
+    ModalAnswer answer([&](QWidget* w) {
+        auto* shown = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(shown, nullptr);
+        proposed = shown->findChild<QLineEdit*>("fileNameEdit")->text();
+        folder = shown->directory().absolutePath();
+        auto* tree = shown->findChild<QTreeView*>("treeView");
+        auto* files = qobject_cast<QFileSystemModel*>(tree->model());
+        ASSERT_NE(files, nullptr);
+        const QModelIndex root = files->index(d);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(root) == 1; }));
+        const QString text = files->data(files->index(0, 1, root)).toString();
+        ASSERT_TRUE(text.contains("KiB")) << text.toStdString();
+        QCoreApplication::processEvents();
+        sizeWidth = tree->header()->sectionSize(1);
+        sizeText = tree->fontMetrics().horizontalAdvance(text);
+        static_cast<QDialog*>(shown)->reject();
+    });
+    for (const char* asked : {"/arch", "/Documents/Sorrelvaunt/arch"}) {
+        SCOPED_TRACE(asked);
+        FileSaveDlg dlg(nullptr, "Save", d + asked, saveAsFilter);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        ASSERT_EQ(dlg.exec(), 0);
+        EXPECT_EQ(folder, d);
+        EXPECT_EQ(proposed, "arch");
+        EXPECT_GT(sizeWidth, sizeText) << "the size column cuts its text";
+    }
+    EXPECT_TRUE(FileDlg::getOpenFileNames(nullptr, "Open", d + "/missing/deeper", "*.stl").isEmpty());
+    EXPECT_EQ(answer.count(), 3);
+    EXPECT_EQ(folder, d);
+    EXPECT_GT(sizeWidth, sizeText);
 }

@@ -4,7 +4,9 @@
 #include "QtPrinters.h"
 #include "UiTest.h"
 
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QLayout>
 #include <QTest>
@@ -119,6 +121,12 @@ TEST_F(Ip4EditTest, TypingAdvances)
         {"1.2.3.4.6554", 4, "1.2.3.4:6554"},
         {"300", 1, "30.0..:"},
         {"1a2", 0, "12...:"}, // digits only
+        // ":" moves to the port as "." moves to the next part.
+        {"127.0.0.1:18931", 4, "127.0.0.1:18931"},
+        {"1.2.3.255:8899", 4, "1.2.3.255:8899"}, // after the jump ":" is lost
+        {"1.2:80", 4, "1.2..:80"},
+        {":", 0, "...:"},
+        {"1.2.3.4:5:6", 4, "1.2.3.4:56"},
     };
     for (const Case& c : cases) {
         // Emptied where the focus no longer is, else leaving an empty part
@@ -149,6 +157,68 @@ TEST_F(Ip4EditTest, SecondPeriodAdvancesOverText)
     EXPECT_EQ(edit->part(2)->selectedText(), "0");
     type("7");
     EXPECT_EQ(edit->text(), "192.168.7.2:8899");
+}
+
+// A whole address on the clipboard fills every part, pasted into any part;
+// digits go in as typed; anything else changes nothing.
+TEST_F(Ip4EditTest, PastedAddressesFillTheParts)
+{
+    struct Case {
+        int part;
+        const char* clip;
+        const char* text;
+        int focus;
+    };
+    const Case cases[] = {
+        {0, "192.168.1.20:8899", "192.168.1.20:8899", 4},
+        {2, "  10.0.0.7\n", "10.0.0.7:80", 3}, // the port stays
+        {4, "127.0.0.1:18931", "127.0.0.1:18931", 4},
+        {0, "1.2.3.300", "9.9.9.9:80", 0},
+        {0, "1.2.3.4:70000", "9.9.9.9:80", 0},
+        {1, "printer.local:8899", "9.9.9.9:80", 1},
+        {4, "1", "9.9.9.9:801", 4}, // digits at the cursor, at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        edit->setText("9.9.9.9:80");
+        edit->part(c.part)->curInLast();
+        QApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        QTest::keyClick(edit->part(c.part), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), c.text);
+        EXPECT_EQ(focused(), c.focus);
+    }
+}
+
+// A click into a part that has no focus selects its text, so that typing
+// replaces it; a click on a dot goes to the nearest part.
+TEST_F(Ip4EditTest, ClicksSelectThePart)
+{
+    edit->setText("0.0.0.0:0");
+    window->resize(400, 40);
+    QTest::qWait(0);
+    auto* other = new QLineEdit(window.get());
+    other->move(0, 40);
+    other->show();
+    other->setFocus();
+    QTest::mouseClick(edit->part(0), Qt::LeftButton, {}, edit->part(0)->rect().center());
+    EXPECT_EQ(focused(), 0);
+    EXPECT_EQ(edit->part(0)->selectedText(), "0");
+    type("127.0.0.1:18931");
+    EXPECT_EQ(edit->text(), "127.0.0.1:18931");
+
+    // A second click in the same part places the cursor.
+    QTest::mouseClick(edit->part(2), Qt::LeftButton, {}, edit->part(2)->rect().center());
+    EXPECT_EQ(edit->part(2)->selectedText(), "0");
+    QTest::mouseClick(edit->part(2), Qt::LeftButton, {}, edit->part(2)->rect().center());
+    EXPECT_TRUE(edit->part(2)->selectedText().isEmpty());
+
+    // The colon lies between part 4 and the port: a click on it goes to one
+    // of those two.
+    other->setFocus();
+    const QRect p3 = edit->part(3)->geometry();
+    const QRect port = edit->part(4)->geometry();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint((p3.right() + port.left()) / 2, port.center().y()));
+    EXPECT_TRUE(focused() == 3 || focused() == 4) << focused();
 }
 
 TEST_F(Ip4EditTest, CursorKeysCrossParts)
@@ -229,12 +299,19 @@ TEST_F(UiTest, Ip4EditParts)
 {
     Ip4Edit edit("192.168.0.2", "8899");
     EXPECT_EQ(edit.parent(), nullptr);
+    // The parts share what the frame has, no less than their digits need.
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(edit.part(i)->maximumWidth(), 40) << i;
+        EXPECT_EQ(edit.part(i)->minimumWidth(), 36) << i;
         EXPECT_EQ(edit.part(i)->alignment(), Qt::AlignCenter);
         EXPECT_FALSE(edit.part(i)->hasFrame());
     }
-    EXPECT_EQ(edit.part(4)->maximumWidth(), 64);
+    EXPECT_EQ(edit.part(4)->minimumWidth(), 60);
+    EXPECT_GE(edit.sizeHint().width(), 4 * 36 + 60);
+    // Laid out wider, the parts fill the frame: no dead space to click into.
+    edit.resize(400, 28);
+    edit.layout()->activate();
+    EXPECT_GE(edit.part(4)->geometry().right(), 400 - 2);
+    EXPECT_GT(edit.part(0)->width(), 50);
     // Dots and colon between the parts, in order.
     QStringList shown;
     for (int i = 0; i < edit.layout()->count(); ++i) {

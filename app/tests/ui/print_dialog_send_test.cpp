@@ -172,13 +172,17 @@ SCENE_TEST(PrintingDlgSend, UploadCancelledOrRefused)
     cancel.cancel_block = 0;
     sim::Faults openFailed;
     openFailed.m28_reply = "open failed";
+    sim::Faults full;
+    full.out_of_space = true;
     sim::Faults dies;
     dies.close_after_data = 8192;
     // The printer that dies goes last: its connection ends with it.
+    const QString failed = "Failed to send print file, check connection and try again.\n";
     const Case cases[] = {
         {"cancelled block", cancel, "File sending cancelled (file name: untitled)"},
-        {"open failed", openFailed, "Failed to send print file, check connection and try again."},
-        {"printer gone mid-upload", dies, "Failed to send print file, check connection and try again."},
+        {"open failed", openFailed, failed + "The printer answered M28 unexpectedly: \"open failed\"."},
+        {"out of space", full, "Printer's TF card is out of space."},
+        {"printer gone mid-upload", dies, failed + "The connection was lost while the file was sent."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,7 +354,9 @@ SCENE_TEST(PrintingDlgPrintTab, ButtonRules)
         {"preview without slice file", 0, false, true, false, Idle, false, false, false, true, true},
         {"preview with a model", 1, false, true, false, Printing, false, false, false, true, false},
         {"preview, no printer chosen", 1, false, true, false, None, false, false, false, false, false},
-        {"manual mode", 1, false, false, true, Idle, true, true, true, false, false},
+        // A printer connected by its typed address takes jobs as any other.
+        {"manual mode", 1, false, false, true, Idle, true, true, true, true, true},
+        {"manual mode, printing printer", 1, false, false, true, Printing, true, true, true, true, false},
         {"manual mode, a task running", 1, true, false, true, Idle, false, false, false, false, false},
     };
     for (const auto& c : cases) {

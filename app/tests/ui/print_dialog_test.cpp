@@ -321,15 +321,17 @@ COM_GL_CHILD_TEST(PrintingDlgDevices, RenameByRightClick)
     ASSERT_TRUE(spinUntil([&] { return f.sim(0).printer_name() == "Front desk"; }));
 }
 
-// A typed address connects and goes on top of the list, the box staying in
-// the manual mode; nothing listening gives the failure with the address.
+// A typed address connects and goes on top of the list beside the address
+// field, chosen and ready for a job at once; nothing listening gives the
+// failure with the address and its cause.
 COM_GL_CHILD_TEST(PrintingDlgConnect, TypedAddress)
 {
     Fleet f(1);
     PrintingDlg d(nullptr);
     showManual(d);
-    EXPECT_TRUE(d.machineList()->isHidden());
+    EXPECT_FALSE(d.machineList()->isHidden());
     EXPECT_FALSE(d.ipEdit()->isHidden());
+    EXPECT_TRUE(d.scanBtn()->isHidden());
 
     const unsigned short dead = deadPort();
     {
@@ -337,7 +339,8 @@ COM_GL_CHILD_TEST(PrintingDlgConnect, TypedAddress)
         connectTo(d, dead);
         ASSERT_EQ(boxes.boxes().size(), 1);
         EXPECT_EQ(boxes.boxes()[0].title, "Content");
-        EXPECT_EQ(boxes.boxes()[0].text, QString("Connect failed(127.0.0.1:%1)!").arg(dead));
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  QString("Connect failed(127.0.0.1:%1)!\nNothing listens at that address and port.").arg(dead));
     }
     EXPECT_EQ(d.machineList()->count(), 0);
 
@@ -352,12 +355,14 @@ COM_GL_CHILD_TEST(PrintingDlgConnect, TypedAddress)
     EXPECT_TRUE(coms().isConnected(row->connectId()));
     EXPECT_EQ(d.connectTypeBox()->currentIndex(), 1) << "the box stays manual";
     EXPECT_FALSE(d.machineList()->isHidden()) << "the list is shown";
+    EXPECT_FALSE(d.ipEdit()->isHidden()) << "for the next address";
     EXPECT_EQ(Singleton<ConfigMgr>::instance()->connectMode, 1);
 
-    d.machineList()->setCurrentRow(0);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(d.sendBtn()->isEnabled()) << "manual mode: no sending";
-    EXPECT_FALSE(d.sendAndPrintBtn()->isEnabled());
+    // Chosen at once: with a model in the scene both sends take it (the
+    // walks show that).
+    EXPECT_EQ(d.machineList()->currentRow(), 0) << "the printer just connected is chosen";
+    EXPECT_TRUE(d.isSelectedItemConnected());
+    EXPECT_FALSE(d.isSelectedItemBusy());
 
     // The same address again: the existing connection, no second row.
     const int connections = coms().getConnectionCnt();
@@ -408,7 +413,9 @@ COM_GL_CHILD_TEST(PrintingDlgConnect, LateReportEndsNoOtherWait)
     ASSERT_EQ(reports.size(), 2) << "the wait ended with the second printer's own report";
     EXPECT_EQ(reports[1][0].toInt(), reports[0][0].toInt() + 1);
     ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].text, QString("Connect failed(127.0.0.1:%1)!").arg(f.ports[1]));
+    EXPECT_EQ(boxes.boxes()[0].text, QString("Connect failed(127.0.0.1:%1)!\n"
+                                             "The printer did not answer M601 within the time limit.")
+                                         .arg(f.ports[1]));
 }
 
 TEST(PrintingDlgNames, TaskNamesThePrinterPathTakesAsTheyStand)

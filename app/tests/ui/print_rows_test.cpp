@@ -72,9 +72,9 @@ COM_CHILD_TEST(PrinterRows, StatusTexts)
         {1, "Busy...", "Busy", true},
         {2, "Error...", "Error", false},
         {3, "Homing...", "Homing", true},
-        {4, "Paused...", "Paused", true},
+        {4, "Paused...", "Paused 40%", true}, // a running print with its progress
         {5, "Preheat...", "Preheat", true},
-        {6, "Printing...", "Printing", true},
+        {6, "Printing...", "Printing 40%", true},
         {7, "Sending print file......", "Sending print file...", true},
         {9, "Busy...", "Idle", false},
     };

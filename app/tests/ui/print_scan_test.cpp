@@ -177,7 +177,9 @@ SCAN_CHILD_TEST(PrintingDlgScan, RescansKeepConnectedPrinters)
 }
 
 // A printer held by another host: its row reads "Occupied" and the results
-// list it under "Connect Failed"; once free, the next opening connects it.
+// list it under "Occupied"; one that does not answer is listed under
+// "Connect Failed" with its cause and can be connected by hand; once free,
+// the next opening connects it.
 SCAN_CHILD_TEST(PrintingDlgScan, OccupiedPrinterListedAsFailed)
 {
     NetPrinter p;
@@ -201,7 +203,7 @@ SCAN_CHILD_TEST(PrintingDlgScan, OccupiedPrinterListedAsFailed)
     d.show();
     ASSERT_TRUE(scans.await(1));
     EXPECT_EQ(results.count(), 1);
-    EXPECT_EQ(shown, (QStringList{"Connect Failed", "  Bench printer - IP: " + p.address()}));
+    EXPECT_EQ(shown, (QStringList{"Occupied", "  Bench printer - IP: " + p.address()}));
     ASSERT_EQ(d.machineList()->count(), 1);
     MachineItemWgt* row = d.machineRow(0);
     EXPECT_EQ(row->machineStatus(), MachineOccupied);
@@ -212,10 +214,25 @@ SCAN_CHILD_TEST(PrintingDlgScan, OccupiedPrinterListedAsFailed)
     EXPECT_FALSE(d.connectBtn()->isEnabled()) << "only an unconnected row is connected by hand";
     EXPECT_FALSE(d.sendBtn()->isEnabled());
 
-    p.printer.set_faults(sim::Faults());
+    sim::Faults silent;
+    silent.silent = true;
+    p.printer.set_faults(silent);
+    shown.clear();
     reopen(d);
     ASSERT_TRUE(scans.await(2));
-    EXPECT_EQ(results.count(), 1) << "nothing failed";
+    EXPECT_EQ(results.count(), 2);
+    EXPECT_EQ(shown, (QStringList{"Connect Failed", "  Bench printer - IP: " + p.address() +
+                                                        ": The printer did not answer M601 within the time limit."}));
+    row = d.machineRow(0);
+    EXPECT_EQ(row->machineStatus(), MachineUnconnected);
+    d.machineList()->setCurrentRow(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d.connectBtn()->isEnabled()) << "to be tried again";
+
+    p.printer.set_faults(sim::Faults());
+    reopen(d);
+    ASSERT_TRUE(scans.await(3));
+    EXPECT_EQ(results.count(), 2) << "nothing failed";
     ASSERT_EQ(d.machineList()->count(), 1);
     row = d.machineRow(0);
     EXPECT_EQ(row->machineStatus(), MachineConnected);
@@ -264,7 +281,7 @@ SCAN_CHILD_TEST(PrintingDlgScan, ConnectOnAListedPrinter)
     d.connectBtn()->click();
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.boxes()[0].title, "Content");
-    EXPECT_EQ(boxes.boxes()[0].text, "Connect failed(" + kPrinterIp + ")!");
+    EXPECT_EQ(boxes.boxes()[0].text, "Connect failed(" + kPrinterIp + ")!\nNothing listens at that address and port.");
     EXPECT_EQ(row->machineStatus(), MachineUnconnected);
     EXPECT_EQ(coms().getConnectionCnt(), 0);
     EXPECT_TRUE(d.connectBtn()->isEnabled()) << "offered again";
@@ -285,7 +302,8 @@ SCAN_CHILD_TEST(PrintingDlgScan, TypedAddressOfAListedPrinter)
     ASSERT_TRUE(spinUntil([&] { return row->machineStatus() == MachineUnconnected; }));
 
     d.connectTypeBox()->setCurrentIndex(1);
-    EXPECT_TRUE(d.machineList()->isHidden());
+    EXPECT_FALSE(d.machineList()->isHidden()) << "beside the address field";
+    EXPECT_TRUE(d.scanBtn()->isHidden());
     d.ipEdit()->setText(p.address());
     {
         MsgAnswers boxes;

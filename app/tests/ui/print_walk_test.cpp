@@ -105,7 +105,8 @@ PROGRAM_CHILD_TEST(ProgramChild, PrintWalkUnreadableStatus)
             d.close();
         });
         QTest::mouseClick(w.overlay()->printBtn()->button(), Qt::LeftButton);
-        EXPECT_EQ(walk.count(), 1);
+        // The dialog opens once the click has been delivered.
+        EXPECT_TRUE(waitUntil([&] { return walk.count() == 1 && !QApplication::activeModalWidget(); }));
         EXPECT_TRUE(w.isVisible());
         w.close();
     };

@@ -51,8 +51,9 @@ TEST(ProgramWindow, ViewBoxSideAndContactAddresses)
         EXPECT_EQ(MainWindow::isWebAddress(address), web) << address;
 }
 
-// Menus over the modes with a picked model, then during a task; the user
-// guide that is missing; the restyle and the size limits of font size 2.
+// Menus over the modes with a picked model, then during a task; the
+// restyle and the size limits of font size 2. (The help opens in the help
+// walk.)
 PROGRAM_CHILD_TEST(ProgramChild, MenusStyleAndSize)
 {
     ProgramRun run;
@@ -96,10 +97,6 @@ PROGRAM_CHILD_TEST(ProgramChild, MenusStyleAndSize)
             EXPECT_TRUE(w.action(id)->isEnabled()) << id;
         w.onTaskStoped(nullptr);
         EXPECT_TRUE(w.action(46)->isEnabled());
-
-        run.boxes.clear();
-        w.action(64)->trigger();
-        EXPECT_EQ(run.boxes, QStringList{"Warning|File missing or can't find any application to open the PDF file."});
 
         // Font size 2 restyles what is open and clamps the window to the screen.
         QLineEdit edit;

@@ -209,6 +209,9 @@ VIEW_TEST(OverlayMenu, EnableRulesInModelEditing)
     EXPECT_FALSE(rotationHandles());
 
     scenetest::addModels({fittedBox("plain", 0, false, false), fittedBox("held", 30, false, true)});
+    // Loaded, both are picked; one carries supports.
+    EXPECT_EQ(leftColumn(menu), V({true, false, true, true, true}));
+    gm().clearPickedModel();
     EXPECT_EQ(leftColumn(menu), V({true, true, true, true, true}));
     gm().clearPickedModel();
     gm().toggleModel("plain", true);

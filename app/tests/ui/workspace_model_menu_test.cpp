@@ -69,6 +69,7 @@ graph::SupportPtr hangSupport(const graph::ModelPtr& model, const support::Suppo
 SCENE_TEST(ModelSubMenu, ActionsAtTheCursor)
 {
     addModels({box(10, 10, 10, "a"), box(10, 40, 10, "b")});
+    gm().clearPickedModel();
     gm().toggleModel("a", true);
     ASSERT_EQ(gm().getPickedModelCnt(), 1);
     ModelSubMenu menu(nullptr);
@@ -87,6 +88,7 @@ SCENE_TEST(ModelSubMenu, ActionsAtTheCursor)
 
     runMenu(menu, [](ModelSubMenu& m) { choose(m, m.duplicateAction()); });
     EXPECT_EQ(gm().getModelCnt(), 3);
+    EXPECT_EQ(gm().getPickedModelCnt(), 1) << "the copy is the picked model";
 
     gm().clearPickedModel();
     gm().toggleModel("b", true);

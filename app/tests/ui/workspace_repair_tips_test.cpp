@@ -77,6 +77,8 @@ VIEW_TEST(RepairTipMgr, TipsOverFaultyModels)
     EXPECT_EQ(tip->parentWidget(), &menu);
     EXPECT_EQ(tip->textLabel()->text(), "Tip: model not repaired.");
     EXPECT_EQ(tip->repairButton()->text(), "Repair");
+    EXPECT_EQ(tip->toolTip(), "The mesh is not closed or not consistently oriented: 4 open edges (holes in the "
+                              "surface). Repair the model (Edit > Repair Model).");
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->height(), 32);
     EXPECT_TRUE(onModel(tip));
@@ -131,6 +133,6 @@ VIEW_TEST(RepairTipMgr, TipsOverFaultyModels)
     onlyTip()->repairButton()->click();
     ASSERT_TRUE(watch.awaitStops(2));
     ASSERT_TRUE(flowtest::waitFor([&] { return boxes.boxes().size() == 2; }));
-    EXPECT_EQ(boxes.boxes()[1].text, "Model repaired successfully.");
+    EXPECT_EQ(boxes.boxes()[1].text, "Model repaired successfully.\nsecond: 1 hole filled.");
     EXPECT_TRUE(tipMgr().tips().empty());
 }

@@ -14,6 +14,24 @@ namespace com {
 // Upload progress: percent done, transfer speed in KiB/s, the caller's pointer.
 typedef void (*progress_cb)(int percent, float speed, void* user);
 
+// What went wrong in an exchange that failed, for a message that names the
+// cause: the number the failing step gave, the command being exchanged and
+// what the printer sent in place of the expected line.
+struct failure_info {
+    int code = COM_OK;
+    // The command code of the exchange ("M114"); empty for the transport's
+    // own steps (opening the connection, the data of an upload).
+    std::string command;
+    // The printer answered, but not as the protocol says; reply holds the
+    // line it sent (empty for an empty line), cut to reply_shown bytes.
+    bool unexpected = false;
+    std::string reply;
+    // The system's error number of a connection that could not be opened.
+    int os_error = 0;
+
+    static constexpr size_t reply_shown = 80;
+};
+
 // One connection to one printer. Blocking; used by one thread at a time,
 // except abort_send_print, which may be called from another thread.
 // Every operation returns a com_errno number and takes its time limit in
@@ -45,6 +63,9 @@ public:
     bool check_crc32(const std::string& path, unsigned& crc) const;
     void get_proto_version(std::string& out) const;
     void abort_send_print();
+    // Why the last operation that returned non-zero failed; each command
+    // line sent starts it afresh. Not for the thread of abort_send_print.
+    const failure_info& last_failure() const { return failure; }
 
     // Printer commands.
     int get_machine_info(std::string& machine_type, std::string& machine_name,
@@ -148,6 +169,14 @@ protected:
     int expect_ack(const char* code, int ms);
     int expect_ok(int ms);
     int mismatch();
+    // Notes a failure of code in the exchange (the first one noted stays);
+    // returns code.
+    int note_failure(int code);
+    // Notes a reply that breaks the protocol: the last line read, code 13
+    // unless given; nothing is cleared. Returns the code.
+    int note_unexpected(int code = COM_CMD_FAILURE);
+    // Notes a transport step of its own (no command), with errno.
+    int note_transport(int code, int os_error = 0);
     int simple_command(const char* line, const char* code, int ms);
     // Writes the line, checks the acknowledgement and reads the first reply line.
     int ask(const char* line, const char* code, char* reply, int ms, int size = reply_cap);
@@ -169,7 +198,9 @@ protected:
     // or ends early, 0 with n = 0 once everything is sent.
     int next_block(FileHandle& file, long long size, long long sent, char* block, int& n,
                    const char* tag);
-    static int upload_result(int data_result, int close_result);
+    // The upload's result: the data phase's failure when it had one (its
+    // cause stands over the closing exchange's), else the closing one's.
+    int upload_result(int data_result, int close_result);
 
     std::unique_ptr<char[]> recv_buf;
     unsigned recv_buf_size = 4096;
@@ -187,6 +218,8 @@ protected:
     unsigned crc_table[256];
     // Wait of the buffer clean-up after a reply that breaks the protocol.
     int clear_ms = 1000;
+    failure_info failure;
+    std::string last_line; // the last reply line read, for failure.reply
 
 private:
     int upload_to_user(const std::string& local_path, const std::string& name,

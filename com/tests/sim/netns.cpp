@@ -59,6 +59,8 @@ NetnsPair::NetnsPair()
         "ip -n " + printer + " addr add " + printer_ip + "/24 dev svp0",
         "ip -n " + client + " link set svc0 up",
         "ip -n " + printer + " link set svp0 up",
+        // 127.0.0.1 inside the client's namespace, for a printer there.
+        "ip -n " + client + " link set lo up",
     };
     for (const std::string& step : steps)
         if (!run(step)) {

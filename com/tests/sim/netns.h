@@ -5,8 +5,8 @@
 namespace sim {
 
 // Two network namespaces joined by a veth pair on 198.51.100.0/24 without a
-// default route: client 198.51.100.1, printer 198.51.100.2. Removed again
-// by the destructor, whatever the test did.
+// default route: client 198.51.100.1, printer 198.51.100.2; the client's
+// loopback is up. Removed again by the destructor, whatever the test did.
 class NetnsPair {
 public:
     NetnsPair();

@@ -222,6 +222,29 @@ void PrinterSim::set_identity(const Identity& id)
     identity = id;
 }
 
+void PrinterSim::set_print_on_select(bool on)
+{
+    std::lock_guard<std::mutex> lock(mu);
+    print_on_select = on;
+}
+
+void PrinterSim::set_print_progress(int done, int total)
+{
+    std::lock_guard<std::mutex> lock(mu);
+    progress_done = done;
+    progress_total = total;
+}
+
+bool PrinterSim::holding() { return held.load(); }
+
+void PrinterSim::release_hold() { held.store(false); }
+
+std::string PrinterSim::printing()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    return printing_file;
+}
+
 void PrinterSim::set_reply(const std::string& code, const std::string& raw)
 {
     std::lock_guard<std::mutex> lock(mu);
@@ -371,6 +394,14 @@ void PrinterSim::serve(int fd, bool socket, int id)
     long long last_read = now_ms();
     char buf[8192];
     while (!stopping && !s.closing) {
+        if (held.load()) {
+            sleep_ms(2);
+            continue;
+        }
+        // What came before a hold is handled once it is released.
+        take_input(s, in);
+        if (s.closing || held.load())
+            continue;
         if (s.mode != Session::CMD) {
             int delay;
             {
@@ -391,33 +422,11 @@ void PrinterSim::serve(int fd, bool socket, int id)
         const long long now = now_ms();
         // After a pause in the raw stream, a chunk that starts with M29 is the
         // closing command of an upload that stopped early.
-        if (s.mode == Session::DATA2 && in.empty() && now - last_read >= 150 &&
+        if (s.mode == Session::DATA2 && in.empty() && now - last_read >= 50 &&
             std::string(buf, size_t(n)).compare(0, 4, "~M29") == 0)
             s.mode = Session::CMD;
         last_read = now;
         in.append(buf, size_t(n));
-        while (!s.closing) {
-            if (s.mode == Session::CMD) {
-                if (!next_command(s, in))
-                    break;
-            } else if (s.mode == Session::DATA1) {
-                if (in.empty())
-                    break;
-                if (in[0] == '~') {
-                    s.mode = Session::CMD;
-                    continue;
-                }
-                if (in.size() < frame_size)
-                    break;
-                const std::string frame = in.substr(0, frame_size);
-                in.erase(0, frame_size);
-                handle_frame(s, frame);
-            } else {
-                if (in.empty())
-                    break;
-                take_data(s, in);
-            }
-        }
     }
     std::lock_guard<std::mutex> lock(mu);
     if (controller == id)
@@ -425,6 +434,32 @@ void PrinterSim::serve(int fd, bool socket, int id)
     --open_count;
     if (socket)
         ::close(fd);
+}
+
+void PrinterSim::take_input(Session& s, std::string& in)
+{
+    while (!s.closing && !held.load()) {
+        if (s.mode == Session::CMD) {
+            if (!next_command(s, in))
+                break;
+        } else if (s.mode == Session::DATA1) {
+            if (in.empty())
+                break;
+            if (in[0] == '~') {
+                s.mode = Session::CMD;
+                continue;
+            }
+            if (in.size() < frame_size)
+                break;
+            const std::string frame = in.substr(0, frame_size);
+            in.erase(0, frame_size);
+            handle_frame(s, frame);
+        } else {
+            if (in.empty())
+                break;
+            take_data(s, in);
+        }
+    }
 }
 
 bool PrinterSim::next_command(Session& s, std::string& in)
@@ -465,6 +500,15 @@ void PrinterSim::take_data(Session& s, std::string& in)
     if (faults.close_after_data >= 0 && (long long)u.data.size() >= faults.close_after_data) {
         faults.close_after_data = -1;
         s.closing = true;
+    }
+    hold_if_due(u);
+}
+
+void PrinterSim::hold_if_due(const Upload& u)
+{
+    if (faults.hold_at_data >= 0 && (long long)u.data.size() >= faults.hold_at_data) {
+        faults.hold_at_data = -1;
+        held.store(true);
     }
 }
 
@@ -521,6 +565,7 @@ void PrinterSim::handle_frame(Session& s, const std::string& frame)
                 reply.clear();
                 s.closing = true;
             }
+            hold_if_due(u);
         }
     }
     if (s.closing)
@@ -606,12 +651,31 @@ void PrinterSim::handle_command(Session& s, const std::string& line)
                                "Firmware: " + id.firmware, "SN: " + id.serial, "X: 100 Y: 60 Z: 120",
                                "Tool Count: 1", "Mac Address: " + id.mac, "ok"});
     } else if (code == "M119") {
-        out.insert(out.end(), {"Endstop: X-max:0 Y-max:0 Z-max:1", "MachineStatus: READY",
-                               "MoveMode: READY", "Status: S:1 L:0 J:0 F:0", "CurrentFile: ", "ok"});
+        std::string file;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            file = printing_file;
+        }
+        const bool busy = !file.empty();
+        out.insert(out.end(), {"Endstop: X-max:0 Y-max:0 Z-max:1",
+                               busy ? "MachineStatus: BUILDING_FROM_SD" : "MachineStatus: READY",
+                               busy ? "MoveMode: MOVING" : "MoveMode: READY", "Status: S:1 L:0 J:0 F:0",
+                               "CurrentFile: " + file, "ok"});
     } else if (code == "M114") {
         out.insert(out.end(), {"X:1.5 Y:2 Z:3 A:4 B:0", "ok"});
     } else if (code == "M27") {
-        out.insert(out.end(), {"SD printing byte 40/100", "ok"});
+        std::string line;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            line = "SD printing byte " + std::to_string(progress_done) + "/" + std::to_string(progress_total);
+        }
+        out.insert(out.end(), {line, "ok"});
+    } else if (code == "M26") {
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            printing_file.clear();
+        }
+        out.insert(out.end(), {"ok"});
     } else if (code == "M105") {
         out.insert(out.end(), {"T0:200/210 B:60/65", "ok"});
     } else if (code == "M650") {
@@ -655,8 +719,10 @@ void PrinterSim::handle_command(Session& s, const std::string& line)
         {
             std::lock_guard<std::mutex> lock(mu);
             if (upload_active) {
-                all_uploads.back().closed = true;
-                all_uploads.back().m29_args = args;
+                Upload& u = all_uploads.back();
+                u.closed = true;
+                u.complete = (long long)u.data.size() == u.announced;
+                u.m29_args = args;
             }
             upload_active = false;
         }
@@ -671,6 +737,8 @@ void PrinterSim::handle_command(Session& s, const std::string& line)
             for (const Upload& u : all_uploads)
                 if (u.path == args)
                     size = (long long)u.data.size();
+            if (print_on_select)
+                printing_file = args.substr(args.rfind('/') + 1);
         }
         out.insert(out.end(),
                    {"File opened: " + args + " Size: " + std::to_string(size), "File selected", "ok"});

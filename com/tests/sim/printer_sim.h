@@ -31,6 +31,8 @@ struct Faults {
     int reset_after_ack_block = -1;   // stream 1: reset the connection after this ack, once
     bool reset_resumed = false;       // reset every connection that resumes an upload
     int data_read_delay_ms = 0;       // pause before each read while upload data flows
+    long long hold_at_data = -1;      // the upload stops being read once this many bytes
+                                      //   arrived, until release_hold()
 };
 
 // What the printer says about itself.
@@ -61,6 +63,7 @@ struct Upload {
     std::string data;          // accepted file bytes
     std::vector<Frame> frames; // every frame received, repeats included
     bool closed = false;       // M29 came
+    bool complete = false;     // M29 came after every announced byte
     std::string m29_args;
 };
 
@@ -102,6 +105,14 @@ public:
 
     void set_faults(const Faults& f);
     void set_identity(const Identity& id);
+    // With on, a file selected by M23 prints: the status says
+    // BUILDING_FROM_SD with the file as current until M26 aborts it.
+    void set_print_on_select(bool on);
+    // What M27 reports (40 of 100 unless set).
+    void set_print_progress(int done, int total);
+    // An upload held by Faults::hold_at_data; its release.
+    bool holding();
+    void release_hold();
     // Raw bytes sent in answer to the command code, acknowledgement included.
     void set_reply(const std::string& code, const std::string& raw);
     void clear_replies();
@@ -113,6 +124,7 @@ public:
     std::vector<Received> timed_commands();
     std::vector<Upload> uploads();
     std::vector<std::string> selected(); // paths named by M23
+    std::string printing();              // the file being printed; empty when none
     std::string printer_name();
     int sessions();               // connections accepted (or attached)
     int open_sessions();
@@ -130,7 +142,11 @@ private:
     void handle_command(Session& s, const std::string& line);
     void handle_frame(Session& s, const std::string& frame);
     void take_data(Session& s, std::string& in);
+    // Holds the upload once Faults::hold_at_data bytes arrived (mu held).
+    void hold_if_due(const Upload& u);
     void say(Session& s, const std::vector<std::string>& lines);
+    // Handles what has come in so far; stops while an upload is held.
+    void take_input(Session& s, std::string& in);
     void write_raw(Session& s, const std::string& bytes);
     void end_session(Session& s, bool reset);
 
@@ -156,6 +172,11 @@ private:
     int expected_block = 0;
     int rejected = 0;
     bool reset_done = false;
+    bool print_on_select = false;
+    std::string printing_file;
+    int progress_done = 40;
+    int progress_total = 100;
+    std::atomic<bool> held{false};
 };
 
 } // namespace sim

@@ -23,6 +23,16 @@ using ModelMeshMap = std::map<MeshModelPtr, std::shared_ptr<zrmesh::Mesh>>;
 using ModelHeightMap = std::map<ModelPtr, float>;
 using ModelMatrixMap = std::map<ModelPtr, zrmesh::Matrix4>;
 
+// A label cut into a model during the label mode's stay, with the mesh it
+// was cut into: it can be picked and given another text until the stay
+// ends.
+struct EngravedLabel {
+    MeshModelPtr model;
+    FontModelPtr label;
+    std::shared_ptr<zrmesh::Mesh> before;
+};
+using EngravedLabels = std::vector<EngravedLabel>;
+
 // What an edit mode started from, held by Singleton<DataCache>: the
 // snapshots of the support, drain-hole and label modes and the net lists of
 // what was added and removed since; the support parameters committed and in
@@ -130,11 +140,12 @@ public:
 
     // Every mesh model's mesh before labels are cut in.
     void initFontModelMeshes();
-    // Also drops the merged meshes below.
+    // Also drops the merged meshes below and forgets the labels cut in.
     void clearFontModelMeshes()
     {
         m_fontModelMeshes.clear();
         m_mergedLabelMeshes.clear();
+        m_engravedLabels.clear();
     }
     const ModelMeshMap& fontModelMeshes() const { return m_fontModelMeshes; }
     // Meshes with the labels merged in that were made beforehand (off the
@@ -142,6 +153,12 @@ public:
     // label mode takes them instead of merging again.
     void setMergedLabelMeshes(const ModelMeshMap& merged) { m_mergedLabelMeshes = merged; }
     const ModelMeshMap& mergedLabelMeshes() const { return m_mergedLabelMeshes; }
+    // The labels cut in during the stay, each model's in the order cut.
+    const EngravedLabels& engravedLabels() const { return m_engravedLabels; }
+    // The model's labels, in order.
+    EngravedLabels engravedLabels(const MeshModelPtr& model) const;
+    // The model's labels become these; the others stay as they are.
+    void setEngravedLabels(const MeshModelPtr& model, const EngravedLabels& labels);
 
 private:
     // Both start with no raft and the generator's defaults.
@@ -171,6 +188,7 @@ private:
     float m_modelUp = 0.0f;
     ModelMeshMap m_fontModelMeshes;
     ModelMeshMap m_mergedLabelMeshes;
+    EngravedLabels m_engravedLabels;
 };
 
 } // namespace graph

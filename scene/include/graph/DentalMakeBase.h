@@ -22,6 +22,14 @@ public:
 
     // Rims shorter than this stay open.
     static constexpr float kMinRimPerimeter = 25.0f;
+    // A model stands on a flat base when at least this much of its surface,
+    // in mm², lies in its lowest plane: faces facing down within
+    // kFlatAngleCos of straight down whose corners all lie within
+    // kFlatTolerance (mm) of its lowest point. A point or the cap of a
+    // round bottom is no flat base.
+    static constexpr float kMinFlatArea = 4.0f;
+    static constexpr float kFlatTolerance = 0.01f;
+    static constexpr float kFlatAngleCos = 0.999f;
 
     DentalMakeBase();
     ~DentalMakeBase();
@@ -52,6 +60,10 @@ public:
     void addBase(const Loop& loop, float z, std::vector<zrmesh::Vector3>& vertices,
                  std::vector<uint32_t>& indices) const;
     static void calcRangeZ(const std::vector<zrmesh::Vector3>& vertices, float& lowest, float& highest);
+    // The area of the mesh, placed by its matrix, that lies in its lowest
+    // plane (see kMinFlatArea), in mm².
+    static float flatBottomArea(const zrmesh::PlacedMesh& mesh);
+    static bool standsOnFlatBase(const zrmesh::PlacedMesh& mesh) { return flatBottomArea(mesh) >= kMinFlatArea; }
     zrmesh::Vector3 getBaseCenter(const std::vector<Loop>& loops, float z) const;
 
     const zrmesh::HalfEdgeMesh* halfEdgeMesh() const { return m_mesh.get(); }

@@ -55,8 +55,10 @@ public:
     virtual bool replaceModel(const ModelPtrs& newModels, const ModelPtrs& oldModels, bool cut) = 0;
     virtual bool centerModel(const ModelPtrs& models) = 0;
     virtual bool centerAndPlatformModel(const ModelPtrs& models) = 0;
-    // 0 done, 1 nothing done, 2 out of memory, 3 other error.
-    virtual int duplicatePickedModel() = 0;
+    // 0 done, 1 nothing done, 2 out of memory, 3 other error. The copies
+    // go where new models go (placeOnPlatform) and become the picked
+    // models; the copies with no room on the platform are added to noRoom.
+    virtual int duplicatePickedModel(ModelPtrs* noRoom = nullptr) = 0;
     virtual bool deletePickedModel() = 0;
     virtual bool translatePickedModel(float x, float y, float z) = 0;
     // Angle in degrees about the axis (x, y, z).
@@ -173,7 +175,10 @@ public:
     virtual bool endDragCutPlane() = 0;
 
     virtual int levelModel(const ModelPtr& model) = 0;
-    virtual int layoutModel(const ModelPtrs& models) = 0;
+    // Moves new models where placeOnPlatform puts them, undoably; -1 when
+    // nothing moves. The models with no room on the platform are added to
+    // noRoom.
+    virtual int layoutModel(const ModelPtrs& models, ModelPtrs* noRoom = nullptr) = 0;
     // 0, or -1 with nothing picked; works in every render mode.
     virtual int mirrorPickedModel(AxisType axis) = 0;
 
@@ -188,9 +193,19 @@ public:
     virtual void resetPreviewHole() = 0;
     virtual int getPickedModelHoleCount() = 0;
 
-    // Labels.
+    // Labels. A press (not previewOnly) on a spot that already holds a
+    // label of the label mode's stay picks that label and returns 1; a
+    // label placed becomes the picked one; a press beside every model picks
+    // none. Hovering such a spot highlights its label and hides the preview.
     virtual int addFontModel(int x, int y, const FontModelParam& param, bool previewOnly) = 0;
     virtual bool validFontModel() = 0;
+    // The picked label of the label mode, or null.
+    virtual FontModelPtr pickedFontModel() = 0;
+    // The picked label takes the parameters as one undoable step (an
+    // engraved one is cut anew, and the labels cut after it on its model
+    // with it): 0 done, -1 no label picked or nothing to change, 3 a cut
+    // failed (nothing changes). The changed label stays picked.
+    virtual int updatePickedFontModel(const FontModelParam& param) = 0;
 
     // Eraser.
     virtual void beginDragEraser(int x, int y) = 0;

@@ -8,6 +8,7 @@
 #include <zrmesh/Mesh.h>
 
 #include "graph/Color.h"
+#include "graph/MeshFaults.h"
 #include "graph/Model.h"
 #include "graph/RenderMesh.h"
 
@@ -75,6 +76,13 @@ public:
     // 0 not examined, 1 errors found, 2 no errors.
     int meshCheckState() const { return m_meshCheckState; }
     void setMeshCheckState(int state) { m_meshCheckState = state; }
+    // What the last test of the current mesh counted; null when the mesh
+    // was not counted (it came from a project, or changed since).
+    const MeshFaults* meshFaults() const;
+    void setMeshFaults(const MeshFaults& faults);
+    // What the last repair of the model did; null before any.
+    const RepairReport* repairReport() const { return m_repaired ? &m_repairReport : nullptr; }
+    void setRepairReport(const RepairReport& report);
     void setDisplayMode(DisplayMode mode);
     DisplayMode displayMode() const { return m_displayMode; }
 
@@ -106,6 +114,11 @@ private:
     float m_steepSin = 0.70710677f;
     int m_meshCheckState = 0;
     DisplayMode m_displayMode = DISPLAY_NORMAL;
+    MeshFaults m_faults;
+    // The mesh the counts are of.
+    std::weak_ptr<const zrmesh::Mesh> m_faultsOf;
+    RepairReport m_repairReport;
+    bool m_repaired = false;
     RenderMesh m_renderer;
     uint32_t m_errorEdgeList = 0;
     std::vector<zrmesh::Vector3> m_errorEdges;

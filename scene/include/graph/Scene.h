@@ -254,7 +254,13 @@ public:
     float getLowerClipPlane() const { return m_lowerClip; }
     void setLowerClipPlane(float height) { m_lowerClip = height; }
 
-    void setViewBoxVisible(bool visible) { m_viewBox.setVisible(visible); }
+    void setViewBoxVisible(bool visible)
+    {
+        if (visible != m_viewBox.isVisible()) {
+            m_pendingUpdate = UPDATE_SCENE;
+        }
+        m_viewBox.setVisible(visible);
+    }
     bool isViewBoxVisible() const { return m_viewBox.isVisible(); }
     void setViewBoxPosition(int x, int y) { m_viewBox.setPosition(x, y); }
     void setViewBoxSize(float size) { m_viewBox.setSize(size); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,22 @@
 
 namespace graph {
 
+class SvgLevel;
+
 // The preview of a sliced file, shown by the scene in the preview mode: each
 // layer's regions as flat slabs stacked at the layer height, a range of
 // layers visible, and the slice's print parameters for the estimates.
-// Display lists are made at the first draw, on the thread of the GL context.
+//
+// Loading prepares the drawing at a few levels of detail, the finest with
+// every point of the file; each draw takes the coarsest level whose
+// simplification stays under half a pixel where the layers come nearest
+// the eye, and draws a layer's top only where the layer above leaves it
+// open to the eye. A draw of any range of layers is a handful of calls. A
+// level's data go to buffer objects at its first draw, on the thread of the
+// GL context.
 class SvgModel {
 public:
-    SvgModel() = default;
+    SvgModel();
     SvgModel(const SvgModel&) = delete;
     SvgModel& operator=(const SvgModel&) = delete;
     virtual ~SvgModel();
@@ -30,7 +40,7 @@ public:
     // Draws the layers [lower, upper) that exist.
     virtual void render();
     // Draws one layer (top faces and sides) in its own coordinates: top at
-    // z 0, sides down to -layer height.
+    // z 0, sides down to -layer height, all of its points.
     void render(size_t layer) const;
     void renderSide(const svg_part_t& part) const;
 
@@ -39,7 +49,7 @@ public:
     void setUpperLayer(size_t layer) { m_upperLayer = layer; }
     size_t getLowerLayer() const { return m_lowerLayer; }
     void setLowerLayer(size_t layer) { m_lowerLayer = layer; }
-    // A new value drops the display lists, so the next draw rebuilds them.
+    // Stored for the model manager; the drawing does not depend on it.
     void setVagueLayer(size_t layer);
     size_t getVagueLayer() const { return m_vagueLayer; }
 
@@ -59,7 +69,8 @@ public:
     // x and y over all outline points; z left empty.
     const zrmesh::AABB& getAABB() const { return m_aabb; }
     void initAabb();
-    // Drops the layers and their tessellation.
+    // Drops the layers, their tessellation and what is drawn of them (with
+    // the context current once they were drawn).
     void clear();
 
     const std::vector<svg_layer_t>& layers() const { return m_layers; }
@@ -68,12 +79,25 @@ public:
     const std::vector<std::vector<std::vector<int>>>& fanLists() const { return m_fans; }
     const std::vector<std::vector<std::vector<int>>>& stripLists() const { return m_strips; }
 
+    // The levels of detail, finest first: their tolerance in millimetres
+    // (0 for every point) and the level the last draw took (-1 before any).
+    size_t levelCount() const { return m_levels.size(); }
+    float levelTolerance(size_t level) const;
+    int drawnLevel() const { return m_drawnLevel; }
+    // What the drawing holds, in memory of its own and in buffer objects.
+    size_t drawingBytes() const;
+
 protected:
     zrmesh::AABB m_aabb = zrmesh::AABB::invalid;
 
 private:
     void initPolyIndex(ProcessCB cb, void* user);
-    void releaseDisplayLists();
+    void releaseLevels();
+    // The level to draw for the current matrices and viewport.
+    size_t chooseLevel() const;
+    // The first layer of [lower, upper) to draw with its whole top: the
+    // ones below it are seen from above, under the layer above them.
+    size_t firstWholeTop(size_t lower, size_t upper) const;
 
     std::string m_name;
     std::string m_fileName;
@@ -87,8 +111,8 @@ private:
     std::vector<std::vector<std::vector<int>>> m_triangles;
     std::vector<std::vector<std::vector<int>>> m_fans;
     std::vector<std::vector<std::vector<int>>> m_strips;
-    unsigned m_displayLists = 0;
-    size_t m_listCount = 0; // lists allocated from m_displayLists
+    std::vector<std::unique_ptr<SvgLevel>> m_levels;
+    int m_drawnLevel = -1;
     int m_attachLayer = 0;
     int m_buildInLayer = 0;
     float m_attachTime = 0.0f;

@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include <support/SupportGenerator.h>
+#include <zrmesh/ReadFailure.h>
+#include <zrmesh/ReadReason.h>
 
 #include "graph/DataCache.h"
 #include "graph/HoleStructure.h"
@@ -77,7 +79,7 @@ int readProjectFile(ProjectPtr& project, const std::string& utf8Path, const std:
 {
     project = std::make_shared<Project>();
     std::fstream file;
-    if (!PublicFunc::openFileStream(file, utf8Path, true, false)) {
+    if (zrmesh::noteIfUnreadable(utf8Path) || !PublicFunc::openFileStream(file, utf8Path, true, false)) {
         PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open File (%s)!\n", utf8Path.c_str());
         return 1;
     }
@@ -93,6 +95,10 @@ int readProjectFile(ProjectPtr& project, const std::string& utf8Path, const std:
             if (version == 0 || version > PROJECT_FILE_VERSION_160) {
                 PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open File (%s)!\nUnknown File Version (%i)!\n",
                                      utf8Path.c_str(), version);
+                zrmesh::noteReadFailure(version == 0 ? std::string("The file is no project: it does not begin with a "
+                                                                   "project header.")
+                                                     : "The project is of version " + std::to_string(version) +
+                                                           ", newer than this program reads.");
             } else {
                 in.skip(kHeaderTextSize - headerBytes, "the header text");
                 ProjectReader reader(in, version, fileName, callback, user);
@@ -105,6 +111,7 @@ int readProjectFile(ProjectPtr& project, const std::string& utf8Path, const std:
             return parsed;
         } catch (const ProjectFormatError& e) {
             PublicFunc::printLog(__FILE__, __LINE__, "Fail To Open File (%s)!\n%s\n", utf8Path.c_str(), e.what());
+            zrmesh::noteReadFailure(std::string("The ") + e.what() + ".");
             return 1;
         }
     });
@@ -114,6 +121,8 @@ int readProjectFile(ProjectPtr& project, const std::string& utf8Path, const std:
         for (const SupportPtr& support : model->supports()) {
             if (support->type() != support::SUPPORT_TYPE_PILLAR) {
                 PublicFunc::printLog(__FILE__, __LINE__, "Unsupport Support Type (%i)!\n", int(support->type()));
+                zrmesh::noteReadFailure("The project holds supports of a kind this program cannot open (type " +
+                                        std::to_string(int(support->type())) + ").");
                 result = 1;
                 break;
             }
@@ -192,6 +201,7 @@ int ProjectReader::parserProject_vqp(Project& project)
 {
     if (m_version < PROJECT_FILE_VERSION_150) {
         std::printf("no model in project\n");
+        zrmesh::noteReadFailure("The project holds no model.");
         return 1;
     }
     skipPreviews();
@@ -199,6 +209,7 @@ int ProjectReader::parserProject_vqp(Project& project)
     const int32_t models = m_in.i32("the model count");
     if (models == 0) {
         std::printf("no model in project\n");
+        zrmesh::noteReadFailure("The project holds no model.");
         return 1;
     }
     m_in.count(blocks, 4, "data block count");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <support/SupportGenerator.h>
+#include <zrmesh/ReadFailure.h>
 
 #include "graph/DataCache.h"
 #include "graph/MeshModel.h"
@@ -457,6 +458,7 @@ int parserProject_zrp_350(ProjectReader& reader, Project& project)
         }
         if (kind != 0) {
             PublicFunc::printLog(__FILE__, __LINE__, "Invalid model type (%i)!\n", kind);
+            zrmesh::noteReadFailure("The project holds a model of an unknown kind (" + std::to_string(kind) + ").");
             return 1;
         }
         in.count(count, 0, "model count");
@@ -497,6 +499,7 @@ int parserProject_vqp_140(ProjectReader& reader, Project& project)
     }
     if (scaffolds == 0) {
         std::printf("no scaffold in project\n");
+        zrmesh::noteReadFailure("The project holds no model.");
         return 1;
     }
     in.count(blocks, 4, "data block count");

@@ -129,7 +129,7 @@ int ProjectWriter::write(const std::string& utf8Path, const ModelPtrs& models, c
             writeModelInfo(models);
             m_stream.flush();
             // Complete: the file holds exactly what was counted out.
-            if (!m_stream || static_cast<int64_t>(m_stream.tellp()) != m_position) {
+            if (!zrmesh::checkWritten(m_stream) || static_cast<int64_t>(m_stream.tellp()) != m_position) {
                 throw SaveFailure{"Fail To Write File (" + utf8Path + ")!\n"};
             }
             if (cb) {
@@ -434,7 +434,7 @@ void ProjectWriter::bytes(const void* data, size_t size)
     }
     m_stream.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
     // Stop at the first failed write (a full disk, a removed volume).
-    if (!m_stream) {
+    if (!zrmesh::checkWritten(m_stream)) {
         throw SaveFailure{"Fail To Write File (" + m_path + ")!\n"};
     }
     m_position += static_cast<int64_t>(size);

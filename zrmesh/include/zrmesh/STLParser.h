@@ -116,6 +116,11 @@ private:
     // Welds the corners into the mesh, computes the normals, reports 100.
     int finishLoad(Mesh& mesh, std::vector<Vector3>& corners, ProgressTicker& ticker);
     int finishMesh(Mesh& mesh, ProgressTicker& ticker);
+    // Why a file read as binary STL was refused: noteText notes it and
+    // gives true when the file is text; noteNotBinary also tells an empty
+    // file and one too short for the header and the count.
+    bool noteText();
+    void noteNotBinary(std::streamoff size);
 
     std::fstream m_fileStream;
     std::string m_path;

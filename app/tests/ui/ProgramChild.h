@@ -28,6 +28,7 @@
 #include <QSemaphore>
 #include <QStringList>
 #include <QTest>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -69,10 +70,12 @@ public:
             Qt::DirectConnection);
     }
     // Waits until the task is held, then takes the start's queued signals
-    // the GUI thread's watchers were sent before it.
+    // the GUI thread's watchers were sent before it. The window goes on
+    // meanwhile: what starts the task may open once the click that asked
+    // for it has been handled.
     bool awaitStart()
     {
-        if (!m_started.tryAcquire(1, kWaitMs))
+        if (!QTest::qWaitFor([this] { return m_started.tryAcquire(); }, kWaitMs))
             return false;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         return true;

@@ -283,7 +283,11 @@ class OverView {
 public:
     OverView(MainWindow& w, PaintLog& log) : m_w(w), m_log(log) {}
 
-    void opening() { m_renders = m_log.rendered(); }
+    void opening()
+    {
+        m_renders = m_log.rendered();
+        m_drawn = false;
+    }
 
     // The window on the screen as it draws itself; `rows` from its foot,
     // or all of it (a file dialog fills its list from another thread).
@@ -301,12 +305,15 @@ public:
         EXPECT_EQ(m_log.rendered(), m_renders) << "the scene was drawn anew for " << window->metaObject()->className();
         m_where = where.united(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
         m_paints = m_log.paints.size();
+        m_drawn = true;
     }
 
     // After the window went: the view's paint, then the view where it stood;
     // with `putBack`, the view as it was, not drawn anew.
     void gone(const char* what, bool putBack = false)
     {
+        // A dialog asked for by a click opens once the click was handled.
+        ASSERT_TRUE(waitUntil([&] { return m_drawn; })) << what << " was never drawn";
         ASSERT_TRUE(waitUntil([&] { return m_log.paints.size() > m_paints; })) << what << ": no paint";
         QCoreApplication::processEvents();
         if (putBack) {
@@ -325,6 +332,7 @@ private:
     int m_renders = 0;
     size_t m_paints = 0;
     QRect m_where;
+    bool m_drawn = false;
 };
 
 // Runs `act` with the modal dialog of that class once it is open and

@@ -57,7 +57,9 @@ VIEW_CHILD_TEST(FrameCacheChild, DrawsAnewOnlyWhatChanged)
 
     const Change changes[] = {
         {"a repaint of nothing", [](ViewChildCase& c) { c.viewport()->update(); }, false},
-        {"a pick through the scene front", [](ViewChildCase&) { gm().pickAll(); }, true},
+        // A model comes in picked.
+        {"a pick through the scene front", [](ViewChildCase&) { gm().toggleModel("a", false); }, true},
+        {"all picked again", [](ViewChildCase&) { gm().pickAll(); }, true},
         {"a repaint after it", [](ViewChildCase& c) { c.viewport()->update(); }, false},
         {"a change the scene library alone notes",
          [](ViewChildCase&) { scene()->setHighlightType(graph::HIGHLIGHT_NONE); }, true},

@@ -230,4 +230,9 @@ void RepairBridge::errorModels(const ModelPtrs& scene, ModelPtrs& out)
     }
 }
 
+MeshFaults countEdgeFaults(const zrmesh::HalfEdgeMesh& halfEdges)
+{
+    return RepairBridge::edgeFaults(halfEdges);
+}
+
 } // namespace graph

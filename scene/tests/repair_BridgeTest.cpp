@@ -352,7 +352,6 @@ TEST_F(RepairBridgeTest, RepairReportsWhatItFoundAndWhatIsLeft)
         ASSERT_TRUE(m_manager.updateMesh({model}));
         const graph::RepairReport* report = model->repairReport();
         ASSERT_NE(report, nullptr);
-        const graph::MeshFaults& f = report->found;
         EXPECT_EQ(c.holes, report->found.holes);
         EXPECT_EQ(c.flippedFaces, report->found.flippedFaces);
         EXPECT_EQ(c.degenerate, report->found.degenerateFaces);

@@ -75,7 +75,8 @@ void GraphMgr::mergeLabels(std::vector<LabelMerge>& merges, graph::ProcessCB cal
             graph::RenderMesh::shareDisplayLists(merge.merged, *merge.body);
             // The scene's own test of a mesh, as the printability check runs it.
             const zrmesh::HalfEdgeMesh halfEdges(merge.merged->m_vertices, merge.merged->m_indices);
-            merge.checkState = halfEdges.isClosedAndOriented() ? 2 : 1;
+            merge.faults = graph::countEdgeFaults(halfEdges);
+            merge.checkState = merge.faults.any() ? 1 : 2;
         }
         if (callback)
             callback(int(100 * (i + 1) / merges.size()), user);

@@ -130,8 +130,10 @@ void GraphMgr::setRenderMode(graph::RenderMode mode)
     m_sceneMgr->setRenderMode(mode, true);
     // The verdicts found beside the merges spare the GUI thread the check.
     for (const LabelMerge& merge : merged) {
-        if (merge.model->getModelMesh() == merge.merged)
+        if (merge.model->getModelMesh() == merge.merged) {
             merge.model->setMeshCheckState(merge.checkState);
+            merge.model->setMeshFaults(merge.faults);
+        }
     }
     if (old == mode)
         return;

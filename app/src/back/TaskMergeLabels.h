@@ -18,9 +18,10 @@ struct LabelMerge {
     zrmesh::Matrix4 full;
     std::vector<std::shared_ptr<zrmesh::Mesh>> labels;
     // Task thread: the body with the labels in it, ready to be drawn, and
-    // its closedness verdict (1 errors, 2 none).
+    // its closedness verdict (1 errors, 2 none) with what it counted.
     std::shared_ptr<zrmesh::Mesh> merged;
     int checkState = 0;
+    graph::MeshFaults faults;
 };
 
 // Merges the labels that stand on models into the models' meshes, as the end

@@ -35,6 +35,8 @@
 #include "graph/Scene.h"
 #include "graph/Singleton.h"
 
+#include <zrmesh/HalfEdgeMesh.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -471,6 +473,14 @@ PROGRAM_CHILD_TEST(ProgramChild, LabelModeEndMergesOnTheTaskThread)
         EXPECT_TRUE(model->fontModels().empty());
         EXPECT_GT(model->getModelMesh()->faceCount(), faces) << "the label is not in the mesh";
         EXPECT_NE(model->meshCheckState(), 0) << "the verdict came with the merge";
+        // The verdict and its counts are the load's test of the new mesh.
+        const std::shared_ptr<zrmesh::Mesh> merged = model->getModelMesh();
+        const graph::MeshFaults own =
+            graph::countEdgeFaults(zrmesh::HalfEdgeMesh(merged->m_vertices, merged->m_indices));
+        ASSERT_NE(model->meshFaults(), nullptr) << "the merge's counts were not kept";
+        EXPECT_EQ(model->meshFaults()->openEdges, own.openEdges);
+        EXPECT_EQ(model->meshFaults()->wrongEdges, own.wrongEdges);
+        EXPECT_EQ(model->meshCheckState(), own.any() ? 1 : 2);
         ASSERT_TRUE(waitUntil([&] { return atRest(w); }));
         saveShot(&w, "TaskCancelWalk-label-merged");
         w.action(42)->trigger();

@@ -1,5 +1,9 @@
 #pragma once
 
+namespace zrmesh {
+class HalfEdgeMesh;
+}
+
 namespace graph {
 
 // What a mesh test found, counted for the user. The load's closedness test
@@ -37,5 +41,8 @@ struct RepairReport {
     MeshFaults left;
     bool faultsRemain = false;
 };
+
+// The load's closedness test of a mesh, counted: its open and wrong edges.
+MeshFaults countEdgeFaults(const zrmesh::HalfEdgeMesh& halfEdges);
 
 } // namespace graph

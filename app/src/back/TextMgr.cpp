@@ -436,6 +436,9 @@ const TextMgr::Source extraTexts[] = {
     {"def", QT_TRANSLATE_NOOP("def", "No room on the platform for %1.")},
     {"def", QT_TRANSLATE_NOOP("def", "No base generated for %1: the model is closed, with no open side for a base to "
                                      "close, and has no flat area at its bottom to stand on.")},
+    {"def", QT_TRANSLATE_NOOP("def", "These profile files cannot be read and were not loaded; the program goes on "
+                                     "with the other profiles:")},
+    {"def", QT_TRANSLATE_NOOP("def", "And %1 more profile files.")},
     {"resolution", QT_TRANSLATE_NOOP("resolution", "Model-die Support")},
     {"QAbstractSpinBox", QT_TRANSLATE_NOOP("QAbstractSpinBox", "&Step up")},
     {"QAbstractSpinBox", QT_TRANSLATE_NOOP("QAbstractSpinBox", "Step &down")},

@@ -2,6 +2,8 @@
 
 #include "back/ComMgr.h"
 #include "back/ConfigMgr.h"
+#include "back/CustomSlnMgrDLP.h"
+#include "back/CustomSupSlnMgr.h"
 #include "back/GraphMgr.h"
 #include "back/MainWndPtr.h"
 #include "back/MultiComMgr.h"
@@ -47,6 +49,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QScreen>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -58,6 +61,7 @@
 #include <QUrl>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -472,6 +476,31 @@ void MainWindow::updateTitle()
     setWindowTitle(QString("%1 - %2%3").arg(ts(7), shown, g->isDirty() ? "*" : ""));
 }
 
+namespace {
+
+// The profiles refused at start, each file with why; empty when none was.
+QString refusedProfilesText()
+{
+    QVector<ProfileFiles::RefusedFile> refused = CustomSlnMgrDLP::refusedFiles();
+    refused += CustomSupSlnMgr::refusedFiles();
+    if (refused.isEmpty())
+        return QString();
+    // A folder of broken files, or a reason quoting a long key, still fits
+    // on the screen; the log names them all in full.
+    constexpr int kShown = 10;
+    constexpr int kLine = 300;
+    const auto clipped = [](const QString& s) { return s.size() > kLine ? s.left(kLine) + "..." : s; };
+    QStringList blocks{QCoreApplication::translate("def", "These profile files cannot be read and were not loaded; "
+                                                          "the program goes on with the other profiles:")};
+    for (int i = 0; i < refused.size() && i < kShown; ++i)
+        blocks << clipped(QDir::toNativeSeparators(refused[i].path)) + "\n" + clipped(refused[i].why);
+    if (refused.size() > kShown)
+        blocks << QCoreApplication::translate("def", "And %1 more profile files.").arg(refused.size() - kShown);
+    return blocks.join("\n\n");
+}
+
+} // namespace
+
 void MainWindow::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
@@ -481,18 +510,25 @@ void MainWindow::showEvent(QShowEvent* e)
     const ConfigMgr* cfg = Singleton<ConfigMgr>::instance();
     AdDlg* ads = m_adDlg;
     const auto startAds = [ads] { Singleton<AdMgr>::instance()->doProcess(ads); };
-    if (cfg->versionChanged) {
+    m_refusedText = refusedProfilesText();
+    // The profiles refused at start are named once the window is up, after
+    // the printer model choice where that opens, never over it.
+    const auto showRefused = [this] {
+        const QString text = std::exchange(m_refusedText, QString());
+        if (!text.isEmpty())
+            MsgDlg::warning(this, ts(24), text);
+    };
+    if (cfg->versionChanged && m_machineDlg) {
         // A changed version of an existing file asks for the model only.
-        if (m_machineDlg) {
-            QMetaObject::invokeMethod(m_machineDlg, "exec", Qt::QueuedConnection);
-            if (cfg->fileAbsent)
-                connect(m_machineDlg, &QDialog::finished, this, startAds);
-        } else if (cfg->fileAbsent) {
-            QMetaObject::invokeMethod(this, startAds, Qt::QueuedConnection);
-        }
+        QMetaObject::invokeMethod(m_machineDlg, "exec", Qt::QueuedConnection);
+        if (cfg->fileAbsent)
+            connect(m_machineDlg, &QDialog::finished, this, startAds);
+        connect(m_machineDlg, &QDialog::finished, this, showRefused);
         return;
     }
-    QMetaObject::invokeMethod(this, startAds, Qt::QueuedConnection);
+    if (!cfg->versionChanged || cfg->fileAbsent)
+        QMetaObject::invokeMethod(this, startAds, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, showRefused, Qt::QueuedConnection);
 }
 
 void MainWindow::loadArgFile()

@@ -135,6 +135,8 @@ private:
     FileTreeMenu* m_adapters = nullptr;
     // Every action with its text id, in menu order.
     std::vector<std::pair<int, QAction*>> m_actions;
+    // The text naming the profiles refused at start; empty once shown.
+    QString m_refusedText;
     bool m_firstShow = false;
     bool m_stopped = false;
 };

@@ -1,12 +1,14 @@
 // The whole program on hostile input in its own files and from its online
-// services: it starts, says in its log what it refused, and the windows
-// work on what could be read.
+// services: it starts, says in its log what it refused (and names the
+// refused profiles in a warning), and the windows work on what could be read.
 
 #include "OnlineTest.h"
 #include "ProfileTestFiles.h"
 #include "ProgramChild.h"
 #include "Shots.h"
+#include "WalkKit.h"
 
+#include "back/CheckedSettings.h"
 #include "back/ConfigMgr.h"
 #include "back/CustomSlnMgrDLP.h"
 #include "back/PathMgr.h"
@@ -50,15 +52,32 @@ QByteArray logOf(const StartupChild& child) { return fileBytes(child.runtime() +
 } // namespace
 
 // A settings file with a damaged value and 60 000 recent files, a damaged
-// slice profile and a damaged stored advertisement: the program starts,
-// each damaged value keeps its default with a line in its log, the File
-// menu lists the newest 15 recent files, and the newest loads from it.
+// slice profile, an oversized support profile and a damaged stored
+// advertisement: the program starts, each damaged value keeps its default
+// with a line in its log, one warning names both refused profiles with why,
+// the File menu lists the newest 15 recent files, and the newest loads from
+// it.
 PROGRAM_CHILD_TEST(ProgramChild, DamagedFilesAtStart)
 {
     ProgramRun run;
     const QString saveQuestion = "Information|Save changes before closing?";
-    run.answer = [&](MsgDlg& box) { return box.title() + "|" + box.text() == saveQuestion ? 1 : 2; };
+    run.answer = [&](MsgDlg& box) {
+        if (box.title() == "Warning")
+            walk::shotOfBox(box, "profiles-refused-at-start");
+        return box.title() + "|" + box.text() == saveQuestion ? 1 : 2;
+    };
     run.hooks.driver = [&](MainWindow& w) {
+        // The warning comes once the window is on the screen.
+        ASSERT_TRUE(programtest::waitUntil([&] { return !run.boxes.isEmpty(); }));
+        const PathMgr& paths = *Singleton<PathMgr>::instance();
+        const QString refused =
+            "Warning|These profile files cannot be read and were not loaded; the program goes on with the other "
+            "profiles:\n\n" +
+            paths.sliceProfileDir() +
+            "/4_Bad.profile_dlp\nthe value of \"profile0/layerHeight\" (line 4) cannot be read: a list of 2147483647 "
+            "items in 0 bytes\n\n" +
+            paths.supportProfileDir() + "/4_Huge.sprofile\nlarger than 16777216 bytes, more than any such file holds";
+        EXPECT_EQ(run.boxes, QStringList{refused});
         const ConfigMgr& cfg = *Singleton<ConfigMgr>::instance();
         EXPECT_EQ(cfg.overhangThresh, 45.0f);
         EXPECT_EQ(cfg.language, "fr_FR");
@@ -84,7 +103,7 @@ PROGRAM_CHILD_TEST(ProgramChild, DamagedFilesAtStart)
         saveShot(nullptr, "start-after-damaged-settings"); // the screen: the view draws through GL
 
         const QByteArray log = uiLog();
-        for (const char* line : {"Settings file ", "Slice profile ", "Stored advertisement "})
+        for (const char* line : {"Settings file ", "Slice profile ", "Support profile ", "Stored advertisement "})
             EXPECT_TRUE(log.contains(line)) << line << "\n" << log.constData();
         EXPECT_TRUE(log.contains("the value of \"general_/overhangThresh\" (line 7) cannot be read: a list of "
                                  "2147483647 items in 0 bytes; its default is kept"))
@@ -92,7 +111,8 @@ PROGRAM_CHILD_TEST(ProgramChild, DamagedFilesAtStart)
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);
-    EXPECT_EQ(run.boxes, QStringList{saveQuestion});
+    ASSERT_EQ(run.boxes.size(), 2);
+    EXPECT_EQ(run.boxes.last(), saveQuestion);
 }
 
 TEST(HostileStartWalk, DamagedFilesAtStart)
@@ -111,6 +131,10 @@ TEST(HostileStartWalk, DamagedFilesAtStart)
                         "machineId=4\nprofileName=Fine\n[profile0]\nlayerHeight=0.025\n"));
     ASSERT_TRUE(putFile(sliceDirOf(child) + "/4_Bad.profile_dlp",
                         "machineId=4\nprofileName=Bad\n[profile0]\nlayerHeight=" + kHuge + "\n"));
+    QFile huge(supportDirOf(child) + "/4_Huge.sprofile");
+    ASSERT_TRUE(QDir().mkpath(supportDirOf(child)) && huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(CheckedSettings::maxBytes + 1)); // sparse: no 16 MiB written
+    huge.close();
     ASSERT_TRUE(putFile(userDirOf(child) + "/ad/adInfo", "version=1.0\nid=" + kHuge + "\n"));
     EXPECT_TRUE(runSceneChild(child, "ProgramChild.DamagedFilesAtStart")) << logOf(child).constData();
 }

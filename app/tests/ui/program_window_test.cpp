@@ -2,6 +2,7 @@
 // task, the style sheet by font size, the size limits on the screen and
 // what the first show opens.
 
+#include "ProfileTestFiles.h"
 #include "ProgramChild.h"
 
 #include "back/ConfigMgr.h"
@@ -129,12 +130,14 @@ TEST(Program, MenusStyleAndSize)
 }
 
 // What the first show opens: the printer model choice on fresh or reset
-// settings, the advertisements after it only on fresh ones, else at once.
+// settings, the advertisements after it only on fresh ones, else at once;
+// the warning about a refused profile after the choice, never over it.
 PROGRAM_CHILD_TEST(ProgramChild, FirstShow)
 {
     const QString kind = qEnvironmentVariable("SV_START");
     bool choiceShown = false;
     bool adsBeforeChoiceClosed = false;
+    QStringList boxesBeforeChoiceClosed;
     ProgramRun run;
     run.modelChoice = true;
     run.hooks.driver = [&](MainWindow& w) {
@@ -145,22 +148,30 @@ PROGRAM_CHILD_TEST(ProgramChild, FirstShow)
             ASSERT_TRUE(waitUntil([&] { return w.machineDlg()->isVisible(); }));
             choiceShown = true;
             adsBeforeChoiceClosed = ads->isRunning();
+            boxesBeforeChoiceClosed = run.boxes;
             w.machineDlg()->reject();
             // A closed choice starts them at once, or not at this start.
             EXPECT_EQ(ads->isRunning(), kind == "fresh");
         }
         if (kind != "reset")
             ASSERT_TRUE(waitUntil([&] { return ads->isRunning(); }));
+        ASSERT_TRUE(waitUntil([&] { return !run.boxes.isEmpty(); }));
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);
     EXPECT_EQ(choiceShown, kind != "ordinary");
     EXPECT_FALSE(adsBeforeChoiceClosed);
+    EXPECT_EQ(boxesBeforeChoiceClosed, QStringList());
+    ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_TRUE(run.boxes[0].startsWith("Warning|These profile files cannot be read")) << run.boxes[0].toStdString();
+    EXPECT_TRUE(run.boxes[0].contains("/4_Bad.sprofile\n")) << run.boxes[0].toStdString();
 }
 
 TEST(Program, FirstShow)
 {
     StartupChild child;
+    ASSERT_TRUE(putFile(supportDirOf(child) + "/4_Bad.sprofile",
+                        "machineId=4\nprofileName=Bad\n[profile]\ntipSize=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n"));
     for (const char* kind : {"fresh", "ordinary", "reset"}) {
         SCOPED_TRACE(kind);
         if (QString(kind) == "reset") {

@@ -195,6 +195,9 @@ double frameMs(MainWindow& w)
 {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i) {
+        // A scene change first: the view puts back its kept frame when
+        // nothing changed, and a task's end always changes something.
+        emit gm().sceneUpdated();
         QElapsedTimer t;
         t.start();
         w.view()->viewport()->repaint();
@@ -330,7 +333,7 @@ void run(MainWindow& w, const QString& stl, bool& closing, QElapsedTimer& cancel
             [] { return gm().getModelCnt() == 1 && idle(); });
     settle();
     g_frameMs = frameMs(w);
-    std::fprintf(g_out, "%-26s %8.1f ms (median of 5 repaints of the view)\n", "one frame", g_frameMs);
+    std::fprintf(g_out, "%-26s %8.1f ms (median of 5 frames of the view drawn anew)\n", "one frame", g_frameMs);
 
     bool repaired = false;
     QObject::connect(&gm(), &GraphMgr::modelRepaired, [&] { repaired = true; });

@@ -167,7 +167,9 @@ CHILD_TEST(TranslucencyChild, WithoutCompositor)
         box->view()->viewport()->mapTo(popup, box->view()->visualRect(box->model()->index(1, 0)).center());
     ASSERT_TRUE(awaitOnScreen([&] {
         img = onScreen(p);
-        return img.pixelColor(rowMiddle) == QColor(Qt::white);
+        // Nearly white: under a heavy load the last step of the popup's
+        // opening effect was seen to stay a shade off white.
+        return bool(near(img.pixelColor(rowMiddle), QColor(Qt::white), 4));
     })) << "row " << img.pixelColor(rowMiddle).name().toStdString();
     for (const QPoint& corner : {QPoint(0, 0), QPoint(p.width() - 1, 0), QPoint(0, p.height() - 1),
                                  QPoint(p.width() - 1, p.height() - 1)})

@@ -216,8 +216,9 @@ PROGRAM_CHILD_TEST(ProgramChild, SaveFailuresSayWhy)
     const QString kind = qEnvironmentVariable("SV_FAILURE");
     const QByteArray earlier = "the earlier file, kept";
     QString target = dir + "/arch.stl";
-    if (kind == "full disk")
+    if (kind == "full disk") {
         ASSERT_TRUE(writeBytes(target, earlier));
+    }
     QString reason;
     if (kind == "full disk")
         reason = "No space left on the disk.";
@@ -248,8 +249,9 @@ PROGRAM_CHILD_TEST(ProgramChild, SaveFailuresSayWhy)
         ASSERT_TRUE(walk::waitFor([&] { return run.boxes.size() == 1 && idle(); }));
         EXPECT_EQ(run.boxes[0], "Error|Failed to save file. " + target + "\n" + reason);
         EXPECT_EQ(hiddenAndAll(dir), before) << "nothing left beside it";
-        if (kind == "full disk")
+        if (kind == "full disk") {
             EXPECT_EQ(bytesOf(target), earlier);
+        }
         EXPECT_TRUE(Singleton<GraphMgr>::instance()->isDirty());
         EXPECT_TRUE(w.close());
     };
@@ -281,8 +283,9 @@ TEST(MessagesWalk, SaveFailuresSayWhy)
         child.setEnv("SV_FAILURE", kind);
         EXPECT_TRUE(walk::run(child, "ProgramChild.SaveFailuresSayWhy"));
         makeWritable(dir);
-        if (QByteArray(kind) == "read-only folder")
+        if (QByteArray(kind) == "read-only folder") {
             EXPECT_EQ(bytesOf(dir + "/arch.stl"), earlier);
+        }
     }
     if (!mounts)
         GTEST_SKIP() << "the full-disk case needs a small file system of its own: run as root (as CI does)";
@@ -355,8 +358,9 @@ PROGRAM_CHILD_TEST(ProgramChild, StaleTemporariesGo)
     run.hooks.save = [&](const FileDlg::Request&) { return FileDlg::SaveAnswer{project + "/case.wtp", QString()}; };
     run.hooks.driver = [&](MainWindow& w) {
         for (const QString& f : gone)
-            if (!f.startsWith(project))
+            if (!f.startsWith(project)) {
                 EXPECT_FALSE(QFileInfo::exists(f)) << "left by the start: " << f.toStdString();
+            }
         for (const QString& f : kept)
             EXPECT_TRUE(QFileInfo::exists(f)) << "removed by the start: " << f.toStdString();
         ASSERT_TRUE(walk::waitFor([] { return modelCount() == 1 && idle(); }));

@@ -156,8 +156,9 @@ void openPrinting(MainWindow& w, const std::function<void(PrintingDlg&)>& steps)
 // "Wi-Fi/Ethernet", unless the mode stored picked it.
 void chooseTypedAddress(PrintingDlg& d)
 {
-    if (d.connectTypeBox()->currentIndex() != 1)
+    if (d.connectTypeBox()->currentIndex() != 1) {
         ASSERT_TRUE(walk::choose(d.connectTypeBox(), 1));
+    }
     ASSERT_EQ(d.connectTypeBox()->currentText(), "Wi-Fi/Ethernet");
     ASSERT_TRUE(d.ipEdit()->isVisible());
 }
@@ -192,11 +193,13 @@ int walkProgram(const std::function<void(MainWindow&, ProgramRun&)>& steps)
     ProgramRun run;
     run.answer = answer;
     run.hooks.driver = [&](MainWindow& w) {
-        if (!netns().isEmpty())
+        if (!netns().isEmpty()) {
             ASSERT_TRUE(sim::enter_netns(netns().toStdString()));
+        }
         steps(w, run);
-        if (!::testing::Test::HasFailure())
+        if (!::testing::Test::HasFailure()) {
             EXPECT_TRUE(w.close());
+        }
     };
     return run.exec();
 }

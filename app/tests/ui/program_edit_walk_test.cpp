@@ -289,8 +289,9 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkTenArches)
         EXPECT_EQ(picked(), graph::ModelPtrs{copy});
         EXPECT_EQ(run.boxes, QStringList{"Information|No room on the platform for " + name(copy) + "."});
         for (const graph::ModelPtr& m : models())
-            if (m != copy)
+            if (m != copy) {
                 EXPECT_GT(gapBetween(copy->allAABB(), m->allAABB()), 2.9f);
+            }
         EXPECT_TRUE(w.close());
     };
     EXPECT_EQ(run.exec(), 0);

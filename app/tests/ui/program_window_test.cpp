@@ -153,8 +153,9 @@ PROGRAM_CHILD_TEST(ProgramChild, FirstShow)
             // A closed choice starts them at once, or not at this start.
             EXPECT_EQ(ads->isRunning(), kind == "fresh");
         }
-        if (kind != "reset")
+        if (kind != "reset") {
             ASSERT_TRUE(waitUntil([&] { return ads->isRunning(); }));
+        }
         ASSERT_TRUE(waitUntil([&] { return !run.boxes.isEmpty(); }));
         EXPECT_TRUE(w.close());
     };

@@ -50,7 +50,17 @@ GraphicsView::GraphicsView() : QGraphicsView(static_cast<QWidget*>(nullptr))
     setAttribute(Qt::WA_AcceptTouchEvents, true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+}
+
+GraphicsView::~GraphicsView()
+{
+    // The base destructors hand the focus on, and the application reports
+    // it while only the QWidget part of the view is left.
+    disconnect(m_focusWatch);
+    if (m_cursorHeld)
+        QGuiApplication::styleHints()->setCursorFlashTime(m_cursorFlashTime);
 }
 
 void GraphicsView::onFocusChanged(QWidget* now)

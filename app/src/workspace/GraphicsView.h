@@ -17,6 +17,7 @@ class GraphicsScene;
 class GraphicsView : public QGraphicsView {
 public:
     GraphicsView();
+    ~GraphicsView() override;
 
     GraphicsScene* graphicsScene() const { return m_scene; }
     QGLWidget* glWidget() const { return m_glWidget; }
@@ -43,6 +44,7 @@ private:
     QStringList acceptedFiles;
     bool m_cursorHeld = false;
     int m_cursorFlashTime = 0;
+    QMetaObject::Connection m_focusWatch;
     QGLWidget* m_glWidget = nullptr;
     GraphicsScene* m_scene = nullptr;
 };

@@ -26,7 +26,11 @@ namespace walk {
 // Pumps events until the condition holds. Well below the limit a child
 // case has to finish in, so that a step that never comes is told as a
 // failure with the program's log, not as a child that was stopped.
-inline bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
+// A slice through the engine takes longer: under the sanitizers, on a
+// loaded machine, well over half a minute.
+constexpr int kChildMs = 300000;
+constexpr int kSliceMs = 150000;
+inline bool waitFor(const std::function<bool()>& condition, int ms = 30000) { return QTest::qWaitFor(condition, ms); }
 
 // Runs the walk's child on an X server of its own: its pictures are read
 // from the screen, where the windows of tests running beside it must not be.
@@ -34,7 +38,7 @@ inline ::testing::AssertionResult run(StartupChild& child, const QString& childC
 {
     child.setEnv("QT_QPA_PLATFORM", "xcb");
     child.setLauncher({SV_WITH_XVFB});
-    return child.run(childCase);
+    return child.run(childCase, kChildMs);
 }
 
 // The run's failures were written to the program's log (its standard

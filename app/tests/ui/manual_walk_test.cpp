@@ -205,7 +205,7 @@ PROGRAM_CHILD_TEST(ProgramChild, ManualRoad)
             click(menu.printBtn()->button());
             EXPECT_TRUE(walk::waitFor([&] { return printing.count() == 1; }));
         }
-        ASSERT_TRUE(walk::waitFor([] { return idle() && ui().uiMode() == UiModeSlicePreview; }));
+        ASSERT_TRUE(walk::waitFor([] { return idle() && ui().uiMode() == UiModeSlicePreview; }, walk::kSliceMs));
         walk::shotOfWindow(&w, "preview");
         EXPECT_EQ(run.boxes, (QStringList{"Information|Supports added.", "Information|Save supports to model? "}));
         EXPECT_GT(scene().getModelSupportCnt(), 0);

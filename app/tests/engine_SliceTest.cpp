@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "EngineFixtures.h"
+#include "engine/Caller.h"
 #include "engine/SliceMgr.h"
 #include "engine/ZRCaller.h"
 #include "engine/ZREngine.h"
@@ -105,6 +107,49 @@ TEST_F(EngineSlice, CubeToSvgxWithThumbnails)
     EXPECT_EQ((std::vector<int>{99, 99, 100, 100}), std::vector<int>(p.end() - 4, p.end()));
     EXPECT_EQ(QStringList(), tempEntries(m_temp)) << "every temporary file of the slice is gone";
     EXPECT_EQ(QStringList({"cube.svgx", "temp"}), enginetest::entries(m_dir.path()));
+}
+
+// Thumbnails still being drawn: an svgx slice starts its engine at once and
+// asks for them only when it packs, so they are packed all the same; a wts
+// output embeds them while the engine runs and asks first. A source that
+// answers "stop" stops the slice without an output.
+TEST_F(EngineSlice, ThumbnailSourceIsAskedWhereTheOutputNeedsIt)
+{
+    const struct {
+        const char* output;
+        bool engineBeforeAsked;
+    } cases[] = {{"late.svgx", true}, {"late.wts", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::atomic<int> engines{0};
+        const engine::Caller::StartedHook previous = engine::Caller::setStartedHook([&](qint64) { ++engines; });
+        int enginesWhenAsked = -1;
+        ZREngine engine;
+        engine.setThumbnailSource([&](QImage& small, QImage& normal) {
+            enginesWhenAsked = engines.load();
+            small = thumbnail(44, 44);
+            normal = thumbnail(200, 240);
+            return true;
+        });
+        Progress progress;
+        EXPECT_EQ(0, run(engine, out(c.output), {enginetest::cubeModel()}, nullptr, nullptr, &progress)) << printed;
+        engine::Caller::setStartedHook(previous);
+        EXPECT_EQ(c.engineBeforeAsked ? 1 : 0, enginesWhenAsked);
+        const std::vector<int>& p = progress.percents;
+        ASSERT_GE(p.size(), 4u);
+        EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+        EXPECT_EQ(100, p.back());
+        if (QString(c.output).endsWith(".svgx")) {
+            const QByteArray file = readBytes(out(c.output));
+            const quint32 small = u32At(file, 20) - 28;
+            EXPECT_EQ(QSize(44, 44), QImage::fromData(file.mid(28, int(small)), "BMP").size());
+        }
+    }
+
+    ZREngine stopped;
+    stopped.setThumbnailSource([](QImage&, QImage&) { return false; });
+    EXPECT_EQ(1, run(stopped, out("stopped.svgx"), {enginetest::cubeModel()})) << printed;
+    EXPECT_FALSE(QFileInfo::exists(out("stopped.svgx")));
 }
 
 TEST_F(EngineSlice, RaftNamesTakeTheLabelOutlines)

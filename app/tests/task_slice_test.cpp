@@ -205,9 +205,10 @@ TASK_GL_CHILD_TEST(TaskSlice, AbortBeforeTheEngineExistsIsKept)
     EXPECT_EQ(watch.outcome(), "finished");
 }
 
-// Thumbnails that follow the hand-over: the slice waits for them and packs
-// them; an abort while it waits ends it at once, before any engine runs.
-TASK_GL_CHILD_TEST(TaskSlice, ThumbnailsThatFollowAreAwaited)
+// Thumbnails that follow the hand-over: the engine runs at once, while the
+// window still draws them, and the slice packs them when they come; an
+// abort while it waits for them ends the slice without a file.
+TASK_GL_CHILD_TEST(TaskSlice, ThumbnailsThatFollowAreAwaitedBeforePacking)
 {
     QTemporaryDir dir;
     const engine::SliceProfile profile = quickProfile(dir);
@@ -216,18 +217,29 @@ TASK_GL_CHILD_TEST(TaskSlice, ThumbnailsThatFollowAreAwaited)
     TaskMgr* mgr = Singleton<TaskMgr>::instance();
     std::atomic<int> engines{0};
     const engine::Caller::StartedHook previous = engine::Caller::setStartedHook([&](qint64) { ++engines; });
+    // The engine has ended and the run waits: it reported 99.
+    const auto waitsAtPacking = [&] {
+        return QTest::qWaitFor([&] { return watch.updates().filter(QRegExp("^updated 99 ")).size() > 0; },
+                               tasktest::kLimitMs);
+    };
 
     task.setArgs({cubeModel()}, profile, dir.filePath("a.svgx"));
     ASSERT_TRUE(mgr->doTask(&task));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.updates().isEmpty(); }, tasktest::kLimitMs));
-    EXPECT_TRUE(mgr->isBusy()) << "it waits for the pictures";
-    EXPECT_EQ(engines.load(), 0);
+    ASSERT_TRUE(waitsAtPacking()) << watch.lines.join(" | ").toStdString();
+    EXPECT_EQ(engines.load(), 1) << "the engine does not wait for the pictures";
+    EXPECT_TRUE(mgr->isBusy()) << "the slice waits for the pictures";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("a.svgx")));
     QImage small = filled(44, 44, Qt::red);
     QImage normal = filled(200, 240, Qt::green);
     task.setThumbnails(small, normal);
     ASSERT_TRUE(watch.awaitStops(1));
     EXPECT_EQ(watch.outcome(), "finished") << watch.lines.join(" | ").toStdString();
-    EXPECT_EQ(engines.load(), 1);
+    QStringList percents;
+    for (const QString& line : watch.updates())
+        percents << line.section(' ', 1, 1);
+    percents.removeDuplicates();
+    EXPECT_EQ(percents.first(), "0");
+    EXPECT_EQ(percents.last(), "100") << "the order of progress stays";
     QFile packed(dir.filePath("a.svgx"));
     ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
     const QByteArray head = packed.read(32);
@@ -240,11 +252,11 @@ TASK_GL_CHILD_TEST(TaskSlice, ThumbnailsThatFollowAreAwaited)
     task.setArgs({cubeModel()}, profile, dir.filePath("b.svgx"));
     watch.clear();
     ASSERT_TRUE(mgr->doTask(&task));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.updates().isEmpty(); }, tasktest::kLimitMs));
+    ASSERT_TRUE(waitsAtPacking());
     mgr->abortTask();
     ASSERT_TRUE(watch.awaitStops(2));
     EXPECT_EQ(watch.outcome(), "aborted");
-    EXPECT_EQ(engines.load(), 1) << "no engine for an aborted wait";
+    EXPECT_EQ(engines.load(), 2);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("b.svgx")));
     engine::Caller::setStartedHook(previous);
 }

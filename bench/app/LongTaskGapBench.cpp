@@ -35,6 +35,8 @@
 
 #include <zrmesh/MeshLoader.h>
 
+#include "ProgramBench.h"
+
 #include "ScanMesh.h"
 #include "graph/FontModel.h"
 #include "graph/HoleStructure.h"
@@ -115,23 +117,7 @@ private:
     qint64 m_longestAt = 0;
 };
 
-// Runs the event loop until the condition holds (looked at every 2 ms).
-bool waitFor(const std::function<bool()>& done, int limitMs = 1800000)
-{
-    QElapsedTimer t;
-    t.start();
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(2);
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done() || t.elapsed() > limitMs)
-            loop.quit();
-    });
-    check.start();
-    if (!done())
-        loop.exec();
-    return done();
-}
+using programbench::waitFor;
 
 // Lets what is queued run for a moment, so that one step's tail does not
 // fall into the next one's figures.

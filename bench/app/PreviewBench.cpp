@@ -38,6 +38,8 @@
 #include <QTimer>
 
 #include <zrmesh/MeshLoader.h>
+
+#include "ProgramBench.h"
 #include <zrmesh/Simple3DObject.h>
 
 #include "back/GraphMgr.h"
@@ -163,20 +165,7 @@ std::string makeJob(const std::string& dir)
 
 // ---- watching the window ---------------------------------------------------
 
-long residentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long kb = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> kb;
-            break;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return kb;
-}
+using programbench::residentKb;
 
 double cpuSeconds()
 {

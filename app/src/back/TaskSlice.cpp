@@ -82,12 +82,30 @@ void TaskSlice::run()
 {
     const TaskModelsRelease release(m_models);
     updateCall(0, this);
-    if (!awaitThumbnails() || m_abortAsked) {
+    if (m_abortAsked) {
         emit aborted();
         return;
     }
-    const int result = Singleton<SliceMgr>::instance()->slice(m_models, m_profile, m_smallThumb, m_normalThumb,
-                                                              m_outputPath, &TaskSlice::updateCall, this);
+    bool pending = false;
+    {
+        std::lock_guard<std::mutex> lock(m_thumbLock);
+        pending = m_thumbsPending;
+    }
+    SliceMgr& slicer = *Singleton<SliceMgr>::instance();
+    // Pictures still being drawn keep no engine waiting: it starts now and
+    // the slice takes them when it packs its output.
+    const int result =
+        pending ? slicer.slice(m_models, m_profile,
+                               [this](QImage& smallThumb, QImage& normalThumb) {
+                                   if (!awaitThumbnails())
+                                       return false;
+                                   smallThumb = m_smallThumb;
+                                   normalThumb = m_normalThumb;
+                                   return true;
+                               },
+                               m_outputPath, &TaskSlice::updateCall, this)
+                : slicer.slice(m_models, m_profile, m_smallThumb, m_normalThumb, m_outputPath, &TaskSlice::updateCall,
+                               this);
     // A slice stopped on request may end by another road (an engine killed
     // before it reported): the user asked for it, so it is no failure.
     if (result == 1 || (result != 0 && m_abortAsked))

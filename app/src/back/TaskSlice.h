@@ -23,9 +23,10 @@ public:
     // (null the first time). Clears an abort asked for an earlier run.
     void setArgs(const graph::ModelPtrs& models, const engine::SliceProfile& profile, const QString& outputPath,
                  QImage& smallThumb, QImage& normalThumb);
-    // The same with the thumbnails to follow: the run waits for
-    // setThumbnails (or an abort) before it slices, so that the GUI thread
-    // may draw them after the hand-over, with the window answering between.
+    // The same with the thumbnails to follow: the engine runs meanwhile, and
+    // the slice waits for setThumbnails (or an abort) before it packs the
+    // output, so that the GUI thread may draw them after the hand-over, with
+    // the window answering between.
     void setArgs(const graph::ModelPtrs& models, const engine::SliceProfile& profile, const QString& outputPath);
     // GUI thread: swaps the pictures in, as setArgs does, and lets the run go on.
     void setThumbnails(QImage& smallThumb, QImage& normalThumb);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include <QImage>
 #include <QString>
@@ -11,6 +12,10 @@
 #include "graph/ProcessCB.h"
 
 namespace engine {
+
+// Hands over the two thumbnails once they are drawn, waiting for them; false
+// when the slice is to stop instead.
+using ThumbnailSource = std::function<bool(QImage& smallThumb, QImage& normalThumb)>;
 
 // One slice run: the stop flag, the progress callback and the model
 // manager it writes the scene's parts with. terminal may be called from
@@ -34,6 +39,9 @@ public:
 
     void setUserData(void* user) { m_user = user; }
     void setCallBack(graph::ProcessCB callback) { m_callback = callback; }
+    // Thumbnails that are still being drawn when the slice starts: asked for
+    // when the slice needs them, in place of the two given to slice.
+    void setThumbnailSource(ThumbnailSource source) { m_thumbnails = std::move(source); }
     graph::ProcessCB callBack() const { return m_callback; }
     void* userData() const { return m_user; }
     bool isTerminal() const { return m_stop.load(); }
@@ -46,6 +54,7 @@ protected:
     void report(int percent) const;
 
     graph::ModelManager* m_modelManager = nullptr;
+    ThumbnailSource m_thumbnails;
 
 private:
     std::atomic<bool> m_stop{false};

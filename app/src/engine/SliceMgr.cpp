@@ -18,6 +18,20 @@ int SliceMgr::slice(const graph::ModelPtrs& models, const engine::SliceProfile& 
     return run(models, profile, &smallThumb, &normalThumb, outputPath, callback, user);
 }
 
+int SliceMgr::slice(const graph::ModelPtrs& models, const engine::SliceProfile& profile,
+                    const engine::ThumbnailSource& thumbnails, const QString& outputPath, graph::ProcessCB callback,
+                    void* user)
+{
+    if (m_slicer) {
+        m_slicer->setThumbnailSource(thumbnails);
+    }
+    const int result = run(models, profile, nullptr, nullptr, outputPath, callback, user);
+    if (m_slicer) {
+        m_slicer->setThumbnailSource(nullptr);
+    }
+    return result;
+}
+
 int SliceMgr::slice(const graph::ModelPtrs& models, const engine::SliceProfile& profile, const QImage* thumb,
                     const QString& outputPath, graph::ProcessCB callback, void* user)
 {

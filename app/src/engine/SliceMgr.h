@@ -27,6 +27,11 @@ public:
 
     int slice(const graph::ModelPtrs& models, const engine::SliceProfile& profile, const QImage& smallThumb,
               const QImage& normalThumb, const QString& outputPath, graph::ProcessCB callback, void* user);
+    // With thumbnails the GUI thread is still drawing: the engine starts at
+    // once and the slice waits for them only where it needs them.
+    int slice(const graph::ModelPtrs& models, const engine::SliceProfile& profile,
+              const engine::ThumbnailSource& thumbnails, const QString& outputPath, graph::ProcessCB callback,
+              void* user);
     // The thumbnail as the small one and no normal one.
     int slice(const graph::ModelPtrs& models, const engine::SliceProfile& profile, const QImage* thumb,
               const QString& outputPath, graph::ProcessCB callback, void* user);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include "engine/Engine.h"
 #include "engine/SliceProfile.h"
 #include "graph/Model.h"
 #include "graph/ProcessCB.h"
@@ -21,6 +22,9 @@ public:
     // Asks the running slice to stop; safe from another thread. Always 0.
     virtual int stopSlice() = 0;
     virtual QString getErrorString(int code) = 0;
+    // For the slices that follow: thumbnails drawn while they run (empty:
+    // those given to slice).
+    virtual void setThumbnailSource(ThumbnailSource source) { (void)source; }
 };
 
 } // namespace engine

@@ -64,6 +64,7 @@ int SlicerImpl::slice(const QString& outputPath, const graph::ModelPtrs& models,
     }
     engine->setUserData(user);
     engine->setCallBack(callback);
+    engine->setThumbnailSource(m_thumbnails);
     Engine* running = engine.get();
     std::unique_ptr<Engine> previous;
     {

@@ -23,6 +23,7 @@ public:
               const QImage* smallThumb, const QImage* normalThumb, graph::ProcessCB callback, void* user) override;
     int stopSlice() override;
     QString getErrorString(int code) override;
+    void setThumbnailSource(ThumbnailSource source) override { m_thumbnails = std::move(source); }
 
     // The text of a result code; empty for 0, 1 and unknown codes.
     static QString errorText(int code);
@@ -32,6 +33,7 @@ private:
     static std::map<int, QString>& errorMap();
 
     ModelManagerSource m_source;
+    ThumbnailSource m_thumbnails;
     std::mutex m_mutex;
     std::unique_ptr<Engine> m_engine;
 };

@@ -40,6 +40,11 @@ QString tempFile(const QString& base, const char* suffix)
     throw Exception{code, message};
 }
 
+bool isWts(const QString& outputPath)
+{
+    return outputPath.endsWith(QLatin1String(".wts"), Qt::CaseInsensitive);
+}
+
 // The engine's fraction as a number from 0 to 1, whatever a line said.
 float boundedFraction(float p)
 {
@@ -86,6 +91,11 @@ int ZREngine::slice(const QString& outputPath, const graph::ModelPtrs& models, c
             return -1;
         }
         report(99);
+        // Drawn while the engine ran; packed with its output.
+        if (m_thumbnails && !isWts(outputPath) && (!takeThumbnails() || isTerminal())) {
+            ENGINE_LOG("monitorslice fail");
+            return 1;
+        }
         if (endSlice(outputPath, profile, 99, 100) == 1) {
             ENGINE_LOG("monitorslice fail");
             return 1;
@@ -148,9 +158,13 @@ void ZREngine::beginSlice(const QString& outputPath, const graph::ModelPtrs& mod
     SliceProfile copy = profile;
     copy.configPath = m_configFile;
     // A wts output embeds the thumbnails while the engine runs: they are on
-    // disk before it starts.
-    saveThumb(smallThumb, m_smallThumb);
-    saveThumb(normalThumb, m_normalThumb);
+    // disk before it starts. Any other output takes them when it is packed.
+    if (!m_thumbnails) {
+        saveThumb(smallThumb, m_smallThumb);
+        saveThumb(normalThumb, m_normalThumb);
+    } else if (isWts(outputPath) && !takeThumbnails()) {
+        throw Exception{1, "monitorslice fail"};
+    }
     if (m_caller->start(m_engineOutput, m_paramFile, m_models, copy, m_smallThumb, m_normalThumb) != 0) {
         removeTempFile();
         fail(4, "zrslicer Caller Start Fail!");
@@ -171,7 +185,7 @@ int ZREngine::endSlice(const QString& outputPath, const SliceProfile&, int from,
 void ZREngine::processTempFile(const QString& outputPath)
 {
     tempFiles()->removeTempFiles(QStringLiteral("ZRTemp"));
-    const bool wts = outputPath.endsWith(QLatin1String(".wts"), Qt::CaseInsensitive);
+    const bool wts = isWts(outputPath);
     m_engineOutput = tempFile(QStringLiteral("ZRTemp"), wts ? ".wts" : ".svg");
     m_smallThumb = tempFile(QStringLiteral("ZRTempThumb0"), wts ? ".png" : ".bmp");
     m_normalThumb = tempFile(QStringLiteral("ZRTempThumb1"), wts ? ".png" : ".bmp");
@@ -311,6 +325,18 @@ void ZREngine::saveHoles(const graph::ModelPtrs& models)
         fail(3, "Fail to save hole mesh!\n");
     }
     m_models.push_back({path, QString(), ZR_MODEL_HOLE, 0});
+}
+
+bool ZREngine::takeThumbnails()
+{
+    QImage small;
+    QImage normal;
+    if (!m_thumbnails(small, normal)) {
+        return false;
+    }
+    saveThumb(&small, m_smallThumb);
+    saveThumb(&normal, m_normalThumb);
+    return true;
 }
 
 void ZREngine::saveThumb(const QImage* image, QString& path)

@@ -52,6 +52,8 @@ private:
     void saveHoles(const graph::ModelPtrs& models);
     QString labelOutline(const graph::ModelPtr& model, const QString& name,
                          const zrslicer::config_raft_name_t& raftName);
+    // The thumbnails of the source, saved; false when the slice is to stop.
+    bool takeThumbnails();
     // Empties the path when there is no image.
     static void saveThumb(const QImage* image, QString& path);
     // The output a killed or crashed engine left half written.

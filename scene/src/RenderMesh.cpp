@@ -5,18 +5,58 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <memory>
 #include <unordered_map>
 
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <zrmesh/Parallel.h>
+
 #include "SharingContexts.h"
+#include "graph/SupportBatch.h"
 
 namespace graph {
 
 namespace {
 
 const char* const kSource = "src/RenderMesh.cpp";
+
+// A name with this bit set is a buffer object of the mesh's faces (normal
+// and corner, three corners a face), not a display list: buffers are filled
+// at memory speed and drawn faster, where a list compiles call by call.
+constexpr uint32_t kBufferTag = 0x80000000u;
+// One corner in a buffer: its face's normal, then its position.
+constexpr size_t kCornerFloats = 6;
+constexpr size_t kFaceBytes = 3 * kCornerFloats * sizeof(float);
+
+bool isBuffer(uint32_t name)
+{
+    return (name & kBufferTag) != 0;
+}
+
+GLuint bufferOf(uint32_t name)
+{
+    return name & ~kBufferTag;
+}
+
+void deleteName(uint32_t name)
+{
+    if (isBuffer(name)) {
+        const GLuint buffer = bufferOf(name);
+        glDeleteBuffers(1, &buffer);
+    } else {
+        glDeleteLists(name, 1);
+    }
+}
+
+// Buffers need the entry points GLEW loads; without them, display lists.
+bool buffersUsable(const zrmesh::Mesh& mesh)
+{
+    return vboSupported && glGenBuffers && glBindBuffer && glBufferData && glMapBuffer && glUnmapBuffer &&
+           glDeleteBuffers && glIsBuffer && glGetBufferParameteriv &&
+           mesh.m_normals.size() >= mesh.faceCount();
+}
 
 // Every list that meshes hold: the faces it draws and how many meshes call
 // it. Meshes die on any thread with a sharing context, some only at exit,
@@ -61,7 +101,7 @@ void releaseLists(const std::vector<uint32_t>& names)
             }
             listUses().erase(it);
         }
-        glDeleteLists(name, 1);
+        deleteName(name);
     }
 }
 
@@ -80,10 +120,172 @@ inline void emitFace(const zrmesh::Mesh& mesh, size_t face, bool haveNormals)
     }
 }
 
+bool validFace(const zrmesh::Mesh& mesh, size_t face)
+{
+    const uint32_t* idx = &mesh.m_indices[3 * face];
+    const size_t vertexCount = mesh.m_vertices.size();
+    return idx[0] < vertexCount && idx[1] < vertexCount && idx[2] < vertexCount;
+}
+
+// The faces [begin, end) into a buffer: those naming a missing vertex are
+// left out, as a compile leaves them out.
+float* fillFaces(const zrmesh::Mesh& mesh, size_t begin, size_t end, float* out)
+{
+    for (size_t f = begin; f < end; ++f) {
+        if (!validFace(mesh, f)) {
+            continue;
+        }
+        const uint32_t* idx = &mesh.m_indices[3 * f];
+        const float* n = &mesh.m_normals[f].x;
+        for (int k = 0; k < 3; ++k) {
+            const float* v = &mesh.m_vertices[idx[k]].x;
+            out[0] = n[0];
+            out[1] = n[1];
+            out[2] = n[2];
+            out[3] = v[0];
+            out[4] = v[1];
+            out[5] = v[2];
+            out += kCornerFloats;
+        }
+    }
+    return out;
+}
+
+struct FaceRange {
+    size_t begin;
+    size_t end;
+};
+
+// Buffers of the face ranges, filled on the pool's threads straight into
+// the mapped buffers; names come back tagged, in range order. The caller's
+// array buffer binding is kept. GL_NO_ERROR, or the first error (nothing
+// made then); a name that could not be made gives GL_INVALID_VALUE.
+GLenum makeBuffers(const zrmesh::Mesh& mesh, const std::vector<FaceRange>& ranges, std::vector<uint32_t>& names)
+{
+    names.clear();
+    if (ranges.empty()) {
+        return GL_NO_ERROR;
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    std::vector<size_t> valid(ranges.size(), 0);
+    zrmesh::parallelRanges(ranges.size(), 8, [&](size_t b, size_t e) {
+        for (size_t r = b; r < e; ++r) {
+            for (size_t f = ranges[r].begin; f < ranges[r].end; ++f) {
+                valid[r] += validFace(mesh, f) ? 1 : 0;
+            }
+        }
+    });
+    std::vector<GLuint> buffers(ranges.size(), 0);
+    glGenBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    std::vector<float*> mapped(ranges.size(), nullptr);
+    GLenum error = glGetError();
+    if (error == GL_NO_ERROR && std::find(buffers.begin(), buffers.end(), 0u) != buffers.end()) {
+        error = GL_INVALID_VALUE;
+    }
+    for (size_t r = 0; r < ranges.size() && error == GL_NO_ERROR; ++r) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[r]);
+        const size_t bytes = valid[r] * kFaceBytes;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+        if (bytes > 0 && (error = glGetError()) == GL_NO_ERROR) {
+            mapped[r] = static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
+            if (!mapped[r]) {
+                error = glGetError();
+                error = error != GL_NO_ERROR ? error : GL_OUT_OF_MEMORY;
+            }
+        }
+        error = error != GL_NO_ERROR ? error : glGetError();
+    }
+    if (error == GL_NO_ERROR) {
+        zrmesh::parallelRanges(ranges.size(), 1, [&](size_t b, size_t e) {
+            for (size_t r = b; r < e; ++r) {
+                if (mapped[r]) {
+                    fillFaces(mesh, ranges[r].begin, ranges[r].end, mapped[r]);
+                }
+            }
+        });
+    }
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        if (mapped[r]) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[r]);
+            // A buffer whose store was lost meanwhile has no faces to draw.
+            if (!glUnmapBuffer(GL_ARRAY_BUFFER) && error == GL_NO_ERROR) {
+                error = GL_INVALID_OPERATION;
+            }
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
+    error = error != GL_NO_ERROR ? error : glGetError();
+    if (error != GL_NO_ERROR) {
+        glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+        glGetError();
+        return error;
+    }
+    // Other contexts draw them: complete before they are handed on.
+    glFlush();
+    for (GLuint buffer : buffers) {
+        names.push_back(buffer | kBufferTag);
+    }
+    return GL_NO_ERROR;
+}
+
+// Draws one buffer of faces.
+void drawBuffer(GLuint buffer)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    GLint bytes = 0;
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    const GLsizei stride = static_cast<GLsizei>(kCornerFloats * sizeof(float));
+    glNormalPointer(GL_FLOAT, stride, nullptr);
+    glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    if (bytes > 0) {
+        glDrawArrays(GL_TRIANGLES, 0, bytes / stride);
+    }
+}
+
+// The normal a compiled mesh leaves current: its last drawn face's.
+void leaveLastNormal(const zrmesh::Mesh& mesh)
+{
+    for (size_t f = std::min(mesh.faceCount(), mesh.m_normals.size()); f-- > 0;) {
+        if (validFace(mesh, f)) {
+            glNormal3fv(&mesh.m_normals[f].x);
+            return;
+        }
+    }
+}
+
+// The faces of every list of a mesh compiled whole: the first takes one face
+// more than the rest, and a list closed at the last face is followed by an
+// empty one.
+std::vector<FaceRange> wholeMeshRanges(size_t faces)
+{
+    const size_t per = static_cast<size_t>(RenderMesh::kFacesPerList);
+    const size_t count = faces == 0 ? 1 : 1 + (faces - 1) / per;
+    std::vector<FaceRange> ranges;
+    ranges.reserve(count);
+    ranges.push_back({0, std::min(faces, per + 1)});
+    for (size_t k = 1; k < count; ++k) {
+        ranges.push_back({std::min(faces, per + 1 + (k - 1) * per), std::min(faces, per + 1 + k * per)});
+    }
+    return ranges;
+}
+
 void printGlError(GLenum error, int line)
 {
     std::printf("[%s, %d]: OpenGL Error, ErrorCode = %d, ErrorString = %s\n", kSource, line, static_cast<int>(error),
                 reinterpret_cast<const char*>(gluErrorString(error)));
+}
+
+// What a failed making of buffers answers, after its message: 1 when no
+// name could be made, else the OpenGL error.
+int bufferFailure(GLenum error, int line)
+{
+    if (error == GL_INVALID_VALUE) {
+        std::printf("[%s %d]: Unable To Generate Display List!\n", kSource, line);
+        return 1;
+    }
+    printGlError(error, line);
+    return static_cast<int>(error);
 }
 
 // Whether face i of a and face j of b draw the same: corners and normal.
@@ -119,7 +321,10 @@ void RenderMesh::setMesh(const std::shared_ptr<zrmesh::Mesh>& mesh)
         return;
     }
     m_mesh->initFacesFlags();
-    m_mesh->initVertexAdjVertexs();
+    // The adjacency cache is dropped; a table of empty corners for every face
+    // would only hold memory, as no corner of it can be read.
+    m_mesh->m_hasVertexAdj = false;
+    m_mesh->m_vertexAdjVertexs.clear();
     // Another renderer may have compiled this mesh already.
     if (m_mesh->m_displayLists.empty()) {
         generateDisplayList();
@@ -142,6 +347,28 @@ int RenderMesh::generateDisplayList() const
     releaseLists(old);
     // Names of deleted lists would later call lists made for other meshes.
     mesh.m_displayLists.clear();
+
+    if (buffersUsable(mesh)) {
+        const std::vector<FaceRange> ranges = wholeMeshRanges(mesh.faceCount());
+        std::vector<uint32_t> names;
+        const GLenum error = makeBuffers(mesh, ranges, names);
+        if (error != GL_NO_ERROR) {
+            const int result = bufferFailure(error, __LINE__);
+            if (error == GL_OUT_OF_MEMORY) {
+                m_outOfMemory = true;
+                throw std::bad_alloc();
+            }
+            return result;
+        }
+        std::vector<size_t> faces;
+        for (const FaceRange& range : ranges) {
+            faces.push_back(range.end - range.begin);
+        }
+        holdNewLists(names, faces);
+        mesh.m_displayLists = names;
+        mesh.setDestoryCB(&RenderMesh::destoryDisplayList);
+        return 0;
+    }
 
     GLuint first = glGenLists(1);
     if (!glIsList(first)) {
@@ -272,31 +499,46 @@ int RenderMesh::shareDisplayLists(const std::shared_ptr<zrmesh::Mesh>& mesh, con
             pieces.push_back({b, std::min(run.end, b + kFacesPerList), 0, GL_NO_ERROR});
         }
     }
-    const bool haveNormals = target.m_normals.size() >= newCount;
-    std::atomic<size_t> next{0};
-    auto compile = [&] {
+    if (buffersUsable(target)) {
         glGetError();
-        for (size_t i = next++; i < pieces.size(); i = next++) {
-            Piece& piece = pieces[i];
-            const GLuint name = glGenLists(1);
-            if (!glIsList(name)) {
-                piece.error = GL_INVALID_VALUE;
-                continue;
-            }
-            piece.name = name;
-            glNewList(name, GL_COMPILE);
-            glBegin(GL_TRIANGLES);
-            for (size_t f = piece.begin; f < piece.end; ++f) {
-                emitFace(target, f, haveNormals);
-            }
-            glEnd();
-            glEndList();
-            piece.error = glGetError();
+        std::vector<FaceRange> ranges;
+        for (const Piece& piece : pieces) {
+            ranges.push_back({piece.begin, piece.end});
         }
-    };
-    constexpr size_t kPiecesPerThread = 4;
-    runOnSharingContexts(static_cast<int>(std::min<size_t>(3, pieces.size() / kPiecesPerThread)), compile);
-
+        std::vector<uint32_t> names;
+        const GLenum error = makeBuffers(target, ranges, names);
+        if (error != GL_NO_ERROR) {
+            return bufferFailure(error, __LINE__);
+        }
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            pieces[i].name = names[i];
+        }
+    } else {
+        const bool haveNormals = target.m_normals.size() >= newCount;
+        std::atomic<size_t> next{0};
+        auto compile = [&] {
+            glGetError();
+            for (size_t i = next++; i < pieces.size(); i = next++) {
+                Piece& piece = pieces[i];
+                const GLuint name = glGenLists(1);
+                if (!glIsList(name)) {
+                    piece.error = GL_INVALID_VALUE;
+                    continue;
+                }
+                piece.name = name;
+                glNewList(name, GL_COMPILE);
+                glBegin(GL_TRIANGLES);
+                for (size_t f = piece.begin; f < piece.end; ++f) {
+                    emitFace(target, f, haveNormals);
+                }
+                glEnd();
+                glEndList();
+                piece.error = glGetError();
+            }
+        };
+        constexpr size_t kPiecesPerThread = 4;
+        runOnSharingContexts(static_cast<int>(std::min<size_t>(3, pieces.size() / kPiecesPerThread)), compile);
+    }
     std::vector<uint32_t> made;
     std::vector<size_t> madeFaces;
     const Piece* failed = nullptr;
@@ -354,9 +596,71 @@ void RenderMesh::render() const
         }
         generateDisplayList();
     }
-    for (uint32_t name : m_mesh->m_displayLists) {
-        glCallList(name);
+    drawNames(*m_mesh);
+}
+
+namespace {
+
+// The client arrays a buffer is drawn with, the caller's kept.
+class BufferArrays {
+public:
+    BufferArrays()
+    {
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        for (GLenum array : {GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY, GL_FOG_COORD_ARRAY, GL_INDEX_ARRAY,
+                             GL_EDGE_FLAG_ARRAY, GL_TEXTURE_COORD_ARRAY}) {
+            glDisableClientState(array);
+        }
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
     }
+    ~BufferArrays() { glPopClientAttrib(); }
+    BufferArrays(const BufferArrays&) = delete;
+    BufferArrays& operator=(const BufferArrays&) = delete;
+};
+
+} // namespace
+
+void RenderMesh::drawNames(const zrmesh::Mesh& mesh)
+{
+    std::unique_ptr<BufferArrays> arrays;
+    for (uint32_t name : mesh.m_displayLists) {
+        if (!isBuffer(name)) {
+            glCallList(name);
+            continue;
+        }
+        if (!arrays) {
+            arrays = std::make_unique<BufferArrays>();
+        }
+        drawBuffer(bufferOf(name));
+    }
+    if (arrays) {
+        arrays.reset();
+        leaveLastNormal(mesh);
+    }
+}
+
+void RenderMesh::drawName(uint32_t name)
+{
+    if (!isBuffer(name)) {
+        glCallList(name);
+        return;
+    }
+    const BufferArrays arrays;
+    drawBuffer(bufferOf(name));
+}
+
+bool RenderMesh::isName(uint32_t name)
+{
+    if (isBuffer(name)) {
+        return glIsBuffer && glIsBuffer(bufferOf(name));
+    }
+    return name != 0 && glIsList(name);
+}
+
+bool RenderMesh::isBufferName(uint32_t name)
+{
+    return isBuffer(name);
 }
 
 void RenderMesh::destoryDisplayList(zrmesh::Mesh* mesh)
@@ -370,8 +674,8 @@ void RenderMesh::destoryDisplayList(zrmesh::Mesh* mesh)
 void RenderMesh::destoryDisplayList(std::vector<uint32_t>& lists) const
 {
     for (uint32_t name : lists) {
-        if (name != 0 && glIsList(name)) {
-            glDeleteLists(name, 1);
+        if (isName(name)) {
+            deleteName(name);
         }
     }
     lists.clear();

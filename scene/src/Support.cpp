@@ -53,9 +53,7 @@ void drawMesh(const std::shared_ptr<zrmesh::Mesh>& mesh)
         RenderMesh(mesh).render();
         return;
     }
-    for (uint32_t name : mesh->m_displayLists) {
-        glCallList(name);
-    }
+    RenderMesh::drawNames(*mesh);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "draw_Target.h"
 #include "graph/RenderMesh.h"
 #include "graph/Scene.h"
+#include "graph/SupportBatch.h"
 
 using graph::RenderMesh;
 using zrmesh::Mesh;
@@ -44,9 +45,9 @@ std::shared_ptr<Mesh> triangles(int n)
 
 using drawtest::drawnTriangles;
 
-int listTriangles(GLuint list)
+int listTriangles(uint32_t name)
 {
-    return drawnTriangles([list] { glCallList(list); });
+    return drawnTriangles([name] { RenderMesh::drawName(name); });
 }
 
 class RenderMeshGl : public testing::Test {
@@ -58,12 +59,29 @@ protected:
         static const bool loaded = glewInit() == GLEW_OK;
         ASSERT_TRUE(loaded);
         glGetError();
+        graph::vboSupported = false;
     }
 };
 
+// What holds for the display lists holds for the buffers a driver with
+// buffer objects gets.
+class RenderMeshNames : public RenderMeshGl, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        RenderMeshGl::SetUp();
+        graph::vboSupported = GetParam();
+    }
+    void TearDown() override { graph::vboSupported = false; }
+    bool buffers() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RenderMeshNames, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Buffers" : "Lists"; });
+
 } // namespace
 
-TEST_F(RenderMeshGl, FacesPerDisplayList)
+TEST_P(RenderMeshNames, FacesPerDisplayList)
 {
     const struct {
         int faces;
@@ -83,7 +101,8 @@ TEST_F(RenderMeshGl, FacesPerDisplayList)
         RenderMesh renderer(mesh);
         ASSERT_EQ(mesh->m_displayLists.size(), c.perList.size());
         for (size_t i = 0; i < c.perList.size(); ++i) {
-            EXPECT_TRUE(glIsList(mesh->m_displayLists[i]));
+            EXPECT_TRUE(RenderMesh::isName(mesh->m_displayLists[i]));
+            EXPECT_EQ(RenderMesh::isBufferName(mesh->m_displayLists[i]), buffers());
             EXPECT_EQ(listTriangles(mesh->m_displayLists[i]), c.perList[i]) << "list " << i;
         }
         EXPECT_EQ(drawnTriangles([&] { renderer.render(); }), c.faces);
@@ -99,7 +118,7 @@ TEST_F(RenderMeshGl, FacesPerDisplayList)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(RenderMeshGl, RenderersShareTheMeshLists)
+TEST_P(RenderMeshNames, RenderersShareTheMeshLists)
 {
     auto mesh = triangles(12000);
     auto first = std::make_unique<RenderMesh>(mesh);
@@ -118,7 +137,7 @@ TEST_F(RenderMeshGl, RenderersShareTheMeshLists)
     // A renderer's end deletes nothing.
     first.reset();
     for (uint32_t name : names) {
-        EXPECT_TRUE(glIsList(name));
+        EXPECT_TRUE(RenderMesh::isName(name));
     }
     EXPECT_EQ(drawnTriangles([&] { second.render(); }), 12000);
 
@@ -131,7 +150,7 @@ TEST_F(RenderMeshGl, RenderersShareTheMeshLists)
     second.setMesh(triangles(1));
     mesh.reset();
     for (uint32_t name : rebuilt) {
-        EXPECT_FALSE(glIsList(name)) << name;
+        EXPECT_FALSE(RenderMesh::isName(name)) << name;
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -251,7 +270,7 @@ std::vector<drawtest::Pixel> picture(const RenderMesh& renderer)
 // faces they share and compiles only the rest, some of it on helper threads
 // with contexts of their own; it draws exactly what a fresh compile draws,
 // and each list goes with the last mesh that calls it.
-TEST_F(RenderMeshGl, ACutMeshSharesTheListsOfTheFacesItKept)
+TEST_P(RenderMeshNames, ACutMeshSharesTheListsOfTheFacesItKept)
 {
     auto drawn = triangles(90000); // lists of 10001, then 10000 faces
     RenderMesh renderer(drawn);
@@ -289,21 +308,21 @@ TEST_F(RenderMeshGl, ACutMeshSharesTheListsOfTheFacesItKept)
     drawn.reset();
     for (uint32_t name : before) {
         const bool calledByCut = std::find(shared.begin(), shared.end(), name) != shared.end();
-        EXPECT_EQ(glIsList(name) == GL_TRUE, calledByCut) << name;
+        EXPECT_EQ(RenderMesh::isName(name), calledByCut) << name;
     }
     EXPECT_EQ(picture(sharing), picture(compiled));
     const std::vector<uint32_t> last = cut->m_displayLists;
     sharing.setMesh(triangles(1));
     cut.reset();
     for (uint32_t name : last) {
-        EXPECT_FALSE(glIsList(name)) << name;
+        EXPECT_FALSE(RenderMesh::isName(name)) << name;
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // Nothing in common, no lists to call, or lists already: nothing is shared,
 // and the mesh is compiled whole when it is drawn, as any other.
-TEST_F(RenderMeshGl, SharingNeedsFacesInCommon)
+TEST_P(RenderMeshNames, SharingNeedsFacesInCommon)
 {
     auto drawn = triangles(20000);
     RenderMesh renderer(drawn);
@@ -322,4 +341,128 @@ TEST_F(RenderMeshGl, SharingNeedsFacesInCommon)
     EXPECT_EQ(drawn->m_displayLists, own);
     RenderMesh later(other);
     EXPECT_EQ(drawnTriangles([&] { later.render(); }), 15000);
+}
+
+namespace {
+
+// A lit, tilted sphere of many small faces: every face shaded by its own
+// normal, so a corner drawn with another face's normal shows.
+std::vector<drawtest::Pixel> litPicture(const std::shared_ptr<Mesh>& mesh)
+{
+    drawtest::Target target(96, 96);
+    target.clear(graph::Color(0, 0, 0, 1));
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glRotatef(30.0f, 1.0f, 0.4f, 0.0f);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_DEPTH_TEST);
+    const GLfloat direction[] = {0.3f, 0.5f, 1.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    RenderMesh renderer(mesh);
+    renderer.render();
+    glFinish();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glPopMatrix();
+    std::vector<drawtest::Pixel> pixels;
+    for (int y = 0; y < target.height(); ++y) {
+        for (int x = 0; x < target.width(); ++x) {
+            pixels.push_back(target.pixel(x, y));
+        }
+    }
+    return pixels;
+}
+
+std::shared_ptr<Mesh> sphere()
+{
+    auto mesh = std::make_shared<Mesh>("sphere");
+    const int rings = 40, segments = 60;
+    for (int r = 0; r <= rings; ++r) {
+        for (int k = 0; k < segments; ++k) {
+            const float t = 3.14159265f * float(r) / float(rings), p = 6.2831853f * float(k) / float(segments);
+            mesh->m_vertices.emplace_back(0.8f * std::sin(t) * std::cos(p), 0.8f * std::sin(t) * std::sin(p),
+                                          0.8f * std::cos(t));
+        }
+    }
+    for (int r = 0; r < rings; ++r) {
+        for (int k = 0; k < segments; ++k) {
+            const uint32_t a = uint32_t(r * segments + k), b = uint32_t(r * segments + (k + 1) % segments);
+            const uint32_t c = a + uint32_t(segments), d = b + uint32_t(segments);
+            mesh->m_indices.insert(mesh->m_indices.end(), {a, c, b, b, c, d});
+        }
+    }
+    mesh->generateNormal();
+    mesh->updateBoundingBox();
+    return mesh;
+}
+
+} // namespace
+
+// Buffers draw the very pixels the lists draw, leave the current normal the
+// lists leave, and keep the caller's client arrays; a face naming a vertex
+// that does not exist is left out by both.
+TEST_F(RenderMeshGl, BuffersDrawWhatListsDraw)
+{
+    auto lists = sphere();
+    lists->m_indices.insert(lists->m_indices.end(), {0, 1, 99999});
+    lists->m_normals.emplace_back(0.0f, 0.0f, 1.0f);
+    auto buffers = std::make_shared<Mesh>(*lists);
+
+    graph::vboSupported = false;
+    const std::vector<drawtest::Pixel> drawnByLists = litPicture(lists);
+    GLfloat listNormal[4] = {};
+    glGetFloatv(GL_CURRENT_NORMAL, listNormal);
+    ASSERT_FALSE(RenderMesh::isBufferName(lists->m_displayLists.front()));
+
+    graph::vboSupported = true;
+    glNormal3f(0.0f, 1.0f, 0.0f);
+    // The caller's arrays and buffer binding, which drawing must leave.
+    GLuint own = 0;
+    glGenBuffers(1, &own);
+    glBindBuffer(GL_ARRAY_BUFFER, own);
+    glEnableClientState(GL_COLOR_ARRAY);
+    const std::vector<drawtest::Pixel> drawnByBuffers = litPicture(buffers);
+    ASSERT_TRUE(RenderMesh::isBufferName(buffers->m_displayLists.front()));
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(GLuint(bound), own);
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &own);
+    GLfloat bufferNormal[4] = {};
+    glGetFloatv(GL_CURRENT_NORMAL, bufferNormal);
+
+    EXPECT_TRUE(drawnByLists == drawnByBuffers) << "the same pixels";
+    int lit = 0;
+    for (const drawtest::Pixel& p : drawnByBuffers) {
+        lit += p[0] > 0 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 1000) << "the sphere was drawn";
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(listNormal[k], bufferNormal[k]) << k;
+    }
+    const int faces = static_cast<int>(buffers->faceCount()) - 1;
+    EXPECT_EQ(drawnTriangles([&] { RenderMesh(buffers).render(); }), faces);
+    EXPECT_EQ(drawnTriangles([&] { RenderMesh(lists).render(); }), faces);
+    graph::vboSupported = false;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Buffers made on the task thread's context are drawn by the GUI thread's,
+// which shares them.
+TEST_F(RenderMeshGl, BuffersMadeOnASharingContextDrawHere)
+{
+    graph::vboSupported = true;
+    auto mesh = triangles(25000);
+    ASSERT_TRUE(runOnSharedContextThread([&] { RenderMesh renderer(mesh); }));
+    ASSERT_EQ(mesh->m_displayLists.size(), 3u);
+    EXPECT_TRUE(RenderMesh::isBufferName(mesh->m_displayLists.front()));
+    RenderMesh here(mesh);
+    EXPECT_EQ(drawnTriangles([&] { here.render(); }), 25000);
+    graph::vboSupported = false;
 }

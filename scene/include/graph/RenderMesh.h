@@ -8,13 +8,16 @@
 
 namespace graph {
 
-// Draws a mesh through display lists compiled once. The list names live in
-// the mesh, so every renderer of one mesh shares them, and the mesh deletes
-// them when it dies (through its destroy callback): a mesh must die on a
-// thread whose current context shares the lists. A mesh made from another
-// may call the other's lists for the faces they share; such a list goes
-// with the last mesh that calls it. Colours, transforms and shaders are the
-// caller's; the lists hold geometry only.
+// Draws a mesh through display lists compiled once, or, where the driver
+// has buffer objects, through buffers of its faces filled once (a name with
+// the top bit set; lists stay for drivers without buffers). The names live
+// in the mesh, so every renderer of one mesh shares them, and the mesh
+// deletes them when it dies (through its destroy callback): a mesh must die
+// on a thread whose current context shares them. A mesh made from another
+// may draw the other's lists or buffers for the faces they share; such a
+// name goes with the last mesh that draws it. Colours, transforms and
+// shaders are the caller's; the names hold geometry only, and drawing them
+// leaves the current normal as calling the lists would.
 class RenderMesh {
 public:
     RenderMesh() = default;
@@ -45,6 +48,14 @@ public:
     // made, or the OpenGL error code; a failed compile leaves the mesh
     // without names, to be compiled whole when it is drawn.
     static int shareDisplayLists(const std::shared_ptr<zrmesh::Mesh>& mesh, const zrmesh::Mesh& drawn);
+
+    // Draws the names the mesh holds, as render does once they exist.
+    static void drawNames(const zrmesh::Mesh& mesh);
+    // One of them: a list or a buffer of faces.
+    static void drawName(uint32_t name);
+    // Whether the name is a live list or buffer of the current context.
+    static bool isName(uint32_t name);
+    static bool isBufferName(uint32_t name);
 
     // The mesh's destroy callback.
     static void destoryDisplayList(zrmesh::Mesh* mesh);

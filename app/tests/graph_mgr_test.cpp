@@ -113,6 +113,8 @@ GRAPH_TEST(GraphMgr, TypesSignalsAndColours)
         {"graph::PrintableType", qMetaTypeId<graph::PrintableType>()},
         {"SliceModelPtr", qMetaTypeId<graph::SliceModelPtr>()},
         {"graph::SliceModelPtr", qMetaTypeId<graph::SliceModelPtr>()},
+        {"MeshCheck", qMetaTypeId<graph::MeshCheck>()},
+        {"graph::MeshCheck", qMetaTypeId<graph::MeshCheck>()},
     };
     for (const auto& t : types)
         EXPECT_EQ(QMetaType::type(t.first), t.second) << t.first;
@@ -139,7 +141,8 @@ GRAPH_TEST(GraphMgr, TypesSignalsAndColours)
                            "pickedModelScaled()", "pickedSupportChanged()", "projEdited()", "projLoaded()",
                            "projStateUpdated()", "sceneUpdated()", "undoRedoEdit()", "holeCntChanged()",
                            "supportCntChanged()", "screenPosChanged()", "sceneModelChanged()",
-                           "sliceModelLoaded(graph::SliceModelPtr,QString)", "noRoomOnPlatform(QStringList)"}));
+                           "sliceModelLoaded(graph::SliceModelPtr,QString)", "noRoomOnPlatform(QStringList)",
+                           "modelChecked(graph::ModelPtrs)"}));
 
     // Truncated toward zero: 0.3 * 255 = 76.5 gives 76.
     EXPECT_EQ(g.getModelColor(graph::EXTRUDER_SECOND), QColor(127, 127, 127, 255));

@@ -7,6 +7,7 @@
 #include "back/TaskMgr.h"
 
 #include "graph/MeshModel.h"
+#include <zrmesh/MeshLoader.h>
 #include "graph/Scene.h"
 #include "graph/Singleton.h"
 #include "graph/SupportParam.h"
@@ -95,6 +96,52 @@ GRAPH_TEST(GraphWorker, LoadArrivesThroughTheResultSlot)
     EXPECT_NE(result, 0);
     EXPECT_EQ(log.take(), QStringList());
     EXPECT_EQ(sceneModelCount(), 1);
+}
+
+// A loaded mesh reaches the scene untested; the test that follows on the
+// task thread marks it, and a copy made meanwhile (which shares the mesh),
+// through the result slot, with the printability verdict anew.
+GRAPH_TEST(GraphWorker, TheLoadsTestFollowsItsModel)
+{
+    startTaskThread();
+    QTemporaryDir dir;
+    const QString stl = dir.filePath("open.stl");
+    const auto open = std::dynamic_pointer_cast<graph::MeshModel>(openBox(-5, 5));
+    ASSERT_EQ(zrmesh::MeshLoader::saveMesh(stl.toStdString(), {{open->getModelMesh(), zrmesh::Matrix4::identity}},
+                                           true, nullptr, nullptr),
+              0);
+    SignalLog log(&gm());
+    bool pendingWhenLoaded = false;
+    int modelsWhenLoaded = 0;
+    QObject listener;
+    QObject::connect(&gm(), &GraphMgr::modelLoaded, &listener, [&](const graph::ModelPtrs& models) {
+        const auto mesh = std::dynamic_pointer_cast<graph::MeshModel>(models.front());
+        pendingWhenLoaded = mesh->meshCheckPending() && mesh->meshCheckState() == 0;
+        modelsWhenLoaded = int(models.size());
+        EXPECT_FALSE(gm().isModelError(models.front())) << "no verdict yet, and no second test for one";
+        gm().duplicatePickedModel();
+    });
+    graph::ModelPtrs marked;
+    QObject::connect(&gm(), &GraphMgr::modelChecked, &listener, [&](const graph::ModelPtrs& m) { marked = m; });
+    int result = -1;
+    FnTask load([&](FnTask& self) { result = gm().loadModel(stl, TaskBase::updateCall, &self); });
+    ASSERT_TRUE(runTask(load));
+    ASSERT_TRUE(waitFor([&] { return log.count("modelChecked") > 0; }));
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(pendingWhenLoaded);
+    EXPECT_EQ(modelsWhenLoaded, 1);
+    EXPECT_TRUE(inOrder(log.take(), {"modelLoaded", "sceneUpdated", "modelChecked"}));
+    ASSERT_EQ(sceneModelCount(), 2);
+    EXPECT_EQ(marked.size(), 2u) << "the copy is marked with its source";
+    for (const graph::ModelPtr& m : scene()->getModel()) {
+        const auto mesh = std::dynamic_pointer_cast<graph::MeshModel>(m);
+        EXPECT_EQ(mesh->meshCheckState(), 1);
+        EXPECT_FALSE(mesh->meshCheckPending());
+        ASSERT_NE(mesh->meshFaults(), nullptr);
+        EXPECT_EQ(mesh->meshFaults()->openEdges, 4);
+        EXPECT_TRUE(gm().isModelError(m));
+    }
+    EXPECT_EQ(ui().printableType(), graph::PRINTABLE_MESH_ERROR);
 }
 
 // The slots' edge cases, their worker signals emitted here on the GUI

@@ -29,6 +29,7 @@ MeshModel::MeshModel(const MeshModel& other)
       m_steepShown(other.m_steepShown),
       m_steepSin(other.m_steepSin),
       m_meshCheckState(other.m_meshCheckState),
+      m_checkPending(other.m_checkPending),
       m_displayMode(other.m_displayMode),
       m_faults(other.m_faults),
       m_faultsOf(other.m_faultsOf),

@@ -103,28 +103,80 @@ std::string ModelManagerImpl::toUtf8(const QString& text)
 
 int ModelManagerImpl::loadModel(ModelPtrs& models, bool& error, const QString& path, ProcessCB callback, void* user)
 {
+    const size_t first = models.size();
+    const QString before = getLastModelFile();
     return runCatching(kSource, "Unknown Error: %s\n", [&]() -> int {
         error = false;
-        const std::string utf8 = toUtf8(path);
-        const std::string ext = fileExtension(utf8);
-        const std::string name = fileName(utf8);
-        if (ext == "stl" || ext == "obj") {
-            return loadMesh(models, error, path, utf8, name, callback, user);
+        const int result = read(models, error, path, callback, user);
+        if (result != 0) {
+            return result;
         }
-        if (ext == "3mf") {
-            return load3mf(models, error, path, utf8, name);
+        try {
+            for (size_t i = first; i < models.size(); ++i) {
+                MeshCheck check;
+                testMesh(models[i], check);
+                applyModelCheck(models[i], check);
+                error = error || (check.mesh && check.error);
+            }
+        } catch (...) {
+            // A test that failed fails the load: nothing of it stays.
+            models.resize(first);
+            setLastModelFile(before);
+            throw;
         }
-        if (ext == "slc") {
-            return loadSlc(models, path, utf8, name, callback, user);
-        }
-        LOGMM("Unsupport File Type(%s)!\n", ext.c_str());
-        zrmesh::noteReadFailure(ext.empty() ? std::string("A file without a suffix cannot be loaded as a model.")
-                                            : "Files ending in ." + ext + " cannot be loaded as models.");
-        return 4;
+        return 0;
     });
 }
 
-int ModelManagerImpl::loadMesh(ModelPtrs& models, bool& error, const QString& path, const std::string& utf8,
+int ModelManagerImpl::readModel(ModelPtrs& models, const QString& path, ProcessCB callback, void* user)
+{
+    bool error = false;
+    return runCatching(kSource, "Unknown Error: %s\n", [&]() { return read(models, error, path, callback, user); });
+}
+
+int ModelManagerImpl::checkModel(const ModelPtr& model, MeshCheck& check)
+{
+    return runCatching(kSource, "Unknown Error: %s\n", [&]() {
+        testMesh(model, check);
+        return 0;
+    });
+}
+
+void ModelManagerImpl::applyModelCheck(const ModelPtr& model, const MeshCheck& check)
+{
+    const MeshModelPtr mesh = PublicFunc::modelToMeshModel(model);
+    if (!mesh || !check.mesh || mesh->getModelMesh() != check.mesh) {
+        return;
+    }
+    if (check.storePlane) {
+        mesh->getModelMesh()->setMaxPlane(check.plane);
+    }
+    mesh->setMeshCheckState(check.error ? 1 : 2);
+    mesh->setMeshFaults(check.faults);
+    mesh->setMeshCheckPending(false);
+}
+
+int ModelManagerImpl::read(ModelPtrs& models, bool& error, const QString& path, ProcessCB callback, void* user)
+{
+    const std::string utf8 = toUtf8(path);
+    const std::string ext = fileExtension(utf8);
+    const std::string name = fileName(utf8);
+    if (ext == "stl" || ext == "obj") {
+        return loadMesh(models, path, utf8, name, callback, user);
+    }
+    if (ext == "3mf") {
+        return load3mf(models, error, path, utf8, name);
+    }
+    if (ext == "slc") {
+        return loadSlc(models, path, utf8, name, callback, user);
+    }
+    LOGMM("Unsupport File Type(%s)!\n", ext.c_str());
+    zrmesh::noteReadFailure(ext.empty() ? std::string("A file without a suffix cannot be loaded as a model.")
+                                        : "Files ending in ." + ext + " cannot be loaded as models.");
+    return 4;
+}
+
+int ModelManagerImpl::loadMesh(ModelPtrs& models, const QString& path, const std::string& utf8,
                                const std::string& name, ProcessCB callback, void* user)
 {
     std::shared_ptr<zrmesh::Mesh> mesh = zrmesh::MeshLoader::loadMesh(utf8, callback, user);
@@ -133,29 +185,38 @@ int ModelManagerImpl::loadMesh(ModelPtrs& models, bool& error, const QString& pa
         return 1;
     }
     auto model = std::make_shared<MeshModel>(mesh);
-    // The volume needs no topology, and the level plane and the closedness
-    // test only read it: they run side by side.
-    MeshFaults faults;
-    runBeside(
-        [&]() {
-            const zrmesh::HalfEdgeMesh halfEdges(mesh->m_vertices, mesh->m_indices);
-            zrmesh::Plane plane;
-            bool levelled = false;
-            runBeside([&]() { faults = RepairBridge::edgeFaults(halfEdges); },
-                      [&]() { levelled = zrmesh::MeshLevel::getLevelPlane(halfEdges, mesh->m_normals, plane); });
-            if (levelled && std::fabs(plane.normal.z + 1.0f) > kDownTolerance) {
-                mesh->setMaxPlane(plane);
-            }
-        },
-        [&]() { model->calcVolume(); });
-    error = faults.any();
-    LOGMM("End check error\n");
+    model->calcVolume();
     Singleton<Scene>::instance()->setModelFileInfo(model, name, -1);
-    model->setMeshCheckState(error ? 1 : 2);
-    model->setMeshFaults(faults);
+    // Tested by checkModel, once the model is on its way to the scene.
+    model->setMeshCheckState(0);
+    model->setMeshCheckPending(true);
     models.push_back(model);
     setLastModelFile(path);
     return 0;
+}
+
+void ModelManagerImpl::testMesh(const ModelPtr& model, MeshCheck& check)
+{
+    check = MeshCheck();
+    const MeshModelPtr meshModel = PublicFunc::modelToMeshModel(model);
+    if (!meshModel || !meshModel->meshCheckPending() || !meshModel->getModelMesh()) {
+        return;
+    }
+    const std::shared_ptr<zrmesh::Mesh> mesh = meshModel->getModelMesh();
+    // The level plane and the closedness test only read the topology: they
+    // run side by side.
+    const zrmesh::HalfEdgeMesh halfEdges(mesh->m_vertices, mesh->m_indices);
+    zrmesh::Plane plane;
+    bool levelled = false;
+    MeshFaults faults;
+    runBeside([&]() { faults = RepairBridge::edgeFaults(halfEdges); },
+              [&]() { levelled = zrmesh::MeshLevel::getLevelPlane(halfEdges, mesh->m_normals, plane); });
+    check.mesh = mesh;
+    check.error = faults.any();
+    check.faults = faults;
+    check.storePlane = levelled && std::fabs(plane.normal.z + 1.0f) > kDownTolerance;
+    check.plane = plane;
+    LOGMM("End check error\n");
 }
 
 int ModelManagerImpl::load3mf(ModelPtrs& models, bool& error, const QString& path, const std::string& utf8,

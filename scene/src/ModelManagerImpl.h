@@ -20,6 +20,9 @@ public:
     ~ModelManagerImpl() override = default;
 
     int loadModel(ModelPtrs& models, bool& error, const QString& path, ProcessCB callback, void* user) override;
+    int readModel(ModelPtrs& models, const QString& path, ProcessCB callback, void* user) override;
+    int checkModel(const ModelPtr& model, MeshCheck& check) override;
+    void applyModelCheck(const ModelPtr& model, const MeshCheck& check) override;
     int loadGcode(GcodeId& id, const QString& path, const QString& name, ProcessCB callback, void* user) override;
     int saveMesh(const QString& path, const ModelPtrs& models, bool supports, bool binaryStl, ProcessCB callback,
                  void* user) override;
@@ -94,8 +97,12 @@ public:
     static std::string toUtf8(const QString& text);
 
 private:
-    int loadMesh(ModelPtrs& models, bool& error, const QString& path, const std::string& utf8,
-                 const std::string& name, ProcessCB callback, void* user);
+    // The reading of loadModel, by extension, its models untested.
+    int read(ModelPtrs& models, bool& error, const QString& path, ProcessCB callback, void* user);
+    int loadMesh(ModelPtrs& models, const QString& path, const std::string& utf8, const std::string& name,
+                 ProcessCB callback, void* user);
+    // The test of a model whose test is pending; may throw.
+    static void testMesh(const ModelPtr& model, MeshCheck& check);
     int load3mf(ModelPtrs& models, bool& error, const QString& path, const std::string& utf8,
                 const std::string& name);
     int loadSlc(ModelPtrs& models, const QString& path, const std::string& utf8, const std::string& name,

@@ -200,6 +200,10 @@ bool RepairBridge::modelHasErrors(const ModelPtr& model)
     if (mesh->meshCheckState() == 1 || mesh->meshCheckState() == 2) {
         return mesh->meshCheckState() == 1;
     }
+    // The load's own test is still running: no second one here.
+    if (mesh->meshCheckPending()) {
+        return false;
+    }
     bool errors = false;
     if (const std::shared_ptr<zrmesh::Mesh>& m = mesh->getModelMesh()) {
         const MeshFaults faults = edgeFaults(zrmesh::HalfEdgeMesh(m->m_vertices, m->m_indices));

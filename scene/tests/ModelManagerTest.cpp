@@ -18,6 +18,7 @@
 #include "ModelManagerImpl.h"
 #include "TestMeshes.h"
 #include "ThreeMfPackages.h"
+#include "graph/MeshCheck.h"
 #include "graph/MeshModel.h"
 #include "graph/PublicFunc.h"
 #include "graph/Scene.h"
@@ -199,6 +200,77 @@ TEST_F(ModelManagerTest, LevelPlaneStoredOnlyWhenNotFacingDown)
     EXPECT_NEAR(1.0f, std::sqrt(stored.normal.x * stored.normal.x + stored.normal.y * stored.normal.y +
                                 stored.normal.z * stored.normal.z),
                 1e-4f);
+}
+
+// The load in two steps: the models come untested (nothing of the test
+// on them, not even the level plane), the test reads only, and its verdict
+// given to the model is the one loadModel gives at once; a model that holds
+// another mesh by then takes none of it.
+TEST_F(ModelManagerTest, ReadThenCheckGivesWhatLoadGives)
+{
+    auto tilted = openCube();
+    for (Vector3& v : tilted->m_vertices) {
+        const float y = v.y * std::cos(0.5f) - v.z * std::sin(0.5f);
+        v.z = v.y * std::sin(0.5f) + v.z * std::cos(0.5f);
+        v.y = y;
+    }
+    testmesh::finish(*tilted);
+    const std::string file = writeStl("tilted-open.stl", tilted);
+
+    ModelPtrs whole;
+    bool error = false;
+    ASSERT_EQ(0, load(file, whole, error));
+    const auto loaded = PublicFunc::modelToMeshModel(whole[0]);
+
+    ModelPtrs read;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, m_manager.readModel(read, QString::fromStdString(file), nullptr, nullptr));
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("End check error"));
+    ASSERT_EQ(1u, read.size());
+    const auto model = PublicFunc::modelToMeshModel(read[0]);
+    EXPECT_EQ(0, model->meshCheckState());
+    EXPECT_TRUE(model->meshCheckPending());
+    EXPECT_EQ(nullptr, model->meshFaults());
+    EXPECT_EQ(0.0f, model->getModelMesh()->m_maxPlane.normal.z) << "no plane before the test";
+    EXPECT_FALSE(m_manager.isMeshError(read[0])) << "no second test while the load's runs";
+    EXPECT_EQ(0, model->meshCheckState());
+    EXPECT_NEAR(loaded->volume(), model->volume(), 1e-4f) << "the volume comes with the model";
+
+    graph::MeshCheck check;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, m_manager.checkModel(read[0], check));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("End check error"));
+    EXPECT_EQ(check.mesh, model->getModelMesh());
+    EXPECT_TRUE(check.error);
+    EXPECT_EQ(0, model->meshCheckState()) << "the test changes nothing";
+
+    // Another mesh by then: the verdict is not its own.
+    const auto other = std::make_shared<MeshModel>(*model);
+    other->setModelMesh(std::make_shared<Mesh>(*model->getModelMesh()));
+    m_manager.applyModelCheck(other, check);
+    EXPECT_EQ(0, other->meshCheckState());
+    EXPECT_TRUE(other->meshCheckPending());
+
+    m_manager.applyModelCheck(read[0], check);
+    EXPECT_EQ(loaded->meshCheckState(), model->meshCheckState());
+    EXPECT_EQ(1, model->meshCheckState());
+    EXPECT_FALSE(model->meshCheckPending());
+    ASSERT_NE(nullptr, model->meshFaults());
+    ASSERT_NE(nullptr, loaded->meshFaults());
+    EXPECT_EQ(loaded->meshFaults()->openEdges, model->meshFaults()->openEdges);
+    EXPECT_EQ(4, model->meshFaults()->openEdges);
+    const auto& plane = model->getModelMesh()->m_maxPlane;
+    const auto& expected = loaded->getModelMesh()->m_maxPlane;
+    EXPECT_EQ(expected.normal.x, plane.normal.x);
+    EXPECT_EQ(expected.normal.y, plane.normal.y);
+    EXPECT_EQ(expected.normal.z, plane.normal.z);
+    EXPECT_EQ(expected.d, plane.d);
+    EXPECT_NE(0.0f, plane.normal.z);
+
+    // Nothing pending: no test, no verdict.
+    graph::MeshCheck again;
+    EXPECT_EQ(0, m_manager.checkModel(read[0], again));
+    EXPECT_EQ(nullptr, again.mesh);
 }
 
 TEST_F(ModelManagerTest, BrokenMeshFilesGiveOne)

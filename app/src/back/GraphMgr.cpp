@@ -89,6 +89,7 @@ void GraphMgr::registerTypes()
     registerAs<graph::SliceModelPtr>("SliceModelPtr");
     // The support request travels with a generation's result.
     registerAs<graph::SupportParam>("SupportParam");
+    registerAs<graph::MeshCheck>("MeshCheck");
 }
 
 void GraphMgr::setDefaultColors()
@@ -129,6 +130,7 @@ void GraphMgr::connectResults()
     connect(this, &GraphMgr::_modelHoleSplited, this, &GraphMgr::onModelHoleSplited);
     connect(this, &GraphMgr::_gcodeLoaded, this, &GraphMgr::onLoadGcode);
     connect(this, &GraphMgr::_modelLoaded, this, &GraphMgr::onLoadModel);
+    connect(this, &GraphMgr::_modelChecked, this, &GraphMgr::onModelChecked);
     connect(this, &GraphMgr::_projectLoaded, this, &GraphMgr::onLoadProject);
     connect(this, &GraphMgr::_modelRepaired, this, &GraphMgr::onRepairModel);
     connect(this, &GraphMgr::_supportGenerated, this, &GraphMgr::onSupportGenerated);

@@ -11,6 +11,7 @@
 #include "graph/GcodeId.h"
 #include "graph/GraphTypes.h"
 #include "graph/HoleStructure.h"
+#include "graph/MeshCheck.h"
 #include "graph/Model.h"
 #include "graph/ModelLayout.h"
 #include "graph/ModelManipulation.h"
@@ -69,6 +70,7 @@ Q_DECLARE_METATYPE(graph::ModelMatrixPairs)
 Q_DECLARE_METATYPE(graph::LayoutType)
 Q_DECLARE_METATYPE(graph::SliceModelPtr)
 Q_DECLARE_METATYPE(graph::SupportParam)
+Q_DECLARE_METATYPE(graph::MeshCheck)
 
 // What a task reads of the scene, taken on the GUI thread when the task is
 // handed over (GraphMgr::snapshot). A task never reads the live scene: the
@@ -447,6 +449,9 @@ signals:
     // New models (loaded or duplicated) that found no room on the platform
     // and stand beside it, by their display names.
     void noRoomOnPlatform(QStringList names);
+    // The load's test of these models has marked them (after modelLoaded:
+    // a big mesh is shown before its test ends).
+    void modelChecked(graph::ModelPtrs idList);
 
     // Worker-side signals: emitted on the task thread, handled only by the
     // private slots below (on the GUI thread, queued). By value: the queued
@@ -456,6 +461,7 @@ signals:
     void _modelExtractShelled(graph::ModelPtrs idList, graph::ModelPtrs retList);
     void _modelHoleSplited(graph::ModelPtrs idList, std::vector<graph::ModelPtrs> newList);
     void _modelLoaded(graph::ModelPtrs idList);
+    void _modelChecked(graph::ModelPtr model, graph::MeshCheck check);
     void _modelRepaired(graph::ModelPtrs idList);
     void _projectLoaded(graph::ProjectPtr ptr, QString path);
     // The generation's models, the scene it was computed for and its
@@ -471,6 +477,7 @@ signals:
 
 private slots:
     void onLoadModel(graph::ModelPtrs idList);
+    void onModelChecked(graph::ModelPtr model, graph::MeshCheck check);
     void onLoadProject(graph::ProjectPtr ptr, QString path);
     void onLoadGcode(graph::GcodeId id);
     void onRepairModel(graph::ModelPtrs idList);

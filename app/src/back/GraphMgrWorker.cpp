@@ -2,10 +2,14 @@
 // slots that put their results into the scene (GUI thread).
 #include "back/GraphMgr.h"
 
+#include <algorithm>
+
 #include "back/TaskBase.h"
 #include "back/TaskModels.h"
+#include "back/UiStateMgr.h"
 
 #include "graph/EditManager.h"
+#include "graph/MeshModel.h"
 #include "graph/ModelManager.h"
 #include "graph/ProjectManager.h"
 #include "graph/PublicFunc.h"
@@ -27,16 +31,32 @@ constexpr int kCancelled = 1;
 int GraphMgr::loadModel(const QString& path, graph::ProcessCB callback, void* user)
 {
     graph::ModelPtrs models;
-    bool error = false;
-    const int result = m_modelMgr->loadModel(models, error, path, callback, user);
+    const int result = m_modelMgr->readModel(models, path, callback, user);
     if (result != 0)
         return result;
     if (!TaskBase::commitResult()) {
         releaseOnGuiThread(models);
         return kCancelled;
     }
+    // Shown first; the test of a big mesh takes longer than its reading.
+    // The models are in the scene now, so their verdicts follow whatever
+    // is asked meanwhile.
     emit _modelLoaded(models);
-    return result;
+    int tested = 0;
+    for (const graph::ModelPtr& model : models) {
+        graph::MeshCheck check;
+        const int code = m_modelMgr->checkModel(model, check);
+        if (code == 0 && !check.mesh)
+            continue; // nothing was pending: a 3MF or SLC model
+        if (code != 0) {
+            tested = tested != 0 ? tested : code;
+            check = graph::MeshCheck();
+        }
+        // A failed test still ends the wait; the model is then tested when
+        // its verdict is first asked for.
+        emit _modelChecked(model, check);
+    }
+    return tested;
 }
 
 int GraphMgr::loadProj(const QString& path, graph::ProcessCB callback, void* user)
@@ -298,6 +318,30 @@ void GraphMgr::onLoadModel(graph::ModelPtrs idList)
     emit modelLoaded(idList);
     emitEach({&G::projEdited, &G::sceneModelChanged});
     collisionCheck();
+}
+
+void GraphMgr::onModelChecked(graph::ModelPtr model, graph::MeshCheck check)
+{
+    graph::ModelPtrs marked;
+    // Duplicates made meanwhile share the mesh and wait alike.
+    graph::ModelPtrs models;
+    getModelList(models);
+    if (std::find(models.begin(), models.end(), model) == models.end())
+        models.push_back(model);
+    for (const graph::ModelPtr& m : models) {
+        const auto mesh = std::dynamic_pointer_cast<graph::MeshModel>(m);
+        if (!mesh || !mesh->meshCheckPending() || (check.mesh && mesh->getModelMesh() != check.mesh) ||
+            (!check.mesh && m != model))
+            continue;
+        m_modelMgr->applyModelCheck(m, check);
+        mesh->setMeshCheckPending(false);
+        marked.push_back(m);
+    }
+    if (marked.empty())
+        return;
+    Singleton<UiStateMgr>::instance()->setPrintableType(m_sceneMgr->checkPrintable());
+    emit sceneUpdated();
+    emit modelChecked(marked);
 }
 
 void GraphMgr::onLoadProject(graph::ProjectPtr ptr, QString path)

@@ -41,6 +41,8 @@ FileListDlg::FileListDlg(QWidget* parent) : TitleDlg(parent, 4, Qt::WindowCloseB
     connect(&g, &GraphMgr::modelCntChanged, this, &FileListDlg::syncFiles);
     connect(&g, &GraphMgr::undoRedoEdit, this, &FileListDlg::syncFiles);
     connect(&g, &GraphMgr::pickedModelChanged, this, &FileListDlg::onPickedModelChanged);
+    // A loaded model's problem is known once its test has ended.
+    connect(&g, &GraphMgr::modelChecked, this, &FileListDlg::onPickedModelChanged);
     connect(Singleton<UiStateMgr>::instance(), &UiStateMgr::fontSizeChanged, this,
             [this](int size) { onFontSizeChanged(size); });
 }

@@ -14,10 +14,14 @@
 #include "back/UiStateMgr.h"
 #include "back/Utils.h"
 
+#include "graph/MeshModel.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +52,7 @@ QImage projectThumb()
 LoadDlgMgr::LoadDlgMgr()
 {
     connect(gm(), &GraphMgr::modelLoaded, this, &LoadDlgMgr::onModelLoaded);
+    connect(gm(), &GraphMgr::modelChecked, this, &LoadDlgMgr::onModelChecked);
     connect(tasks(), &TaskMgr::taskErrored, this, &LoadDlgMgr::onSaveProjErrored);
     connect(gm(), &GraphMgr::noRoomOnPlatform, this, &LoadDlgMgr::onNoRoomOnPlatform);
     connect(tasks(), &TaskMgr::taskStoped, this, &LoadDlgMgr::onTaskStoped);
@@ -244,18 +249,63 @@ QString LoadDlgMgr::getSaveFileName(const QString& filter, QWidget* parent, cons
     return file;
 }
 
+namespace {
+
+bool checkPending(const graph::ModelPtrs& models)
+{
+    return std::any_of(models.begin(), models.end(), [](const graph::ModelPtr& m) {
+        const auto mesh = std::dynamic_pointer_cast<graph::MeshModel>(m);
+        return mesh && mesh->meshCheckPending();
+    });
+}
+
+} // namespace
+
 void LoadDlgMgr::onModelLoaded(graph::ModelPtrs idList)
 {
     if (config()->autoLayout) {
-        if (idList.size() == 1)
-            gm()->levelModel(idList.front());
-        gm()->layoutModelList(idList);
+        if (checkPending(idList))
+            m_awaitingCheck.push_back(idList);
+        else
+            placeOnPlatform(idList);
         return;
     }
     if (gm()->isModelListInPlatformOrCenter(idList))
         return;
     if (MsgDlg::question(flows::mainWnd(), ts(17), ts(330)) == 0)
         gm()->centerAndPlatformModelList(idList);
+}
+
+void LoadDlgMgr::onModelChecked()
+{
+    std::vector<graph::ModelPtrs> ready;
+    for (auto it = m_awaitingCheck.begin(); it != m_awaitingCheck.end();) {
+        if (checkPending(*it)) {
+            ++it;
+            continue;
+        }
+        ready.push_back(*it);
+        it = m_awaitingCheck.erase(it);
+    }
+    graph::ModelPtrs scene;
+    gm()->getModelList(scene);
+    for (graph::ModelPtrs& list : ready) {
+        // Those taken out of the scene meanwhile stay where they are.
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const graph::ModelPtr& m) {
+                                      return std::find(scene.begin(), scene.end(), m) == scene.end();
+                                  }),
+                   list.end());
+        if (!list.empty())
+            placeOnPlatform(list);
+    }
+}
+
+void LoadDlgMgr::placeOnPlatform(const graph::ModelPtrs& idList)
+{
+    if (idList.size() == 1)
+        gm()->levelModel(idList.front());
+    gm()->layoutModelList(idList);
 }
 
 void LoadDlgMgr::onSaveProjErrored() { saveSucceeded = false; }

@@ -71,6 +71,10 @@ public slots:
     // saved. True when the save was handed to the task thread.
     bool saveProj();
     void onModelLoaded(graph::ModelPtrs idList);
+    // The automatic levelling and layout of loaded models wait for their
+    // test, which finds the level plane.
+    void onModelChecked();
+    void placeOnPlatform(const graph::ModelPtrs& idList);
     void onSaveProjErrored();
     // "No room on the platform for <names>.", once per load (when its task
     // ends) or at once for any other new models.
@@ -85,6 +89,8 @@ private:
     bool m_loading = false;
     // The names of a load still running, told when it ends.
     QStringList m_noRoom;
+    // Loads whose placing waits for the test of their models.
+    std::vector<graph::ModelPtrs> m_awaitingCheck;
     // Every file handed to a load: saving supports over one of them asks
     // first.
     QSet<QString> m_sourceFiles;

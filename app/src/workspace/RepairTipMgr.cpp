@@ -82,6 +82,7 @@ RepairTipMgr::RepairTipMgr()
     GraphMgr* g = &graphMgr();
     for (auto signal : {&GraphMgr::modelCntChanged, &GraphMgr::undoRedoEdit, &GraphMgr::modelRepaired})
         connect(g, signal, this, [this] { onModelCntChanged(); });
+    connect(g, &GraphMgr::modelChecked, this, [this] { onModelCntChanged(); });
     connect(g, &GraphMgr::screenPosChanged, this, [this] { onScreenPosChanged(); });
     connect(Singleton<UiStateMgr>::instance(), &UiStateMgr::uiModeChanged, this,
             [this](int mode) { onUiModeChanged(mode); });

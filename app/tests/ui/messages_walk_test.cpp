@@ -6,6 +6,7 @@
 // temporaries of killed saves that the start and the next save remove.
 
 #include "EndedProcess.h"
+#include "OpenBoxStl.h"
 #include "ReadOnlyFolder.h"
 #include "WalkKit.h"
 
@@ -79,25 +80,6 @@ QStringList hiddenAndAll(const QString& dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-// A binary STL of a box with its top left open: one hole of four edges.
-QByteArray openBoxStl()
-{
-    const float v[8][3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {10, 10, 0},
-                           {0, 0, 10}, {10, 0, 10}, {0, 10, 10}, {10, 10, 10}};
-    const int faces[10][3] = {{0, 2, 3}, {0, 3, 1}, {0, 1, 5}, {0, 5, 4}, {2, 6, 7},
-                              {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
-    QByteArray bytes(80, ' ');
-    const quint32 count = 10;
-    bytes.append(reinterpret_cast<const char*>(&count), 4);
-    for (const auto& f : faces) {
-        const float normal[3] = {0, 0, 0};
-        bytes.append(reinterpret_cast<const char*>(normal), 12);
-        for (int k : f)
-            bytes.append(reinterpret_cast<const char*>(v[k]), 12);
-        bytes.append(2, '\0');
-    }
-    return bytes;
-}
 
 // The tag this machine's saves put in their temporaries' names.
 QString hostTag(const QString& dir)

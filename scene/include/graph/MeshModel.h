@@ -76,6 +76,10 @@ public:
     // 0 not examined, 1 errors found, 2 no errors.
     int meshCheckState() const { return m_meshCheckState; }
     void setMeshCheckState(int state) { m_meshCheckState = state; }
+    // A loaded mesh whose test runs behind its first frames: not examined
+    // yet, and not to be examined here, as the verdict is on its way.
+    bool meshCheckPending() const { return m_checkPending; }
+    void setMeshCheckPending(bool pending) { m_checkPending = pending; }
     // What the last test of the current mesh counted; null when the mesh
     // was not counted (it came from a project, or changed since).
     const MeshFaults* meshFaults() const;
@@ -113,6 +117,7 @@ private:
     // sin(45 degrees).
     float m_steepSin = 0.70710677f;
     int m_meshCheckState = 0;
+    bool m_checkPending = false;
     DisplayMode m_displayMode = DISPLAY_NORMAL;
     MeshFaults m_faults;
     // The mesh the counts are of.

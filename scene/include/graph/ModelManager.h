@@ -7,6 +7,7 @@
 
 #include "graph/GcodeId.h"
 #include "graph/GraphTypes.h"
+#include "graph/MeshCheck.h"
 #include "graph/Model.h"
 #include "graph/SliceModel.h"
 #include "graph/TimeParam.h"
@@ -27,6 +28,17 @@ public:
     // 0 success, 1 not read, 2 out of memory, 3 runtime or other standard
     // error, 4 unsupported extension.
     virtual int loadModel(ModelPtrs& models, bool& error, const QString& path, ProcessCB callback, void* user) = 0;
+    // loadModel in two steps, so that a big mesh is shown before its test:
+    // readModel gives the models as loadModel does, but those of STL and OBJ
+    // files untested (their test pending; 3MF and SLC models come complete);
+    // checkModel then tests one such model's mesh on the calling thread,
+    // reading only (the result codes of loadModel; the model is not changed,
+    // and nothing is done for a model without a pending test, check.mesh
+    // staying null); applyModelCheck, on the GUI thread, gives the verdict
+    // to the model when it still holds the tested mesh.
+    virtual int readModel(ModelPtrs& models, const QString& path, ProcessCB callback, void* user) = 0;
+    virtual int checkModel(const ModelPtr& model, MeshCheck& check) = 0;
+    virtual void applyModelCheck(const ModelPtr& model, const MeshCheck& check) = 0;
     // Reads a sliced (svgx) file or a tool-path file (gcode, g, gx, x3g;
     // chosen by the lower-cased extension) into a new preview model that the
     // caller takes over: kind 1 a SvgModel, kind 0 a GcodeModel. A non-empty

@@ -201,6 +201,16 @@ TEST(RingNesting, LeavesDoubtfulRingsToTheUnion) {
     EXPECT_EQ(nested.ring(rings, 0).size(), 4u);
     EXPECT_EQ(nested.ring(rings, 1).size(), 4u);
   }
+  // Long slanted edges around many small holes.
+  {
+    Polygons rings = {Path{{0, -60000}, {60000, 0}, {0, 60000}, {-60000, 0}}};
+    for (int i = 0; i < 30; ++i)
+      for (int j = 0; j < 30; ++j)
+        rings.push_back(reversed(circle(-21000 + 1450 * i + (j % 2) * 300, -21000 + 1450 * j + i * 7, 400, 16)));
+    nested_rings_t nested;
+    ASSERT_TRUE(nest_rings(rings, k_apart, k_apart, nested));
+    EXPECT_EQ(canonical_parts(parts_of(rings, nested)), canonical_parts(Polygon::split(rings)));
+  }
   // What the union cannot tell apart: siblings at one height, far apart, are fine.
   nested_rings_t nested;
   EXPECT_TRUE(nest_rings({rect(0, 0, 1000, 1000), rect(5000, 0, 6000, 1000)}, k_apart, k_apart, nested));

@@ -247,13 +247,32 @@ bool edges_apart(const std::vector<ring_t>& info, const std::vector<edge_t>& edg
   std::vector<std::pair<uint32_t, uint32_t>>& filed = work.filed;
   filed.clear();
   const std::size_t maxFiled = 16 * items.size() + 4096;
+  // A lone edge only by the cells along it in each row of cells, with one
+  // more either side against rounding, so a long slanted edge files a band.
   auto file = [&](uint32_t k) {
-    const AABB2i& box = items[k].box;
+    const item_t& item = items[k];
+    const AABB2i& box = item.box;
     const std::size_t c0 = column(box.minX), c1 = column(box.maxX);
     const std::size_t r0 = row(box.minY), r1 = row(box.maxY);
-    for (std::size_t r = r0; r <= r1; ++r)
-      for (std::size_t c = c0; c <= c1; ++c) filed.emplace_back(uint32_t(r * nx + c), k);
-    return filed.size() <= maxFiled;
+    const edge_t& e = edges[item.first];
+    const bool slanted = item.count == 1 && e.ay != e.by && r0 != r1;
+    for (std::size_t r = r0; r <= r1; ++r) {
+      std::size_t from = c0, to = c1;
+      if (slanted) {
+        const double y0 = std::max(double(box.minY), double(all.minY) + double(r) * cell);
+        const double y1 = std::min(double(box.maxY), double(all.minY) + double(r + 1) * cell);
+        const double slope = double(e.bx - e.ax) / double(e.by - e.ay);
+        const double x0 = double(e.ax) + (y0 - double(e.ay)) * slope;
+        const double x1 = double(e.ax) + (y1 - double(e.ay)) * slope;
+        from = std::max(c0, column(int64_t(std::floor(std::min(x0, x1)))));
+        to = std::min(c1, column(int64_t(std::ceil(std::max(x0, x1)))));
+        from = from > c0 ? from - 1 : from;
+        to = to < c1 ? to + 1 : to;
+      }
+      for (std::size_t c = from; c <= to; ++c) filed.emplace_back(uint32_t(r * nx + c), k);
+      if (filed.size() > maxFiled) return false;
+    }
+    return true;
   };
   for (std::size_t k = 0, runs = items.size(); k < runs; ++k) {
     const item_t run = items[k];

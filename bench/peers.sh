@@ -4,7 +4,7 @@
 #
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DSV_BUILD_BENCH=ON -DSV_BUILD_TESTS=OFF
 #   ninja -C build-rel repair_run stl_load_run cgal_self_intersect repair_bench \
-#         zrmesh_holes_bench cut_bench label_bench footprint_bench
+#         zrmesh_holes_bench cut_bench label_bench footprint_bench bench_slicer_export
 #   bench/peers.sh [build-rel]
 #   BEFORE=/path/to/older/build-rel bench/peers.sh build-rel
 #
@@ -174,5 +174,14 @@ peerless "plane cut, 5m-triangle arch (ms)" "<= 1000 ms" cut_bench BM_CutArch
 peerless "label placement on the arch wall, 5m triangles (ms)" "<= 30 ms" label_bench BM_LabelOnArchWall
 peerless "label placement on the arch top, 5m triangles (ms)" "<= 30 ms" label_bench BM_LabelOnArchTop
 peerless "footprint projection, 15 mm margin (ms)" "<= 30 ms" footprint_bench 'BM_RaftSteps/15'
+
+# Layer images: 600 dense layers (two 20,000-point rings with 100 bores
+# each) written to a wts file at 1920 x 1080 on every thread, as layers a
+# second.
+per_second() { awk -v ms="$1" 'BEGIN {if (ms != "n/a" && ms > 0) printf "%.0f", 600000 / ms; else print "n/a"}'; }
+for grey in 2 16; do
+  bench_pair bench_slicer_export "BM_Wts600DenseLayers/$grey/"
+  row "layer images, wts 1920x1080 dense layer, grey $grey (layers/s)" "$(per_second "$A")" - ">= 3000" "$(per_second "$C")"
+done
 
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

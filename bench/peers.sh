@@ -124,14 +124,14 @@ done
 row "engine STL load (read, weld, adjacency), 5m (s)" "$(med "$work/a" 1)" "$(med "$work/b" 1)" "<= 1.0" "$(med "$work/c" 1)"
 
 # The mesh core's loader against only reading the file out of the page
-# cache, what no load can beat.
+# cache (cat, a whole process), what no load can beat.
 : > "$work/a"
 : > "$work/b"
 : > "$work/c"
 for _ in $(seq "$rounds"); do
   "$bin/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/a"
   if [ -n "$before" ]; then "$before/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/c"; fi
-  "$bin/stl_load_run" read "$work/scan5m.stl" | awk '{print $2}' >> "$work/b"
+  measure cat "$work/scan5m.stl" | awk '{print $1}' >> "$work/b"
 done
 row "core STL load vs reading the file, 5m (s)" "$(med "$work/a" 1)" "$(med "$work/b" 1)" "<= 2.0" "$(med "$work/c" 1)"
 

@@ -1,8 +1,7 @@
 // One STL file loaded by the engine's loader (read, weld, adjacency) or by
-// the mesh core's MeshLoader, or only read into memory (what a load cannot
-// beat), as its own process, for bench/peers.sh:
+// the mesh core's MeshLoader, as its own process, for bench/peers.sh:
 //
-//   stl_load_run engine|core|read FILE [--threads=N] [--digest]
+//   stl_load_run engine|core FILE [--threads=N] [--digest]
 //
 // Prints the seconds of the load and the counts it gave; with --digest also
 // a hash of every array of the loaded mesh, to compare two builds' loads.
@@ -10,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +35,7 @@ struct Digest {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: stl_load_run engine|core|read FILE [--threads=N] [--digest]\n");
+    std::fprintf(stderr, "usage: stl_load_run engine|core FILE [--threads=N] [--digest]\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -70,14 +68,6 @@ int main(int argc, char** argv) {
       sum.add(mesh->m_indices);
       sum.add(mesh->m_normals);
     }
-  } else if (mode == "read") {
-    // Through one small buffer, as cat does: the cost of the copy out of
-    // the page cache, not of fresh memory for the whole file.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 1;
-    std::vector<char> buffer(1 << 17);
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
-      faces += static_cast<size_t>(in.gcount());
   } else {
     return 2;
   }

@@ -143,7 +143,31 @@ for _ in $(seq "$rounds"); do
   if [ -n "$before" ]; then "$before/stl_load_run" engine "$work/scan5m.stl" | awk '{print $2}' >> "$work/c"; fi
   "$bin/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/b"
 done
-row "engine STL load (read, weld, adjacency), 5m (s)" "$(med "$work/a" 1)" "$(med "$work/b" 1)" "<= 1.5" "$(med "$work/c" 1)"
+row "engine STL load (read, weld, adjacency), 5m (s)" "$(med "$work/a" 1)" "$(med "$work/b" 1)" "<= 1.0" "$(med "$work/c" 1)"
+
+# The mesh core's loader against only reading the file out of the page
+# cache (cat, a whole process), what no load can beat.
+: > "$work/a"
+: > "$work/b"
+: > "$work/c"
+for _ in $(seq "$rounds"); do
+  "$bin/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/a"
+  if [ -n "$before" ]; then "$before/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/c"; fi
+  measure cat "$work/scan5m.stl" | awk '{print $1}' >> "$work/b"
+done
+row "core STL load vs reading the file, 5m (s)" "$(med "$work/a" 1)" "$(med "$work/b" 1)" "<= 2.0" "$(med "$work/c" 1)"
+
+# Both loaders must give the mesh the BEFORE build gives, array for array.
+if [ -n "$before" ] && "$before/stl_load_run" core "$work/scan5m.stl" --digest 2> /dev/null | grep -q digest; then
+  for mode in engine core; do
+    for threads in 1 3 0; do
+      ours=$("$bin/stl_load_run" "$mode" "$work/scan5m.stl" --threads=$threads --digest 2> /dev/null | tail -1 | awk '{print $NF}')
+      theirs=$("$before/stl_load_run" "$mode" "$work/scan5m.stl" --threads=$threads --digest 2> /dev/null | tail -1 | awk '{print $NF}')
+      if [ "$ours" = "$theirs" ]; then same=same; else same="DIFFERENT ($ours vs $theirs)"; fi
+      printf '%-58s %s\n' "$mode STL load, 5m, $threads threads (0: all), vs before" "$same"
+    done
+  done
+fi
 
 # Loading beside PrusaSlicer, whole processes.
 if have prusa-slicer; then

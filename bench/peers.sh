@@ -4,7 +4,7 @@
 #
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DSV_BUILD_BENCH=ON -DSV_BUILD_TESTS=OFF
 #   ninja -C build-rel repair_run stl_load_run cgal_self_intersect repair_bench \
-#         zrmesh_holes_bench cut_bench label_bench footprint_bench
+#         zrmesh_holes_bench cut_bench label_bench footprint_bench bench_slicer_export
 #   bench/peers.sh [build-rel]
 #   BEFORE=/path/to/older/build-rel bench/peers.sh build-rel
 #
@@ -12,12 +12,14 @@
 # whole processes and prints the medians and their ratio (ours / anchor).
 # With BEFORE set to another Release build, that build's programs take their
 # turn in the same alternation and their figure is printed beside ours.
-# ONLY_GOALS=1 runs the rows from the self-intersection check on.
+# ONLY_GOALS=1 runs the rows from the self-intersection check on;
+# ONLY_REPAIR=1 the check and repair rows alone.
 # Rows without a peer print our figure beside its goal. Peers: admesh and
 # prusa-slicer from Debian (apt-get install admesh prusa-slicer), CGAL
 # through bench/repair/cgal_self_intersect.cpp; a missing one prints n/a.
 # The machine's load is printed first and last: on a busy machine every
-# figure is slower, ours and the anchors' alike.
+# figure is slower, ours and the anchors' alike. LOAD=N adds N busy loops of
+# its own for the whole run, to measure on a machine as busy as a lab PC.
 set -euo pipefail
 
 build=${1:-build-rel}
@@ -26,7 +28,16 @@ rounds=${ROUNDS:-3}
 before=""
 if [ -n "${BEFORE:-}" ]; then before=$(cd "$BEFORE/bin" && pwd); fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/sv-peers.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+loops=()
+cleanup() {
+  for pid in "${loops[@]}"; do kill "$pid" 2> /dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq "${LOAD:-0}"); do
+  sh -c 'while :; do :; done' &
+  loops+=($!)
+done
 
 have() { command -v "$1" > /dev/null 2>&1; }
 for p in repair_run stl_load_run; do
@@ -36,14 +47,15 @@ for p in repair_run stl_load_run; do
   fi
 done
 
-# Wall seconds and peak kB of one whole process: "seconds kb".
+# Wall seconds, peak kB and CPU seconds (user and system, every thread) of
+# one whole process: "seconds kb cpu".
 measure() {
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null 2> "$work/err" || {
+  /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" > /dev/null 2> "$work/err" || {
     echo "peers.sh: failed: $*" >&2
     cat "$work/err" >&2
     return 1
   }
-  cat "$work/time"
+  awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$work/time"
 }
 median() { sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "n/a"; else print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 med() { if [ -s "$1" ]; then cut -d' ' -f"$2" "$1" | median; else echo n/a; fi; }
@@ -59,7 +71,8 @@ row() {
 
 # Alternates our command (@BIN@ stands for the bin folder), the same command
 # of the BEFORE build when there is one, and the anchor's; sets the medians
-# A B (seconds of ours and the anchor), AK BK (their peak kB), C CK (before).
+# A B (seconds of ours and the anchor), AK BK (their peak kB), AC BC (their
+# CPU seconds), C CK CC (before).
 alternate() {
   local ours=$1 theirs=$2
   : > "$work/a"
@@ -70,9 +83,9 @@ alternate() {
     if [ -n "$before" ]; then eval "measure ${ours//@BIN@/$before}" >> "$work/c"; fi
     if [ -n "$theirs" ]; then eval "measure $theirs" >> "$work/b"; fi
   done
-  A=$(med "$work/a" 1) AK=$(med "$work/a" 2)
-  B=$(med "$work/b" 1) BK=$(med "$work/b" 2)
-  C=$(med "$work/c" 1) CK=$(med "$work/c" 2)
+  A=$(med "$work/a" 1) AK=$(med "$work/a" 2) AC=$(med "$work/a" 3)
+  B=$(med "$work/b" 1) BK=$(med "$work/b" 2) BC=$(med "$work/b" 3)
+  C=$(med "$work/c" 1) CK=$(med "$work/c" 2) CC=$(med "$work/c" 3)
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds rounds, medians"
@@ -91,9 +104,13 @@ for size in 1m 5m; do
   alternate "@BIN@/repair_run $work/scan$size.stl $work/out.stl" "$(admesh_on "$work/scan$size.stl")"
   row "check + automatic repair, $size-face scan (s)" "$A" "$B" "<= 1.0" "$C"
   if [ "$size" = 5m ]; then
-    row "peak memory, check + repair of 5m (MB)" "$(mb "$AK")" "$(mb "$BK")" "<= 2" "$(mb "$CK")"
+    row "  the same, CPU time on all threads (s)" "$AC" "$BC" "<= 1.2" "$CC"
+    row "peak memory, check + repair of 5m (MB)" "$(mb "$AK")" "$(mb "$BK")" "<= 1.0" "$(mb "$CK")"
   fi
 done
+# One thread against admesh's one.
+alternate "@BIN@/repair_run --threads=1 $work/scan5m.stl $work/out.stl" "$(admesh_on "$work/scan5m.stl")"
+row "check + automatic repair, 5m-face scan, one thread (s)" "$A" "$B" "<= 1.0" "$C"
 
 # The check alone against admesh's whole run.
 for size in 1m 5m; do
@@ -109,7 +126,12 @@ cat > "$work/small_theirs.sh" << EOF
 for f in $work/small/*.stl; do admesh --write-binary-stl="$work/adm.stl" "\$f" > /dev/null; done
 EOF
 alternate "bash $work/small_ours.sh @BIN@" "$(have admesh && echo "bash $work/small_theirs.sh")"
-row "check + repair of 65 small broken meshes (s)" "$A" "$B" "<= 2" "$C"
+row "check + repair of 65 small broken meshes (s)" "$A" "$B" "<= 1.0" "$C"
+row "  the same, CPU time (s)" "$AC" "$BC" "<= 1.0" "$CC"
+if [ -n "${ONLY_REPAIR:-}" ]; then
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
 
 # The engine's STL load against the mesh core's loader on the same file,
 # each timing its own load.
@@ -121,7 +143,31 @@ for _ in $(seq "$rounds"); do
   if [ -n "$before" ]; then "$before/stl_load_run" engine "$work/scan5m.stl" | awk '{print $2}' >> "$work/c"; fi
   "$bin/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/b"
 done
-row "engine STL load (read, weld, adjacency), 5m (s)" "$(med "$work/a" 1)" "$(med "$work/b" 1)" "<= 1.5" "$(med "$work/c" 1)"
+row "engine STL load (read, weld, adjacency), 5m (s)" "$(med "$work/a" 1)" "$(med "$work/b" 1)" "<= 1.0" "$(med "$work/c" 1)"
+
+# The mesh core's loader against only reading the file out of the page
+# cache (cat, a whole process), what no load can beat.
+: > "$work/a"
+: > "$work/b"
+: > "$work/c"
+for _ in $(seq "$rounds"); do
+  "$bin/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/a"
+  if [ -n "$before" ]; then "$before/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/c"; fi
+  measure cat "$work/scan5m.stl" | awk '{print $1}' >> "$work/b"
+done
+row "core STL load vs reading the file, 5m (s)" "$(med "$work/a" 1)" "$(med "$work/b" 1)" "<= 2.0" "$(med "$work/c" 1)"
+
+# Both loaders must give the mesh the BEFORE build gives, array for array.
+if [ -n "$before" ] && "$before/stl_load_run" core "$work/scan5m.stl" --digest 2> /dev/null | grep -q digest; then
+  for mode in engine core; do
+    for threads in 1 3 0; do
+      ours=$("$bin/stl_load_run" "$mode" "$work/scan5m.stl" --threads=$threads --digest 2> /dev/null | tail -1 | awk '{print $NF}')
+      theirs=$("$before/stl_load_run" "$mode" "$work/scan5m.stl" --threads=$threads --digest 2> /dev/null | tail -1 | awk '{print $NF}')
+      if [ "$ours" = "$theirs" ]; then same=same; else same="DIFFERENT ($ours vs $theirs)"; fi
+      printf '%-58s %s\n' "$mode STL load, 5m, $threads threads (0: all), vs before" "$same"
+    done
+  done
+fi
 
 # Loading beside PrusaSlicer, whole processes.
 if have prusa-slicer; then
@@ -174,5 +220,14 @@ peerless "plane cut, 5m-triangle arch (ms)" "<= 1000 ms" cut_bench BM_CutArch
 peerless "label placement on the arch wall, 5m triangles (ms)" "<= 30 ms" label_bench BM_LabelOnArchWall
 peerless "label placement on the arch top, 5m triangles (ms)" "<= 30 ms" label_bench BM_LabelOnArchTop
 peerless "footprint projection, 15 mm margin (ms)" "<= 30 ms" footprint_bench 'BM_RaftSteps/15'
+
+# Layer images: 600 dense layers (two 20,000-point rings with 100 bores
+# each) written to a wts file at 1920 x 1080 on every thread, as layers a
+# second.
+per_second() { awk -v ms="$1" 'BEGIN {if (ms != "n/a" && ms > 0) printf "%.0f", 600000 / ms; else print "n/a"}'; }
+for grey in 2 16; do
+  bench_pair bench_slicer_export "BM_Wts600DenseLayers/$grey/"
+  row "layer images, wts 1920x1080 dense layer, grey $grey (layers/s)" "$(per_second "$A")" - ">= 3000" "$(per_second "$C")"
+done
 
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -81,6 +81,9 @@ std::string scratch(const char* name) { return "/tmp/sv_export_bench_" + std::to
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
+// The engine takes only PNG or JPEG thumbnails; their first bytes tell.
+const std::string k_png("\x89PNG\r\n\x1a\n", 8);
+
 void BM_Wts600DenseLayers(benchmark::State& state) {
   slice_data_t data;
   data.config.poly2img.grayLevel = int(state.range(0));
@@ -91,8 +94,8 @@ void BM_Wts600DenseLayers(benchmark::State& state) {
   layer.thickness = 40;
   layer.volumes.push_back(volume);
   data.layers.assign(600, layer);
-  writeText(scratch("small.png"), "s");
-  writeText(scratch("normal.png"), "n");
+  writeText(scratch("small.png"), k_png + "s");
+  writeText(scratch("normal.png"), k_png + "n");
   for (auto _ : state) {
     opt_data_t options;
     options.smallThumb = std::make_shared<DiskFile>(scratch("small.png"));
@@ -115,8 +118,8 @@ void quiet(float, void*) {}
 void BM_EngineTorusToWts(benchmark::State& state) {
   static const bench_torus::StlFile torus("/tmp/sv_export_bench_torus_");
   writeText(scratch(".cfg"), "layerHeight = 0.04\n[raft]\nenable = false\n[poly2img]\ngrayLevel = 16\n");
-  writeText(scratch("small.png"), "s");
-  writeText(scratch("normal.png"), "n");
+  writeText(scratch("small.png"), k_png + "s");
+  writeText(scratch("normal.png"), k_png + "n");
   for (auto _ : state) {
     opt_data_t options;
     options.config = std::make_shared<DiskFile>(scratch(".cfg"));

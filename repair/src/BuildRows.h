@@ -9,8 +9,8 @@
 
 namespace zrrepair {
 
-// Below this many rows a pass runs on the calling thread alone. Small, so
-// that meshes of a few thousand faces share out their passes too.
+// Below this many rows a pass runs on the calling thread alone. A mesh too
+// small to gain from the pool at all never reaches it (RepairModel).
 constexpr size_t kRowSlice = 1 << 10;
 
 // Builds every row in two passes over slices of consecutive rows on every

@@ -7,33 +7,6 @@ namespace zrrepair {
 
 using zrmesh::Vector3;
 
-Vector3 Face::calNormal(const Coords& coords) const
-{
-    const Vector3& p0 = coords.at(vertexIds[0]);
-    Vector3 n = (coords.at(vertexIds[1]) - p0).crossProduct(coords.at(vertexIds[2]) - p0);
-    n.normalise();
-    return n;
-}
-
-void Face::measuredCorners(const Coords& coords, const Vector3*& p0, const Vector3*& p1, const Vector3*& p2) const
-{
-    const bool flipped = (flags & kFaceFlipped) != 0;
-    p0 = &coords.at(vertexIds[0]);
-    p1 = &coords.at(vertexIds[flipped ? 2 : 1]);
-    p2 = &coords.at(vertexIds[flipped ? 1 : 2]);
-}
-
-float Face::calArea(const Coords& coords) const
-{
-    const Vector3* p0;
-    const Vector3* p1;
-    const Vector3* p2;
-    measuredCorners(coords, p0, p1, p2);
-    float c1 = (*p1 - *p0).crossProduct(*p2 - *p0).length();
-    float c2 = (*p2 - *p1).crossProduct(*p0 - *p1).length();
-    return (c1 + c2) / 4.0f;
-}
-
 float Face::calPerimeter(const Coords& coords) const
 {
     const Vector3* p0;

@@ -77,11 +77,27 @@ struct Face {
     }
 
     // Unit normal of (P1 - P0) x (P2 - P0); zero for a degenerate face.
-    zrmesh::Vector3 calNormal(const Coords& coords) const;
+    // Inline: the check's floods take it several times per face.
+    zrmesh::Vector3 calNormal(const Coords& coords) const
+    {
+        const zrmesh::Vector3& p0 = coords.at(vertexIds[0]);
+        zrmesh::Vector3 n = (coords.at(vertexIds[1]) - p0).crossProduct(coords.at(vertexIds[2]) - p0);
+        n.normalise();
+        return n;
+    }
     // Half the cross product's length, averaged over two corners. Both
     // measures take the corners in the order the face was made with, undoing
     // its flips: in floating point they depend on that order.
-    float calArea(const Coords& coords) const;
+    float calArea(const Coords& coords) const
+    {
+        const zrmesh::Vector3* p0;
+        const zrmesh::Vector3* p1;
+        const zrmesh::Vector3* p2;
+        measuredCorners(coords, p0, p1, p2);
+        float c1 = (*p1 - *p0).crossProduct(*p2 - *p0).length();
+        float c2 = (*p2 - *p1).crossProduct(*p0 - *p1).length();
+        return (c1 + c2) / 4.0f;
+    }
     float calPerimeter(const Coords& coords) const;
     FaceBox calBox(const Coords& coords) const;
     // Signed volume of the tetrahedron from the origin to the face.
@@ -111,7 +127,13 @@ struct Face {
 private:
     // The corners in the order the face was measured in.
     void measuredCorners(const Coords& coords, const zrmesh::Vector3*& p0, const zrmesh::Vector3*& p1,
-                         const zrmesh::Vector3*& p2) const;
+                         const zrmesh::Vector3*& p2) const
+    {
+        const bool flipped = (flags & kFaceFlipped) != 0;
+        p0 = &coords.at(vertexIds[0]);
+        p1 = &coords.at(vertexIds[flipped ? 2 : 1]);
+        p2 = &coords.at(vertexIds[flipped ? 1 : 2]);
+    }
 };
 
 static_assert(sizeof(Face) == 32, "a face is held millions of times");

@@ -220,8 +220,9 @@ private:
     // the list would leave without a face; true when it did.
     bool spareWholeShells(std::vector<uint32_t>& doomed);
     // The fold test for the edge in slot k of f (normal nf) and slot kg of
-    // g, corners known to name positions.
-    bool isFoldedOnto(const Face& f, const zrmesh::Vector3& nf, int k, const Face& g, int kg) const;
+    // g (normal ng), corners known to name positions.
+    bool isFoldedOnto(const Face& f, const zrmesh::Vector3& nf, int k, const Face& g, const zrmesh::Vector3& ng,
+                      int kg) const;
     void markRegionSteps();
     // Clears the faces' visited bits and returns their flood states.
     std::vector<uint8_t> startFaceFlood();

@@ -10,29 +10,16 @@ using zrmesh::Vector3;
 
 void ModelRepairImpl::markRegionSteps()
 {
+    // The rows came with the normals' test (buildCrossFaces); the region
+    // flood stays inside its shell as well.
     const std::vector<Face>& faces = repairMesh.faces;
-    const Coords& coords = repairMesh.coords;
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t fi = first; fi < last; ++fi) {
-            const Face& f = faces[fi];
-            Vector3 normal;
-            bool measured = false;
+            const int32_t shell = faces[fi].shellId;
             for (size_t k = 0; k < 3; ++k) {
                 uint32_t& c = m_cross[3 * fi + k];
-                if (c == kNoFace || c == kManyFaces) {
-                    continue;
-                }
-                const Face& g = faces[c & kFaceBits];
-                c &= ~kRegionStep;
-                if (g.shellId != f.shellId) {
-                    continue;
-                }
-                if (!measured) {
-                    normal = f.calNormal(coords);
-                    measured = true;
-                }
-                if (static_cast<double>(normal.dotProduct(g.calNormal(coords))) >= -0.7) {
-                    c |= kRegionStep;
+                if (c != kNoFace && c != kManyFaces && faces[c & kFaceBits].shellId != shell) {
+                    c &= ~kRegionStep;
                 }
             }
         }

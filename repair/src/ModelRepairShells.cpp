@@ -54,17 +54,22 @@ void ModelRepairImpl::buildCrossFaces()
                 uint32_t gi = onEdge[0] == fi ? onEdge[1] : onEdge[0];
                 const Face& g = faces[gi];
                 int kg = g.edgeSlot(e);
+                if (!measured) {
+                    normal = f.calNormal(repairMesh.coords);
+                    measured = true;
+                }
+                // Both floods' tests need the two normals: the region flood's
+                // is taken here too, and only its shell test waits for the
+                // shells (markRegionSteps).
+                const Vector3 ng = g.calNormal(repairMesh.coords);
                 uint32_t step = kShellCross;
                 if (kg >= 0 && g.vertexIds[(kg + 2) % 3] == f.vertexIds[(k + 2) % 3]) {
                     step = kShellSameFace;
-                } else if (kg >= 0) {
-                    if (!measured) {
-                        normal = f.calNormal(repairMesh.coords);
-                        measured = true;
-                    }
-                    if (isFoldedOnto(f, normal, k, g, kg)) {
-                        step = kShellOverlay;
-                    }
+                } else if (kg >= 0 && isFoldedOnto(f, normal, k, g, ng, kg)) {
+                    step = kShellOverlay;
+                }
+                if (static_cast<double>(normal.dotProduct(ng)) >= -0.7) {
+                    step |= kRegionStep;
                 }
                 out = gi | step;
             }
@@ -302,13 +307,14 @@ bool ModelRepairImpl::isTwoAdjFaceOverlay(int32_t edge, const Face& f, const Fac
             }
         }
     }
-    return isFoldedOnto(f, f.calNormal(repairMesh.coords), k, g, kg);
+    return isFoldedOnto(f, f.calNormal(repairMesh.coords), k, g, g.calNormal(repairMesh.coords), kg);
 }
 
-bool ModelRepairImpl::isFoldedOnto(const Face& f, const Vector3& nf, int k, const Face& g, int kg) const
+bool ModelRepairImpl::isFoldedOnto(const Face& f, const Vector3& nf, int k, const Face& g, const Vector3& ng,
+                                   int kg) const
 {
     const Coords& coords = repairMesh.coords;
-    if (std::fabs(static_cast<double>(nf.dotProduct(g.calNormal(coords)))) <= 0.99) {
+    if (std::fabs(static_cast<double>(nf.dotProduct(ng))) <= 0.99) {
         return false;
     }
     // The edge's ends, smaller id first.

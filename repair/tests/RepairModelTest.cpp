@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RepairFixtures.h"
+#include "zrmesh/Parallel.h"
 #include "zrrepair/RepairModel.h"
 
 using zrmesh::Vector3;
@@ -24,6 +25,9 @@ hole_t hole(int32_t type, size_t points)
 }
 
 void recordProgress(int percent, void* user) { static_cast<std::vector<int>*>(user)->push_back(percent); }
+
+// The pool's thread count as each progress report saw it.
+void recordThreads(int, void* user) { static_cast<std::vector<unsigned>*>(user)->push_back(zrmesh::threadCount()); }
 
 bool quietly(const std::function<bool()>& call)
 {
@@ -222,4 +226,31 @@ TEST(RepairModelAuto, FinalWriteRenumbersVerticesByShell)
     EXPECT_TRUE(mesh->m_holeFaces.empty());
     EXPECT_FALSE(mesh->m_hasVertexAdj);
     EXPECT_TRUE(mesh->m_vertexAdjVertexs.empty());
+}
+
+TEST(RepairModelThreads, OnlyAMeshLargeEnoughToGainWakesThePool)
+{
+    const unsigned machine = zrmesh::threadCount();
+    // 1 200 faces, and 33 708; a face amid the first side turned over gives
+    // the repair work.
+    for (int n : {10, 53}) {
+        auto mesh = zrtest::makeGridBox(n);
+        zrtest::flipTriangle(*mesh, static_cast<size_t>(2 * (n / 2 * n + n / 2)));
+        RepairModel model;
+        meshCheck_t record;
+        std::vector<unsigned> seen;
+        const bool faulty = quietly([&] {
+            model.setMeshPtr(mesh, true);
+            return model.checkModel(record, 0, recordThreads, &seen);
+        });
+        EXPECT_TRUE(faulty) << n;
+        EXPECT_EQ(record.antiNormals.size(), 1u) << n;
+        quietly([&] { return model.repairAuto(zrmesh::HOLEFIX_MINAREA, 0.0025f, 1, recordThreads, &seen); });
+        EXPECT_FALSE(quietly([&] { return model.checkModel(record, 0, recordThreads, &seen); })) << n;
+        ASSERT_EQ(seen.size(), 26u) << n;
+        const unsigned expected = n == 10 ? 1u : machine;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), expected), 26) << n;
+        // The caller's own count is untouched afterwards.
+        EXPECT_EQ(zrmesh::threadCount(), machine);
+    }
 }

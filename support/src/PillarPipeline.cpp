@@ -25,6 +25,21 @@ void report(ProgressCallback callback, void* user, int percent)
     if (callback) callback(percent, user);
 }
 
+// The layout puts a point in the lowest layer of a part as the part graph
+// sees it, where thin tips and tiny islands have been opened away. Where
+// the model goes on below the point, its tip would start inside it: the
+// contact moves down to the model's real underside.
+void lowerToUnderside(const ModelSliceData& store, std::vector<SupportPath>& paths, size_t first)
+{
+    for (size_t i = first; i < paths.size(); ++i) {
+        if (paths[i].points.empty()) continue;
+        SupportPoint& top = paths[i].points.front();
+        int id = -1;
+        while (top.layer > 0 && store.isPointInPolygon(top.point, top.layer - 1, false, id) && id == paths[i].id)
+            --top.layer;
+    }
+}
+
 } // namespace
 
 int SupportGeneratorImpl::generatePillarSupport(std::vector<std::vector<SupportStructurePtr>>& result,
@@ -48,15 +63,21 @@ int SupportGeneratorImpl::generatePillarSupport(std::vector<std::vector<SupportS
     std::vector<std::pair<SupportPoint, float>> oldPoints;
     convertSupportPoints(oldPoints, existing, param.layerHeight);
 
-    // With a contour model in the scene every model goes through the layer
-    // outlines, and the existing supports are honoured.
+    // Meshes are sampled on their faces wherever they stand, so a mesh gets
+    // the same points beside contour models as alone: from the layer
+    // outlines its pointed and thin undersides have been opened away, and
+    // the tips of points laid out there would meet the model right under
+    // the contact. Contour models have no faces; they take their points
+    // from the outlines, which the meshes shape too, and there the existing
+    // supports are honoured.
     std::vector<SupportPath> paths;
-    if (models.slcModels.empty()) {
-        SupportPt(models.meshes, param, paths).generate(&chosen);
-    } else {
+    SupportPt(models.meshes, param, paths).generate(&chosen);
+    if (!models.slcModels.empty()) {
         SupportLayoutProj layout;
         layout.setProgressCallback(callback, user, 11, 84, !oldPoints.empty());
-        layout.makeLayout(store->sliceData, param, boxes, paths, oldPoints);
+        const size_t sampled = paths.size();
+        layout.makeLayout(store->sliceData, param, boxes, paths, oldPoints, models.meshes.size());
+        lowerToUnderside(*store, paths, sampled);
     }
 
     report(callback, user, 85);

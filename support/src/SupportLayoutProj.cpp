@@ -41,7 +41,8 @@ int SupportLayoutProj::getBottomLayer(const SliceData& slices)
 }
 
 std::map<int32_t, int32_t> SupportLayoutProj::getEndLayerMap(const SliceData& slices, const SupportParam& param,
-                                                             const std::vector<zrmesh::AABB>& boxes)
+                                                             const std::vector<zrmesh::AABB>& boxes,
+                                                             size_t meshModels)
 {
     std::map<int32_t, int32_t> ends;
     if (slices.layers.empty()) return ends;
@@ -49,7 +50,8 @@ std::map<int32_t, int32_t> SupportLayoutProj::getEndLayerMap(const SliceData& sl
     const int32_t layers = int32_t(slices.layers.size());
     for (size_t i = 0; i < boxes.size() && i < models.size(); ++i) {
         int32_t end = layers;
-        if (param.bottomSupport && param.layerHeight > 0.0f)
+        if (i < meshModels) end = 0;
+        else if (param.bottomSupport && param.layerHeight > 0.0f)
             end = std::max(0, int(std::round((param.bottomThickness + boxes[i].min.z) / param.layerHeight)));
         ends.emplace(models[i].id, end);
     }
@@ -57,10 +59,10 @@ std::map<int32_t, int32_t> SupportLayoutProj::getEndLayerMap(const SliceData& sl
 }
 
 void SupportLayoutProj::initVals(const SliceData& slices, const SupportParam& param,
-                                 const std::vector<zrmesh::AABB>& boxes)
+                                 const std::vector<zrmesh::AABB>& boxes, size_t meshModels)
 {
     const int bottom = getBottomLayer(slices);
-    const std::map<int32_t, int32_t> ends = getEndLayerMap(slices, param, boxes);
+    const std::map<int32_t, int32_t> ends = getEndLayerMap(slices, param, boxes, meshModels);
     graphBuilder.initVals(param, spanTolerance, stepTolerance, bottom);
     traction.initVals(param, spanTolerance, stepTolerance, bottom);
     procOld.initVals(param, spanTolerance, stepTolerance);
@@ -69,11 +71,11 @@ void SupportLayoutProj::initVals(const SliceData& slices, const SupportParam& pa
 
 void SupportLayoutProj::makeLayout(const SliceData& slices, const SupportParam& param,
                                    const std::vector<zrmesh::AABB>& boxes, std::vector<SupportPath>& out,
-                                   const std::vector<SupportProcOld::OldPoint>& oldPoints)
+                                   const std::vector<SupportProcOld::OldPoint>& oldPoints, size_t meshModels)
 {
     // No spacing means no layout: areas would never shrink and paths divide by it.
     if (!(param.space > 0.0f) || mmToUnits(param.space) <= 0) return;
-    initVals(slices, param, boxes);
+    initVals(slices, param, boxes, meshModels);
     graph.layers.clear();
     graphBuilder.createGraph(slices, graph);
     std::vector<SupportProcOld::OldPoint> projected;

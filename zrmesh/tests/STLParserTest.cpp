@@ -166,6 +166,34 @@ TEST(STLParser, BulkWeldingMatchesTheWeldingMap)
     }
 }
 
+TEST(STLParser, BulkWeldingOfEveryLengthAroundItsRuns)
+{
+    // Loads shorter than the look-ahead of the welding, and ones that end
+    // just before, at and after a run's end, where a last run holds a few
+    // corners only; corners repeat within and across runs.
+    const size_t run = CornerWelder::runLength;
+    const std::vector<size_t> lengths = {1, 2, 3, 5, 7, 8, 9, 16, 17, run - 1, run, run + 1, run + 3,
+                                         2 * run - 2, 2 * run, 2 * run + 8, 5 * run + 7};
+    std::mt19937 random(11);
+    for (size_t n : lengths) {
+        std::vector<Vector3> corners;
+        for (size_t i = 0; i < n; ++i) {
+            const float k = static_cast<float>(random() % (n / 3 + 2));
+            corners.emplace_back(k * 0.5f, -k, (i & 1) ? 1e-9f : 0.0f);
+        }
+        std::vector<Vector3> expectedVertices;
+        std::vector<uint32_t> expectedIndices;
+        weldOneByOne(corners, expectedVertices, expectedIndices);
+        for (unsigned workers : {1u, 4u}) {
+            std::vector<Vector3> vertices;
+            std::vector<uint32_t> indices(n);
+            CornerWelder::weld(corners.data(), n, vertices, indices.data(), workers);
+            EXPECT_TRUE(sameBits(vertices, expectedVertices)) << n << " corners, " << workers << " workers";
+            EXPECT_EQ(indices, expectedIndices) << n << " corners, " << workers << " workers";
+        }
+    }
+}
+
 TEST(STLParser, KindIsToldByTheFirstTwoLines)
 {
     zrtest::TempDir dir;

@@ -186,6 +186,48 @@ TEST(Parallel, RangesCoverEveryIndexOnceAndShortOnesStayHere)
     }
 }
 
+TEST(Parallel, OnTheCallerEveryLoopStaysOnTheCallingThread)
+{
+    const unsigned machine = threadCount();
+    ThreadSet ran;
+    std::atomic<size_t> items{0};
+    runOnCaller([&] {
+        EXPECT_EQ(threadCount(), 1u);
+        parallelRanges(100000, 1, [&](size_t begin, size_t end) {
+            ran.add();
+            items += end - begin;
+        });
+        parallelChunks(1000, 8, [&](size_t, size_t begin, size_t end) {
+            ran.add();
+            items += end - begin;
+        });
+        parallelFor(1000, [&](size_t i) {
+            ran.add();
+            spin(i);
+            ++items;
+        });
+        parallelTasks(100, threadCount(), [&](size_t, size_t slot) {
+            EXPECT_EQ(slot, 0u);
+            ran.add();
+            ++items;
+        });
+    });
+    EXPECT_EQ(items, 102100u);
+    EXPECT_EQ(ran.ids, (std::set<std::thread::id>{std::this_thread::get_id()}));
+    EXPECT_EQ(threadCount(), machine);
+    // What the job throws, from inside a loop or outside, reaches the caller.
+    EXPECT_THROW(runOnCaller([] {
+                     parallelRanges(10000, 1, [](size_t begin, size_t) {
+                         if (begin == 0) {
+                             throw std::runtime_error("inside");
+                         }
+                     });
+                 }),
+                 std::runtime_error);
+    EXPECT_THROW(runOnCaller([] { throw std::out_of_range("outside"); }), std::out_of_range);
+    EXPECT_EQ(threadCount(), machine);
+}
+
 TEST(Parallel, TasksHandASlotToOneTaskAtATime)
 {
     const size_t slots = 6;

@@ -51,6 +51,7 @@ void _Ip4PartEdit::curInHead()
     setFocus();
     setCursorPosition(0);
     m_mayAdvance = true;
+    m_untouched = false;
 }
 
 void _Ip4PartEdit::curInLast()
@@ -58,6 +59,7 @@ void _Ip4PartEdit::curInLast()
     setFocus();
     setCursorPosition(QLineEdit::text().size());
     m_mayAdvance = true;
+    m_untouched = false;
 }
 
 void _Ip4PartEdit::select()
@@ -82,6 +84,7 @@ void _Ip4PartEdit::keyPressEvent(QKeyEvent* e)
     if (e->matches(QKeySequence::Paste)) {
         pasteText(QApplication::clipboard()->text());
         m_mayAdvance = true;
+        m_untouched = false;
         return;
     }
     switch (e->key()) {
@@ -112,14 +115,33 @@ void _Ip4PartEdit::keyPressEvent(QKeyEvent* e)
         break;
     }
     m_mayAdvance = true;
+    m_untouched = false;
     QLineEdit::keyPressEvent(e);
 }
 
+namespace {
+
+// The window coming back (from a popup, another window) moves no focus of
+// the user's: it changes nothing about what the next click does.
+bool windowCameBack(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+} // namespace
+
 void _Ip4PartEdit::focusInEvent(QFocusEvent* e)
 {
-    // The focus comes before the press that brought it.
-    m_selectOnRelease = e->reason() == Qt::MouseFocusReason;
+    if (!windowCameBack(e->reason()))
+        m_untouched = true;
     QLineEdit::focusInEvent(e);
+}
+
+void _Ip4PartEdit::focusOutEvent(QFocusEvent* e)
+{
+    if (!windowCameBack(e->reason()))
+        m_untouched = true;
+    QLineEdit::focusOutEvent(e);
 }
 
 void _Ip4PartEdit::mouseReleaseEvent(QMouseEvent* e)
@@ -131,13 +153,17 @@ void _Ip4PartEdit::mouseReleaseEvent(QMouseEvent* e)
         return;
     }
     QLineEdit::mouseReleaseEvent(e);
-    // The click that brought the focus selects the part, unless it dragged
-    // a selection of its own.
-    if (m_selectOnRelease && e->button() == Qt::LeftButton && !hasSelectedText()) {
-        selectAll();
-        m_mayAdvance = true;
+    // The first click in a part selects it, so that typing replaces the
+    // "0" it shows, unless the click dragged a selection of its own; also
+    // when the part held the focus already (the dialog gave it, or the
+    // window came back between press and release).
+    if (e->button() == Qt::LeftButton) {
+        if (m_untouched && !hasSelectedText()) {
+            selectAll();
+            m_mayAdvance = true;
+        }
+        m_untouched = false;
     }
-    m_selectOnRelease = false;
 }
 
 void _Ip4PartEdit::contextMenuEvent(QContextMenuEvent* e)

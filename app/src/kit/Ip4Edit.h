@@ -42,6 +42,7 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
@@ -51,7 +52,9 @@ private:
 
     IntValidator m_validator;
     bool m_mayAdvance = true;
-    bool m_selectOnRelease = false; // the focus came with a click
+    // Neither typed nor clicked in since the focus came: the next click
+    // selects the part.
+    bool m_untouched = true;
 };
 
 // The network address field: four parts of an IPv4 address and a port in one

@@ -166,8 +166,16 @@ int MsgDlg::run()
 {
     // A copy: the hook may replace itself while it answers.
     const Hook answerer = hook();
-    if (!answerer)
-        return exec();
+    if (!answerer) {
+        const int answer = exec();
+        // A loop ended from outside (the program ending every loop after an
+        // error) leaves the box up and unanswered: no button was chosen.
+        if (isVisible()) {
+            hide();
+            return 2;
+        }
+        return answer;
+    }
     const int answer = answerer(*this);
     if (answer < 0 || answer > 2 || m_buttons[answer].isHidden())
         return 2;

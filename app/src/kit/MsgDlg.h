@@ -15,7 +15,7 @@
 // each of which builds a box, runs it modally and destroys it. A question
 // answers 0 for its first button, 1 for the second and 2 for the third, and
 // 2 when the box is closed by Escape or the close button, also when it has
-// no third button.
+// no third button, and when its loop was ended from outside.
 //
 // Test hook: one function for the whole process, set with setHook, is given
 // every box once it is built (title(), text(), buttonTexts(), iconPath(); the

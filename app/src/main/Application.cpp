@@ -5,13 +5,87 @@
 #include "back/Utils.h"
 #include "flows/LoadDlgMgr.h"
 
+#include <QDialog>
 #include <QFileOpenEvent>
+#include <QPointer>
+#include <QThread>
+
+#include <utility>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     onFontSizeChanged();
     connect(Singleton<UiStateMgr>::instance(), &UiStateMgr::fontSizeChanged, this,
             [this](int, QObject*) { onFontSizeChanged(); });
+    m_windDown.setSingleShot(true);
+    m_windDown.setInterval(0);
+    connect(&m_windDown, &QTimer::timeout, this, [this] { windDown(); });
+}
+
+bool Application::notify(QObject* receiver, QEvent* e)
+{
+    try {
+        return QApplication::notify(receiver, e);
+    } catch (...) {
+        // A worker thread's, or one thrown with no loop running (while the
+        // window is built), crosses no loop of Qt's on its way out.
+        if (QThread::currentThread() != thread() || thread()->loopLevel() == 0)
+            throw;
+        if (!m_escaped) {
+            // The first is the one told; what follows is its aftermath.
+            m_escaped = std::current_exception();
+            m_windDownSteps = 0;
+            m_windDown.start();
+        }
+        return false;
+    }
+}
+
+int Application::runEventLoop()
+{
+    m_inMainLoop = true;
+    const int code = exec();
+    m_inMainLoop = false;
+    return code;
+}
+
+void Application::rethrowEscaped()
+{
+    m_windDown.stop();
+    if (std::exception_ptr escaped = std::exchange(m_escaped, nullptr))
+        std::rethrow_exception(escaped);
+}
+
+void Application::windDown()
+{
+    // Enough for every window the program stacks; code returning from a
+    // closed dialog that opens another one cannot hold the end off.
+    constexpr int kMaxSteps = 64;
+    QWidget* open = activePopupWidget();
+    if (!open)
+        open = activeModalWidget();
+    if (!open || ++m_windDownSteps > kMaxSteps) {
+        // Then the loops without a window (a wait for a printer, the main
+        // loop). Before the main loop (the OpenGL check's dialog) the dialog
+        // closed was the last loop: ending them all there would leave the
+        // next loop, the error box's, ended before it starts.
+        if (m_inMainLoop)
+            exit(0);
+        return;
+    }
+    // Before the close: a window that asks a question as it closes gets
+    // that box closed by the next step, from within the box's own loop.
+    m_windDown.start();
+    // As its close button does: a dialog's own close handling (a scan or a
+    // wait it stops) runs, then it is rejected.
+    QPointer<QWidget> guard(open);
+    open->close();
+    // One that refuses (busy, or declined its own question) goes all the
+    // same; hiding a dialog ends its modal loop.
+    if (auto* dialog = qobject_cast<QDialog*>(guard.data()); dialog && dialog->isVisible())
+        dialog->reject();
+    if (guard && guard->isVisible())
+        guard->hide();
 }
 
 int Application::controlHeight(int fontSize)

@@ -92,6 +92,7 @@ int startProgram(int& argc, char** argv, const StartupHooks& hooks)
         StaleFiles::removeAtStart();
         OglExceptDlg oglCheck;
         oglCheck.exec();
+        app.rethrowEscaped();
         std::unique_ptr<MainWindow> window(new MainWindow());
         windowMade = true;
         if (Singleton<ConfigMgr>::instance()->maximumStartup)
@@ -103,7 +104,10 @@ int startProgram(int& argc, char** argv, const StartupHooks& hooks)
             MainWindow* w = window.get();
             QTimer::singleShot(0, w, [w, &hooks] { hooks.driver(*w); });
         }
-        code = app.exec();
+        code = app.runEventLoop();
+        // An exception that escaped a handler ended the loop; it goes on
+        // from here, with every dialog's own loop returned.
+        app.rethrowEscaped();
         window.reset();
         awaitThreads();
         return code;

@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -219,6 +220,52 @@ TEST_F(Ip4EditTest, ClicksSelectThePart)
     const QRect port = edit->part(4)->geometry();
     QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint((p3.right() + port.left()) / 2, port.center().y()));
     EXPECT_TRUE(focused() == 3 || focused() == 4) << focused();
+}
+
+// The first click selects the part also where the focus was there before
+// the click or the window's return reached the part between press and
+// release (a combo box's list closing just before the click).
+TEST_F(Ip4EditTest, FirstClickSelectsHoweverTheFocusCame)
+{
+    auto* other = new QLineEdit(window.get());
+    other->move(0, 40);
+    other->show();
+    const QPoint centre = edit->part(0)->rect().center();
+    const QString typed = "127.0.0.1:34691";
+    struct Case {
+        const char* name;
+        std::function<void()> click;
+    };
+    const Case cases[] = {
+        {"focus from the dialog, then the click",
+         [&] {
+             edit->part(0)->setFocus(Qt::OtherFocusReason);
+             QTest::mouseClick(edit->part(0), Qt::LeftButton, {}, centre);
+         }},
+        {"focus from the window's activation, then the click",
+         [&] {
+             edit->part(0)->setFocus(Qt::ActiveWindowFocusReason);
+             QTest::mouseClick(edit->part(0), Qt::LeftButton, {}, centre);
+         }},
+        {"the window comes back between press and release",
+         [&] {
+             QTest::mousePress(edit->part(0), Qt::LeftButton, {}, centre);
+             QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+             QApplication::sendEvent(edit->part(0), &out);
+             QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+             QApplication::sendEvent(edit->part(0), &in);
+             QTest::mouseRelease(edit->part(0), Qt::LeftButton, {}, centre);
+         }},
+    };
+    for (const Case& c : cases) {
+        edit->setText("0.0.0.0:0");
+        other->setFocus(Qt::MouseFocusReason);
+        c.click();
+        EXPECT_EQ(focused(), 0) << c.name;
+        EXPECT_EQ(edit->part(0)->selectedText(), "0") << c.name;
+        type(typed);
+        EXPECT_EQ(edit->text(), typed) << c.name;
+    }
 }
 
 TEST_F(Ip4EditTest, CursorKeysCrossParts)

@@ -134,6 +134,22 @@ TEST_F(UiTest, MsgDlgAnswersARealRun)
     MsgDlg::information(&parent, "Information", "Done.");
 }
 
+// A box whose loop is ended from outside, as every loop is when an error
+// ends the program, was answered by no one: closed, never its first button
+// (Yes). One opened after that returns at once, unanswered as well.
+TEST_F(UiTest, MsgDlgEndedFromOutsideIsClosed)
+{
+    QWidget parent;
+    whenShown([](MsgDlg&) { QCoreApplication::exit(0); });
+    EXPECT_EQ(MsgDlg::question(&parent, "Question", "Go on?"), 2);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(MsgDlg::question3(&parent, "Question", "Save?"), 2);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The application's own run takes the request to end back.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
 TEST_F(UiTest, MsgDlgMissingButtonsCannotBePressed)
 {
     int answer = -1;

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <istream>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "export/le_bytes.h"
+#include "export/ring_nesting.h"
 #include "zrslicer/disk_file.h"
 #include "zrslicer/i_virtual_file.h"
 #include "zrmesh/Parallel.h"
@@ -184,16 +186,33 @@ void ExportBaseImg::draw_image(const Polygons& rings, int grayLevel, float scale
   // them even-odd covers what the outer ring minus its holes covers, with
   // the same pixels and without clipping paths against each other. Parts
   // stay separate fills: one path over a whole layer rasterises slower.
-  for (const Polygons& part : Polygon::split(rings)) {
+  auto fill = [&](const Path* const* ring, std::size_t count) {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
-    for (const Path& ring : part) {
-      if (ring.empty()) continue;
-      map(ring);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (ring[k]->empty()) continue;
+      map(*ring[k]);
       path.addPolygon(polygon);
       path.closeSubpath();
     }
     painter.fillPath(path, white);
+  };
+  // Rings that already form a clean nested set need no union to be grouped;
+  // a pixel the antialiasing touches lies within three pixels of an edge.
+  nested_rings_t nested;
+  std::vector<const Path*> refs;
+  if (nest_rings(rings, 3.0 / std::fabs(double(scaleX)), 3.0 / std::fabs(double(scaleY)), nested)) {
+    for (const std::vector<uint32_t>& part : nested.parts) {
+      refs.clear();
+      for (const uint32_t r : part) refs.push_back(&nested.ring(rings, r));
+      fill(refs.data(), refs.size());
+    }
+  } else {
+    for (const Polygons& part : Polygon::split(rings)) {
+      refs.clear();
+      for (const Path& ring : part) refs.push_back(&ring);
+      fill(refs.data(), refs.size());
+    }
   }
   painter.end();
 }

@@ -161,7 +161,17 @@ public:
             std::vector<Entry>& held = heldBy[w];
             held.clear();
             held.reserve(count);
+            // Each share lies in another run's stretch, far from the last:
+            // asking for a share ahead hides the miss the hardware cannot
+            // foresee.
+            constexpr size_t ahead = 4;
+            for (size_t r = 0; r < std::min(ahead, runs); ++r) {
+                __builtin_prefetch(entries + r * runLength + begins[r]);
+            }
             for (size_t r = 0; r < runs; ++r) {
+                if (r + ahead < runs) {
+                    __builtin_prefetch(entries + (r + ahead) * runLength + begins[r + ahead]);
+                }
                 Entry* filed = entries + r * runLength;
                 for (size_t slot = begins[r]; slot < ends[r]; ++slot) {
                     Entry& e = filed[slot];
@@ -275,6 +285,8 @@ private:
             }
         }
 
+        void prefetch(uint32_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
+
         void clear()
         {
             for (uint32_t slot : m_used) {
@@ -321,9 +333,22 @@ private:
         std::vector<Entry>& list = m_scratch[w];
         list.resize(runLength);
         uint32_t count = 0;
+        // The table's slots are asked for a few corners ahead: a probe
+        // otherwise waits on its slot's line nearly every time.
+        constexpr size_t ahead = 8;
+        uint32_t hashes[ahead];
+        for (size_t i = 0; i < std::min(ahead, len); ++i) {
+            hashes[i] = Traits::runHash(corners[i]);
+            table.prefetch(hashes[i]);
+        }
         for (size_t i = 0; i < len; ++i) {
             const Corner& c = corners[i];
-            const uint32_t first = table.first(c, Traits::runHash(c), count, list.data());
+            const uint32_t hash = hashes[i % ahead];
+            if (i + ahead < len) {
+                hashes[i % ahead] = Traits::runHash(corners[i + ahead]);
+                table.prefetch(hashes[i % ahead]);
+            }
+            const uint32_t first = table.first(c, hash, count, list.data());
             if (first == count) {
                 list[count++] = Entry{c, Traits::keyHash(c)};
             }

@@ -112,6 +112,11 @@ void parallelFor(size_t count, Body body)
     detail::runInOrder(count, std::function<void(size_t)>(std::move(body)), {});
 }
 
+// job() on the calling thread, with every loop inside it run there too:
+// for work too small to gain from the pool, where waking it would cost more
+// than it saves. What job throws is thrown again here.
+void runOnCaller(const std::function<void()>& job);
+
 // Sorts the keys ascending on the pool.
 void parallelSort(std::vector<uint64_t>& keys);
 

@@ -39,6 +39,14 @@ void setThreadLimit(unsigned threads)
     }
 }
 
+void runOnCaller(const std::function<void()>& job)
+{
+    // An arena of one: threadCount() reads 1 inside it, so every loop takes
+    // its serial path and no worker is woken.
+    tbb::task_arena alone(1);
+    alone.execute(job);
+}
+
 void parallelSort(std::vector<uint64_t>& keys)
 {
     if (keys.size() < 4096 || threadCount() <= 1) {

@@ -24,6 +24,8 @@
 #include "main/MainWindow.h"
 #include "main/Startup.h"
 
+#include "graph/MeshModel.h"
+
 #include <QFile>
 #include <QSemaphore>
 #include <QStringList>
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -50,7 +53,19 @@ inline QString archPath() { return QStringLiteral(SV_SAMPLES_DIR "/arch.stl"); }
 
 inline bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kWaitMs); }
 
-inline bool idle() { return !Singleton<TaskMgr>::instance()->isBusy(); }
+// No task runs and no loaded model awaits its mark: the load's test ends
+// on the task thread and marks its models on the GUI thread after.
+inline bool idle()
+{
+    if (Singleton<TaskMgr>::instance()->isBusy())
+        return false;
+    graph::ModelPtrs models;
+    Singleton<GraphMgr>::instance()->getModelList(models);
+    return std::none_of(models.begin(), models.end(), [](const graph::ModelPtr& m) {
+        const auto mesh = std::dynamic_pointer_cast<graph::MeshModel>(m);
+        return mesh && mesh->meshCheckPending();
+    });
+}
 
 inline int modelCount() { return Singleton<GraphMgr>::instance()->getModelCnt(); }
 

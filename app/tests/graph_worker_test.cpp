@@ -77,7 +77,8 @@ GRAPH_TEST(GraphWorker, LoadArrivesThroughTheResultSlot)
         result = gm().loadModel(stl, TaskBase::updateCall, &self);
     });
     ASSERT_TRUE(runTask(load));
-    ASSERT_TRUE(waitFor([&] { return log.count("sceneModelChanged") > 0; }));
+    // The load's test marks the model last, after the task has ended.
+    ASSERT_TRUE(waitFor([&] { return log.count("modelChecked") > 0; }));
     EXPECT_EQ(result, 0);
     EXPECT_NE(ranOn, QThread::currentThread());
     const QStringList got = log.take();

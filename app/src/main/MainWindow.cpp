@@ -730,8 +730,11 @@ void MainWindow::onPickedModelChanged()
 
 void MainWindow::onPickedSupportChanged()
 {
+    // Picking goes on while support editing is prepared; Delete waits for
+    // the task's end like every other edit, whichever signal comes first.
     const State s = state();
-    action(47)->setEnabled((s.mode == UiModeModels && s.picked > 0) || (s.mode == UiModeSupports && s.supPicked));
+    action(47)->setEnabled(((s.mode == UiModeModels && s.picked > 0) || (s.mode == UiModeSupports && s.supPicked)) &&
+                           !s.busy);
 }
 
 void MainWindow::onMachineIdChanged()

@@ -638,6 +638,9 @@ PROGRAM_CHILD_TEST(ProgramChild, EditWalkSupports)
         const int supports = gm().getModelSupportCnt();
         QTest::mouseClick(menu.supportWgt()->editBtn(), Qt::LeftButton);
         ASSERT_EQ(ui().uiMode(), UiModeSupports);
+        // Support editing is prepared by a task; Delete is off until it ends
+        // and the panel's buttons come back.
+        ASSERT_TRUE(waitUntil([&] { return idle() && menu.supportWgt()->editBtn()->isEnabled(); }));
 
         // Control and a drag over the whole view pick every support.
         QWidget* view = w.view()->viewport();

@@ -21,6 +21,7 @@ namespace {
 std::atomic<unsigned> g_tempCounter{0};
 
 thread_local int t_saveError = 0;
+thread_local bool t_noSync = false;
 
 // Eight hex digits of the host's name: a folder shared over the network may
 // hold the temporaries of a save running on another machine, whose process
@@ -195,7 +196,7 @@ bool SaveFile::commit(std::fstream& stream)
         stream.close();
         ok = ok && checkWritten(stream);
     }
-    ok = ok && syncFile(m_tempPath);
+    ok = ok && (t_noSync || syncFile(m_tempPath));
     if (ok && std::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
         noteSaveError(errno);
         ok = false;
@@ -206,6 +207,16 @@ bool SaveFile::commit(std::fstream& stream)
         discard();
     }
     return ok;
+}
+
+SaveFile::NoSync::NoSync() : m_before(t_noSync)
+{
+    t_noSync = true;
+}
+
+SaveFile::NoSync::~NoSync()
+{
+    t_noSync = m_before;
 }
 
 void SaveFile::discard()

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "TempDir.h"
@@ -149,25 +150,31 @@ TEST(SaveFile, FullDiskSaysNoSpaceAndKeepsTheEarlierFile)
         zrtest::writeFile(target, earlier);
         // Twice the room of the disk, written as a mesh writer writes: the
         // parallel writers are not used in a child of a threaded process.
-        int result = 0;
-        {
-            SaveFile file(target);
-            std::fstream stream;
-            result = file.open(stream, true) ? 0 : -1;
-            const std::string block(4096, 'm');
-            for (int i = 0; result == 0 && i < 32; ++i) {
-                stream.write(block.data(), static_cast<std::streamsize>(block.size()));
-                if (!checkWritten(stream)) {
+        // A save that skips the sync checks every step all the same.
+        std::string told;
+        for (const bool sync : {true, false}) {
+            int result = 0;
+            {
+                const std::unique_ptr<SaveFile::NoSync> noSync(sync ? nullptr : new SaveFile::NoSync);
+                SaveFile file(target);
+                std::fstream stream;
+                result = file.open(stream, true) ? 0 : -1;
+                const std::string block(4096, 'm');
+                for (int i = 0; result == 0 && i < 32; ++i) {
+                    stream.write(block.data(), static_cast<std::streamsize>(block.size()));
+                    if (!checkWritten(stream)) {
+                        result = -1;
+                    }
+                }
+                if (result == 0 && !file.commit(stream)) {
                     result = -1;
                 }
             }
-            if (result == 0 && !file.commit(stream)) {
-                result = -1;
-            }
+            const std::string reason = takeSaveFailure();
+            const std::string kept = zrtest::readFile(target) == earlier ? "kept" : "changed";
+            told += std::to_string(result) + "|" + reason + "|" + kept + "|" + zrtest::listFolder(disk);
         }
-        const std::string reason = takeSaveFailure();
-        const std::string kept = zrtest::readFile(target) == earlier ? "kept" : "changed";
-        report(std::to_string(result) + "|" + reason + "|" + kept + "|" + zrtest::listFolder(disk));
+        report(told);
     }
     ::close(pipeFd[1]);
     std::string out;
@@ -181,7 +188,7 @@ TEST(SaveFile, FullDiskSaysNoSpaceAndKeepsTheEarlierFile)
     if (out.rfind("skip: ", 0) == 0) {
         GTEST_SKIP() << "a file system cannot be mounted here (" << out.substr(6) << "); run as root for this case";
     }
-    EXPECT_EQ(out, "-1|No space left on the disk.|kept|arch.stl\n");
+    EXPECT_EQ(out, "-1|No space left on the disk.|kept|arch.stl\n-1|No space left on the disk.|kept|arch.stl\n");
 }
 
 TEST(SaveFile, RemovesTheTemporariesOfKilledSaves)

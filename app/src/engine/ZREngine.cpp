@@ -15,6 +15,8 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <zrmesh/SaveFile.h>
+
 #include "engine/EngineLog.h"
 #include "engine/Exception.h"
 #include "engine/Singleton.h"
@@ -197,6 +199,9 @@ void ZREngine::processTempFile(const QString& outputPath)
 
 void ZREngine::saveTempModel(const graph::ModelPtrs& models, const SliceProfile& profile)
 {
+    // Only the engine reads these, and every slice writes them anew: a crash
+    // loses nothing worth a sync to disk.
+    const zrmesh::SaveFile::NoSync noSync;
     m_models.clear();
     const zrslicer::config_raft_name_t& raftName = profile.config.raftName;
     graph::ModelPtrs meshes[2];

@@ -25,6 +25,20 @@ public:
     // it over the target; false (and no temporary left) on any failure.
     bool commit(std::fstream& stream);
 
+    // While one lives, the saves of its thread skip the sync: for files
+    // another process reads at once and that are made anew each time, which
+    // a crash cannot make worth keeping. Every check and the rename stay.
+    class NoSync {
+    public:
+        NoSync();
+        ~NoSync();
+        NoSync(const NoSync&) = delete;
+        NoSync& operator=(const NoSync&) = delete;
+
+    private:
+        bool m_before;
+    };
+
     const std::string& target() const { return m_target; }
     const std::string& tempPath() const { return m_tempPath; }
 

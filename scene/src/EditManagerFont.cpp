@@ -40,8 +40,6 @@ std::function<void()> meshRoom(const std::shared_ptr<zrmesh::Mesh>& mesh, size_t
         zrmesh::makeRoom(mesh->m_vertices, vertices);
         zrmesh::makeRoom(mesh->m_indices, 3 * faces);
         zrmesh::makeRoom(mesh->m_normals, faces);
-        // The flags the renderer sets up per face when it takes a mesh.
-        zrmesh::makeRoom(mesh->m_faceFlags, faces);
     };
 }
 

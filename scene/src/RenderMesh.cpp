@@ -320,7 +320,10 @@ void RenderMesh::setMesh(const std::shared_ptr<zrmesh::Mesh>& mesh)
     if (!m_mesh) {
         return;
     }
-    m_mesh->initFacesFlags();
+    // Every face without a flag, as a table of empty flag sets would say:
+    // each reader takes a face beyond the table as unflagged, and the
+    // table would hold 8 bytes a face for nothing.
+    std::vector<zrmesh::FaceFlags>().swap(m_mesh->m_faceFlags);
     // The adjacency cache is dropped; a table of empty corners for every face
     // would only hold memory, as no corner of it can be read.
     m_mesh->m_hasVertexAdj = false;

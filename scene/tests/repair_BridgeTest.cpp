@@ -368,3 +368,41 @@ TEST_F(RepairBridgeTest, RepairReportsWhatItFoundAndWhatIsLeft)
         scene()->clearModel();
     }
 }
+
+// A drawn mesh keeps no table of per-face flags: its repair is that of the
+// same mesh with a table of empty flag sets, as the renderer once left it.
+TEST_F(RepairBridgeTest, ADrawnMeshRepairsAsOneWithEmptyFlags)
+{
+    auto doubled = soundCube();
+    doubled->m_indices.insert(doubled->m_indices.end(), doubled->m_indices.begin(), doubled->m_indices.begin() + 3);
+    testmesh::finish(*doubled);
+    auto flipped = testmesh::sphere(10.0f, 16, 8);
+    std::swap(flipped->m_indices[3 * 40 + 1], flipped->m_indices[3 * 40 + 2]);
+    testmesh::finish(*flipped);
+    const struct {
+        const char* what;
+        std::shared_ptr<Mesh> mesh;
+    } cases[] = {{"a hole", cubeWithHole()}, {"a face twice", doubled}, {"a face turned", flipped}, {"an open sheet", openSheet()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto drawn = std::make_shared<MeshModel>(std::make_shared<Mesh>(*c.mesh));
+        EXPECT_EQ(drawn->getModelMesh()->m_faceFlags.capacity(), 0u);
+        auto flagged = std::make_shared<MeshModel>(std::make_shared<Mesh>(*c.mesh));
+        flagged->getModelMesh()->initFacesFlags();
+        ASSERT_EQ(flagged->getModelMesh()->m_faceFlags.size(), c.mesh->faceCount());
+        for (const MeshModelPtr& model : {drawn, flagged}) {
+            scene()->addModel(model);
+            Progress progress;
+            ASSERT_EQ(0, repair({model}, progress));
+            ASSERT_TRUE(m_manager.updateMesh({model}));
+        }
+        const Mesh& a = *drawn->getModelMesh();
+        const Mesh& b = *flagged->getModelMesh();
+        EXPECT_EQ(a.m_vertices, b.m_vertices);
+        EXPECT_EQ(a.m_indices, b.m_indices);
+        EXPECT_EQ(a.m_normals, b.m_normals);
+        EXPECT_EQ(drawn->repairReport()->found.degenerateFaces, flagged->repairReport()->found.degenerateFaces);
+        EXPECT_EQ(drawn->repairReport()->faultsRemain, flagged->repairReport()->faultsRemain);
+        scene()->clearModel();
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "back/FreedMemory.h"
 #include "back/TaskBase.h"
 #include "back/TaskModels.h"
 #include "back/UiStateMgr.h"
@@ -36,6 +37,7 @@ int GraphMgr::loadModel(const QString& path, graph::ProcessCB callback, void* us
         return result;
     if (!TaskBase::commitResult()) {
         releaseOnGuiThread(models);
+        returnFreedMemory();
         return kCancelled;
     }
     // Shown first; the test of a big mesh takes longer than its reading.
@@ -56,6 +58,8 @@ int GraphMgr::loadModel(const QString& path, graph::ProcessCB callback, void* us
         // its verdict is first asked for.
         emit _modelChecked(model, check);
     }
+    // The reading's and the test's tables are gone: several times the mesh.
+    returnFreedMemory();
     return tested;
 }
 
@@ -95,6 +99,8 @@ int GraphMgr::loadGcode(const QString& path, const QString& name, graph::Process
 int GraphMgr::repairModel(const graph::ModelPtrs& models, graph::ProcessCB callback, void* user)
 {
     const int result = m_modelMgr->repairMesh(models, callback, user);
+    // The repair's tables are gone; the repaired meshes stay.
+    returnFreedMemory();
     if (result != 0)
         return result;
     // The repaired meshes wait in the model manager until the result slot

@@ -118,7 +118,7 @@ bool ZERizevarer::pack(QFile& out, const QString& outputPath, const QString& eng
         return false;
     }
     // On disk before it takes the output's name.
-    if (::fsync(out.handle()) != 0) {
+    if (m_sync && ::fsync(out.handle()) != 0) {
         return false;
     }
     out.close();

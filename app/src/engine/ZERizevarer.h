@@ -26,6 +26,9 @@ public:
     // written, or the output already exists (which is left as it was).
     int convertGcode(const QString& outputPath, const QString& engineOutput, const QString& smallThumb,
                      const QString& normalThumb);
+    // Whether the output is synced to disk before it takes its name (so it
+    // survives a crash of the system); on unless told.
+    void setSyncToDisk(bool sync) { m_sync = sync; }
 
     // The 28-byte header for thumbnails of the given sizes; false when
     // not all of it was written.
@@ -46,6 +49,7 @@ private:
     void* m_user;
     int m_from;
     int m_to;
+    bool m_sync = true;
 };
 
 } // namespace engine

@@ -173,9 +173,15 @@ void ZREngine::beginSlice(const QString& outputPath, const graph::ModelPtrs& mod
     }
 }
 
-int ZREngine::endSlice(const QString& outputPath, const SliceProfile&, int from, int to)
+int ZREngine::endSlice(const QString& outputPath, const SliceProfile& profile, int from, int to)
 {
     ZERizevarer converter(this, callBack(), userData(), from, to);
+    // A slice file in the program's temporary folder is previewed and sent
+    // by this run only, and a new slice writes it anew: a sync to disk would
+    // only make it outlive a crash of the system.
+    converter.setSyncToDisk(profile.tempDir.isEmpty() ||
+                            QDir::cleanPath(QFileInfo(outputPath).absolutePath()) !=
+                                QDir::cleanPath(QDir(profile.tempDir).absolutePath()));
     const int result = converter.convertGcode(outputPath, m_engineOutput, m_smallThumb, m_normalThumb);
     removeTempFile();
     if (result != 0 && result != 1) {

@@ -11,6 +11,7 @@
 #include "load/load_stream.h"
 #include "load/unit_convert.h"
 #include "load/vertex_welder.h"
+#include "zrmesh/FreshPages.h"
 #include "zrmesh/Parallel.h"
 #include "zrmesh/StlSurface.h"
 
@@ -163,7 +164,7 @@ TriMesh StlLoader::loadBinMesh(LoadStream& in) {
   raw_array<uint32_t> indexOf = make_raw_array<uint32_t>(corners);
   // Fresh memory is slow to take: the faces' is taken meanwhile.
   std::vector<tri_face_t> faces;
-  zrmesh::BackgroundJob makeFaces([&faces, count] { faces.resize(count); });
+  zrmesh::BackgroundJob makeFaces([&faces, count] { zrmesh::resizeTaken(faces, count); });
   PointWeld weld(corners, indexOf.get(), zrmesh::threadCount());
   const size_t runRecords = PointWeld::runLength / 3;
   const size_t batchRuns = 4 * size_t(weld.workers());

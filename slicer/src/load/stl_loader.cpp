@@ -198,11 +198,10 @@ TriMesh StlLoader::loadBinMesh(LoadStream& in) {
     });
   }
   std::vector<Point3i32> vertices;
-  weld.finish(vertices);
   makeFaces.wait();
-  zrmesh::parallelRanges(faces.size(), 1 << 14, [&](size_t first, size_t last) {
-    for (size_t f = first; f < last; ++f)
-      for (int k = 0; k < 3; ++k) faces[f].vertex[k] = static_cast<int32_t>(indexOf[3 * f + size_t(k)]);
+  // Each corner's vertex goes straight into its face.
+  weld.finish(vertices, [&faces](size_t corner, uint32_t vertex) {
+    faces[corner / 3].vertex[corner % 3] = static_cast<int32_t>(vertex);
   });
   indexOf.reset();
   return TriMesh(std::move(vertices), std::move(faces));

@@ -129,16 +129,15 @@ void TriMesh::generateAdjacents() {
   }
 
   // match[e]: the event that event e pairs with, or -1. Each vertex's
-  // edges are its own, so vertices are worked on side by side.
+  // edges are its own, so vertices are worked on side by side; every event
+  // is listed at one vertex, which sets it.
   raw_array<int32_t> match = make_raw_array<int32_t>(eventCount);
-  zrmesh::parallelRanges(eventCount, 1 << 16, [&](size_t first, size_t last) {
-    std::fill(match.get() + first, match.get() + last, -1);
-  });
   zrmesh::parallelRanges(vertexCount, 1 << 12, [&](size_t firstVertex, size_t lastVertex) {
     std::vector<uint32_t> waiting;
     for (size_t v = firstVertex; v < lastVertex; ++v) {
       uint64_t* begin = table.get() + start[v];
       uint64_t* end = table.get() + start[v + 1];
+      for (const uint64_t* i = begin; i < end; ++i) match[uint32_t((*i & 0xffffffffu) >> 1)] = -1;
       if (end - begin < 2) continue;
       // By larger end, then by event: processing order within each edge.
       std::sort(begin, end);

@@ -52,8 +52,9 @@ public:
     static constexpr size_t runLength = 3 * 5461;
     static_assert(runLength <= 0xFFFF, "a run's entry numbers share a tag with 16 bits of hash");
 
-    // n corners (below 2^32 - 1); out (n entries) receives each corner's
-    // vertex once finish() has run.
+    // n corners (below 2^32 - 1); out (n entries) is the welding's working
+    // storage and receives each corner's vertex once finish(vertices) has
+    // run.
     CornerWeld(size_t n, uint32_t* out, unsigned workers)
         : m_n(n), m_runs((n + runLength - 1) / runLength), m_out(out)
     {
@@ -123,6 +124,14 @@ public:
 
     // Stages 2 to 4, once every run is in: new vertices are appended.
     void finish(std::vector<Corner>& vertices)
+    {
+        finish(vertices, [this](size_t corner, uint32_t vertex) { m_out[corner] = vertex; });
+    }
+    // The same, with each corner's vertex handed to store(corner, vertex)
+    // instead of written to out, which then holds only the welding's own
+    // working numbers: for a caller that keeps the vertices elsewhere.
+    template <class Store>
+    void finish(std::vector<Corner>& vertices, Store store)
     {
         if (m_n == 0) {
             return;
@@ -252,7 +261,7 @@ public:
             const size_t end = std::min(m_n, begin + runLength);
             const uint32_t* vertexOf = vertexOfEntry.get() + runBase[r];
             for (size_t i = begin; i < end; ++i) {
-                m_out[i] = vertexOf[m_out[i]];
+                store(i, vertexOf[m_out[i]]);
             }
         });
     }

@@ -167,6 +167,24 @@ if [ -n "$before" ] && "$before/stl_load_run" core "$work/scan5m.stl" --digest 2
       printf '%-58s %s\n' "$mode STL load, 5m, $threads threads (0: all), vs before" "$same"
     done
   done
+  # And every STL file of the tree, ASCII and binary alike.
+  compared=0
+  loaded=0
+  different=()
+  while IFS= read -r file; do
+    for mode in engine core; do
+      for threads in 1 3 0; do
+        # A file one loader refuses gives no digest, in both builds alike.
+        ours=$("$bin/stl_load_run" "$mode" "$file" --threads=$threads --digest 2> /dev/null | grep digest | awk '{print $NF}' || true)
+        theirs=$("$before/stl_load_run" "$mode" "$file" --threads=$threads --digest 2> /dev/null | grep digest | awk '{print $NF}' || true)
+        compared=$((compared + 1))
+        if [ -n "$ours" ]; then loaded=$((loaded + 1)); fi
+        if [ "$ours" != "$theirs" ]; then different+=("$mode/$threads $file"); fi
+      done
+    done
+  done < <(git -C "$(dirname "$0")/.." ls-files -z '*.stl' '*.STL' | xargs -0 -I{} realpath "$(dirname "$0")/../{}")
+  if [ ${#different[@]} -eq 0 ]; then same=same; else same="DIFFERENT: ${different[*]}"; fi
+  printf '%-58s %s\n' "both STL loads, the tree's STL files, 1/3/all threads" "$same ($compared loads, $loaded of them a mesh)"
 fi
 
 # Loading beside PrusaSlicer, whole processes.

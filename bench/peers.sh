@@ -13,7 +13,8 @@
 # With BEFORE set to another Release build, that build's programs take their
 # turn in the same alternation and their figure is printed beside ours.
 # ONLY_GOALS=1 runs the rows from the self-intersection check on;
-# ONLY_REPAIR=1 the check and repair rows alone.
+# ONLY_REPAIR=1 the check and repair rows alone; ONLY_LOADERS=1 the STL
+# loader rows alone.
 # Rows without a peer print our figure beside its goal. Peers: admesh and
 # prusa-slicer from Debian (apt-get install admesh prusa-slicer), CGAL
 # through bench/repair/cgal_self_intersect.cpp; a missing one prints n/a.
@@ -90,12 +91,15 @@ alternate() {
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds rounds, medians"
 
-"$bin/repair_run" --make-scan=1000000 "$work/scan1m.stl"
 "$bin/repair_run" --make-scan=5000000 "$work/scan5m.stl"
-mkdir -p "$work/small"
-"$bin/repair_run" --make-small="$work/small"
+if [ -z "${ONLY_LOADERS:-}" ]; then
+  "$bin/repair_run" --make-scan=1000000 "$work/scan1m.stl"
+  mkdir -p "$work/small"
+  "$bin/repair_run" --make-small="$work/small"
+fi
 
 if [ -z "${ONLY_GOALS:-}" ]; then
+if [ -z "${ONLY_LOADERS:-}" ]; then
 admesh_on() { if have admesh; then echo "admesh --write-binary-stl=$work/adm.stl $1"; fi; }
 
 # Check and automatic repair, as the model manager runs them, against
@@ -131,6 +135,7 @@ row "  the same, CPU time (s)" "$AC" "$BC" "<= 1.0" "$CC"
 if [ -n "${ONLY_REPAIR:-}" ]; then
   echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
   exit 0
+fi
 fi
 
 # The engine's STL load against the mesh core's loader on the same file,
@@ -191,6 +196,10 @@ fi
 if have prusa-slicer; then
   alternate "@BIN@/stl_load_run engine $work/scan5m.stl" "prusa-slicer --info $work/scan5m.stl"
   row "engine STL load, process, vs prusa-slicer --info, 5m (s)" "$A" "$B" "(context)" "$C"
+fi
+if [ -n "${ONLY_LOADERS:-}" ]; then
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
 fi
 
 fi

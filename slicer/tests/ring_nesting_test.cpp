@@ -215,29 +215,8 @@ TEST(RingNesting, LeavesDoubtfulRingsToTheUnion) {
   nested_rings_t nested;
   EXPECT_TRUE(nest_rings({rect(0, 0, 1000, 1000), rect(5000, 0, 6000, 1000)}, k_apart, k_apart, nested));
   EXPECT_EQ(nested.parts.size(), 2u);
-  EXPECT_TRUE(nest_rings({}, k_apart, k_apart, nested));
+  EXPECT_TRUE(nest_rings(Polygons{}, k_apart, k_apart, nested));
   EXPECT_TRUE(nested.parts.empty());
-}
-
-// The drawing as it was: the union's parts, each filled even-odd.
-void united_draw(const Polygons& rings, int grey, float sx, float sy, bool flip, QImage& image) {
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing, grey != 2);
-  const float height = float(image.height());
-  for (const Polygons& part : Polygon::split(rings)) {
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    for (const Path& ring : part) {
-      QPolygonF polygon;
-      for (const IntPoint& p : ring) {
-        const float x = float(p.X), y = float(p.Y);
-        polygon << (flip ? QPointF(y * sy + 540.f, height - x * sx - 960.f) : QPointF(x * sx + 960.f, y * sy + 540.f));
-      }
-      path.addPolygon(polygon);
-      path.closeSubpath();
-    }
-    painter.fillPath(path, QBrush(QColor(255, 255, 255)));
-  }
 }
 
 TEST(RingNesting, LayerImagesEqualTheUnionsDrawing) {

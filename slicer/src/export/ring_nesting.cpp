@@ -18,6 +18,9 @@ constexpr std::size_t k_maxNesting = 1000;
 constexpr std::size_t k_maxTiedSiblings = 64;
 
 struct edge_t {
+  // Made in place: a copy of the whole record costs more than its fields.
+  edge_t(int64_t ax_, int64_t ay_, int64_t bx_, int64_t by_, uint32_t ring_, uint32_t index_)
+      : ax(ax_), ay(ay_), bx(bx_), by(by_), ring(ring_), index(index_) {}
   int64_t ax, ay, bx, by;
   uint32_t ring;
   uint32_t index;  // of its first point in the ring
@@ -100,41 +103,61 @@ bool clean_ring(const Path& ring, Path& out) {
 
 // Rings the union would keep: three points or more after cleaning, an
 // area, coordinates the exact tests can hold.
-bool read_rings(const Polygons& rings, std::vector<ring_t>& info, std::vector<edge_t>& edges,
-                std::vector<Path>& cleaned) {
+bool read_rings(const ring_refs_t& rings, std::vector<ring_t>& info, std::vector<edge_t>& edges,
+                std::vector<Path>& cleaned, Path& clean) {
   info.assign(rings.size(), ring_t());
   edges.clear();
-  cleaned.assign(rings.size(), Path());
+  // Emptied one by one, so each keeps its memory for the next layer.
+  if (cleaned.size() > rings.size()) cleaned.resize(rings.size());
+  for (Path& ring : cleaned) ring.clear();
+  cleaned.resize(rings.size());
   std::size_t total = 0;
-  for (const Path& ring : rings) total += ring.size();
+  for (const Path* ring : rings) total += ring->size();
   if (total >= UINT32_MAX) return false;
   edges.reserve(total);
-  Path clean;
-  for (std::size_t r = 0; r < rings.size(); ++r) {
-    const Path& given = rings[r];
-    for (const IntPoint& a : given)
-      if (a.X <= -k_maxCoord || a.X >= k_maxCoord || a.Y <= -k_maxCoord || a.Y >= k_maxCoord) return false;
-    bool same = given.size() >= 3;
-    for (std::size_t i = 0, n = given.size(); same && i < n; ++i) {
-      const IntPoint& a = given[i];
-      const IntPoint& b = given[i + 1 < n ? i + 1 : 0];
-      const IntPoint& c = given[i + 2 < n ? i + 2 : i + 2 - n];
-      same = a != b && cross(a.X, a.Y, b.X, b.Y, c.X, c.Y) != 0;
-    }
-    if (!same) {
-      if (!clean_ring(given, clean)) return false;
-      cleaned[r] = clean;
-    }
-    const Path& ring = same ? given : cleaned[r];
+  auto outside = [](const IntPoint& a) {
+    return a.X <= -k_maxCoord || a.X >= k_maxCoord || a.Y <= -k_maxCoord || a.Y >= k_maxCoord;
+  };
+  auto add_edges = [&](const Path& ring, ring_t& in, uint32_t r) {
     const std::size_t n = ring.size();
-    ring_t& in = info[r];
     in.count = uint32_t(n);
     for (std::size_t i = 0; i < n; ++i) {
       const IntPoint& a = ring[i];
       const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
       in.box.merge(a);
       in.area2 += i128(a.X) * b.Y - i128(b.X) * a.Y;
-      edges.push_back({a.X, a.Y, b.X, b.Y, uint32_t(r), uint32_t(i)});
+      edges.emplace_back(a.X, a.Y, b.X, b.Y, r, uint32_t(i));
+    }
+  };
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    const Path& given = *rings[r];
+    const std::size_t n = given.size();
+    if (n < 3) return false;  // nothing left once cleaned
+    ring_t& in = info[r];
+    // One pass over the points as given while none repeats and no three
+    // lie on a line, which is nearly always.
+    const std::size_t mark = edges.size();
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+      const IntPoint& a = given[i];
+      const IntPoint& b = given[i + 1 < n ? i + 1 : 0];
+      const IntPoint& c = given[i + 2 < n ? i + 2 : i + 2 - n];
+      if (outside(a)) return false;
+      if (a == b || cross(a.X, a.Y, b.X, b.Y, c.X, c.Y) == 0) break;
+      in.box.merge(a);
+      in.area2 += i128(a.X) * b.Y - i128(b.X) * a.Y;
+      edges.emplace_back(a.X, a.Y, b.X, b.Y, uint32_t(r), uint32_t(i));
+    }
+    if (i < n) {
+      for (; i < n; ++i)
+        if (outside(given[i])) return false;
+      edges.erase(edges.begin() + std::ptrdiff_t(mark), edges.end());
+      in = ring_t();
+      if (!clean_ring(given, clean)) return false;
+      cleaned[r].swap(clean);
+      add_edges(cleaned[r], in, uint32_t(r));
+    } else {
+      in.count = uint32_t(n);
     }
     if (in.area2 == 0) return false;
   }
@@ -163,6 +186,7 @@ struct scratch_t {
   std::vector<item_t> items;
   std::vector<int64_t> ys;
   std::vector<std::vector<uint32_t>> children;
+  Path clean;
 
   // A huge layer's buffers are not held on to.
   void release_if_large() {
@@ -195,6 +219,20 @@ bool edge_in(const edge_t& e, const AABB2i& box) {
          std::max(e.ay, e.by) >= box.minY && std::min(e.ay, e.by) <= box.maxY;
 }
 
+// Every edge of the run heads the same way along x, or every one along y,
+// never standing still: then each edge's span along that axis lies beyond
+// the spans of the edges before it.
+bool monotone(const edge_t* run, uint32_t count) {
+  auto along = [&](auto delta) {
+    const int64_t first = delta(run[0]);
+    if (first == 0) return false;
+    for (uint32_t i = 1; i < count; ++i)
+      if ((delta(run[i]) > 0) != (first > 0) || delta(run[i]) == 0) return false;
+    return true;
+  };
+  return along([](const edge_t& e) { return e.bx - e.ax; }) || along([](const edge_t& e) { return e.by - e.ay; });
+}
+
 // No two edges meet but neighbours in a ring at their shared point: runs
 // of a few edges are filed into a grid of about two cells per run, and
 // runs whose boxes overlap in a cell have their edges tested pair by pair.
@@ -223,9 +261,14 @@ bool edges_apart(const std::vector<ring_t>& info, const std::vector<edge_t>& edg
       ++item.count;
       ++k;
     }
-    for (uint32_t i = 0; i < item.count; ++i)
-      for (uint32_t j = i + 2; j < item.count; ++j)
-        if (test(edges[item.first + i], edges[item.first + j])) return false;
+    if (monotone(&edges[item.first], item.count)) {
+      // Edges two or more apart in such a run have boxes apart.
+      tests += item.count > 2 ? std::size_t(item.count - 1) * (item.count - 2) / 2 : 0;
+    } else {
+      for (uint32_t i = 0; i < item.count; ++i)
+        for (uint32_t j = i + 2; j < item.count; ++j)
+          if (test(edges[item.first + i], edges[item.first + j])) return false;
+    }
     items.push_back(item);
   }
 
@@ -356,9 +399,9 @@ bool box_within(const AABB2i& inner, const AABB2i& outer) {
 // Which rings hold which: a ray from the first point of each ring towards
 // +x, its crossings with every other ring counted by parity. The rings do
 // not meet, so a point of a ring is inside another ring or outside it.
-bool find_containers(const Polygons& rings, const std::vector<Path>& cleaned, std::vector<ring_t>& info,
+bool find_containers(const ring_refs_t& rings, const std::vector<Path>& cleaned, std::vector<ring_t>& info,
                      const std::vector<edge_t>& edges) {
-  auto first = [&](std::size_t r) -> const IntPoint& { return (cleaned[r].empty() ? rings[r] : cleaned[r])[0]; };
+  auto first = [&](std::size_t r) -> const IntPoint& { return (cleaned[r].empty() ? *rings[r] : cleaned[r])[0]; };
   const std::size_t n = rings.size();
   std::vector<uint32_t>& byY = scratch().byY;
   byY.resize(n);
@@ -416,7 +459,7 @@ i128 magnitude(i128 v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
-bool nest_rings(const Polygons& rings, double apartX, double apartY, nested_rings_t& out) {
+bool nest_rings(const ring_refs_t& rings, double apartX, double apartY, nested_rings_t& out) {
   std::vector<std::vector<uint32_t>>& parts = out.parts;
   parts.clear();
   out.cleaned.clear();
@@ -428,7 +471,7 @@ bool nest_rings(const Polygons& rings, double apartX, double apartY, nested_ring
   } release{work};
   std::vector<ring_t>& info = work.info;
   std::vector<edge_t>& edges = work.edges;
-  if (!read_rings(rings, info, edges, out.cleaned) || !edges_apart(info, edges) ||
+  if (!read_rings(rings, info, edges, out.cleaned, work.clean) || !edges_apart(info, edges) ||
       !find_containers(rings, out.cleaned, info, edges))
     return false;
 
@@ -501,6 +544,13 @@ bool nest_rings(const Polygons& rings, double apartX, double apartY, nested_ring
     stack.pop_back();
   }
   return true;
+}
+
+bool nest_rings(const Polygons& rings, double apartX, double apartY, nested_rings_t& out) {
+  ring_refs_t refs;
+  refs.reserve(rings.size());
+  for (const Path& ring : rings) refs.push_back(&ring);
+  return nest_rings(refs, apartX, apartY, out);
 }
 
 }  // namespace zrslicer

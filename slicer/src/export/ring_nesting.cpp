@@ -168,6 +168,8 @@ bool read_rings(const ring_refs_t& rings, std::vector<ring_t>& info, std::vector
 struct item_t {
   AABB2i box;
   uint32_t first, count;
+  uint8_t heads = 0;  // the ways every edge of it heads, as heading() gives them
+  uint32_t ring = 0;
 };
 
 struct span_t {
@@ -219,18 +221,22 @@ bool edge_in(const edge_t& e, const AABB2i& box) {
          std::max(e.ay, e.by) >= box.minY && std::min(e.ay, e.by) <= box.maxY;
 }
 
-// Every edge of the run heads the same way along x, or every one along y,
-// never standing still: then each edge's span along that axis lies beyond
-// the spans of the edges before it.
-bool monotone(const edge_t* run, uint32_t count) {
-  auto along = [&](auto delta) {
-    const int64_t first = delta(run[0]);
-    if (first == 0) return false;
-    for (uint32_t i = 1; i < count; ++i)
-      if ((delta(run[i]) > 0) != (first > 0) || delta(run[i]) == 0) return false;
-    return true;
-  };
-  return along([](const edge_t& e) { return e.bx - e.ax; }) || along([](const edge_t& e) { return e.by - e.ay; });
+// The ways every edge of the run heads, never standing still along that
+// axis: 1 towards +x, 2 towards -x, 4 towards +y, 8 towards -y. Along
+// such a way each edge's span lies beyond the spans of the edges before it,
+// so edges two or more apart in the run have boxes apart.
+uint8_t heading(const edge_t* run, uint32_t count) {
+  uint8_t ways = 15;
+  for (uint32_t i = 0; i < count && ways != 0; ++i) {
+    const int64_t dx = run[i].bx - run[i].ax, dy = run[i].by - run[i].ay;
+    ways &= uint8_t((dx > 0 ? 1 : 0) | (dx < 0 ? 2 : 0) | (dy > 0 ? 4 : 0) | (dy < 0 ? 8 : 0));
+  }
+  return ways;
+}
+
+// q's edges come right after p's in the same ring, or p's after q's.
+bool follow(const item_t& p, const item_t& q) {
+  return (p.first + p.count == q.first || q.first + q.count == p.first) && p.ring == q.ring;
 }
 
 // No two edges meet but neighbours in a ring at their shared point: runs
@@ -254,15 +260,15 @@ bool edges_apart(const std::vector<ring_t>& info, const std::vector<edge_t>& edg
   for (const ring_t& r : info) all.merge(r.box);
   for (std::size_t k = 0; k < count;) {
     const uint32_t ring = edges[k].ring;
-    item_t item{AABB2i(), uint32_t(k), 0};
+    item_t item{AABB2i(), uint32_t(k), 0, 0, ring};
     while (k < count && edges[k].ring == ring && item.count < k_itemEdges) {
       item.box.merge(IntPoint(edges[k].ax, edges[k].ay));
       item.box.merge(IntPoint(edges[k].bx, edges[k].by));
       ++item.count;
       ++k;
     }
-    if (monotone(&edges[item.first], item.count)) {
-      // Edges two or more apart in such a run have boxes apart.
+    item.heads = heading(&edges[item.first], item.count);
+    if (item.heads != 0) {
       tests += item.count > 2 ? std::size_t(item.count - 1) * (item.count - 2) / 2 : 0;
     } else {
       for (uint32_t i = 0; i < item.count; ++i)
@@ -326,7 +332,7 @@ bool edges_apart(const std::vector<ring_t>& info, const std::vector<edge_t>& edg
     }
     for (uint32_t i = 0; i < run.count; ++i) {
       const edge_t& e = edges[run.first + i];
-      item_t one{AABB2i(), run.first + i, 1};
+      item_t one{AABB2i(), run.first + i, 1, heading(&e, 1), e.ring};
       one.box.merge(IntPoint(e.ax, e.ay));
       one.box.merge(IntPoint(e.bx, e.by));
       if (i == 0) {
@@ -373,6 +379,9 @@ bool edges_apart(const std::vector<ring_t>& info, const std::vector<edge_t>& edg
         const item_t& p = items[spans[i].edge];
         const item_t& q = items[spans[j].edge];
         if (!p.box.overlaps(q.box)) continue;
+        // Two runs one after the other heading one way make one such run:
+        // its edges meet only where they join.
+        if ((p.heads & q.heads) != 0 && follow(p, q)) continue;
         // Only edges reaching into the other run's box can meet it.
         uint32_t near[k_itemEdges];
         uint32_t nearCount = 0;

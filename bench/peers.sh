@@ -4,7 +4,8 @@
 #
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DSV_BUILD_BENCH=ON -DSV_BUILD_TESTS=OFF
 #   ninja -C build-rel repair_run stl_load_run cgal_self_intersect repair_bench \
-#         zrmesh_holes_bench cut_bench label_bench footprint_bench bench_slicer_export
+#         zrmesh_holes_bench cut_bench label_bench footprint_bench bench_slicer_export \
+#         zrslicer-dlp make_sphere_stl
 #   bench/peers.sh [build-rel]
 #   BEFORE=/path/to/older/build-rel bench/peers.sh build-rel
 #
@@ -256,5 +257,14 @@ for grey in 2 16; do
   bench_pair bench_slicer_export "BM_Wts600DenseLayers/$grey/"
   row "layer images, wts 1920x1080 dense layer, grey $grey (layers/s)" "$(per_second "$A")" - ">= 3000" "$(per_second "$C")"
 done
+
+# Slicing: the 5 million triangle sphere (20 mm across, 400 layers) to SVG
+# at 0.05 mm, the whole engine as a process, loading included.
+if [ -x "$bin/make_sphere_stl" ]; then
+  "$bin/make_sphere_stl" "$work/sphere5m.stl"
+  printf 'layerHeight = 0.05\n[raft]\nenable = false\n' > "$work/sphere.cfg"
+  alternate "@BIN@/zrslicer-dlp --config $work/sphere.cfg --model file:$work/sphere5m.stl --svg $work/sphere.svg" ""
+  row "slicing the 5m sphere to SVG at 0.05 mm, process (s)" "$A" - "<= 0.3 s" "$C"
+fi
 
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

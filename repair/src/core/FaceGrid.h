@@ -44,6 +44,24 @@ public:
     size_t getFacesOverlapping(const FaceBox& box, std::vector<uint32_t>& out) const;
     // Number of cells; the pair walk below takes them in slices.
     size_t cellCount() const { return m_cellStart.empty() ? 0 : m_cellStart.size() - 1; }
+    // What forEachPair works out of a face, kept for the next cells of the
+    // same walk: a face's block spans a few neighbouring cells. One per
+    // thread, for walks over one grid.
+    struct PairCache {
+        struct Filed {
+            uint32_t id;
+            Point3i first;
+            FaceBox box;
+            zrmesh::Vector3 normal;
+        };
+        // A power of two; a face goes to the slot of its id's low bits.
+        explicit PairCache(size_t count = size_t(1) << 12)
+            : slots(count, Filed{~0u, Point3i(), FaceBox(), zrmesh::Vector3()}), mask(count - 1)
+        {
+        }
+        std::vector<Filed> slots;
+        size_t mask;
+    };
     // Calls visit(a, b, na, nb), a < b, with the faces' normals
     // (Face::calNormal), for every pair of filed faces whose boxes
     // overlap (touching counts) and whose first shared cell lies in
@@ -51,7 +69,7 @@ public:
     // getFacesNear(a, a) gives. Walking cell by cell reads each cell's
     // faces once instead of once per query; safe on several threads.
     template <class Visit>
-    void forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) const;
+    void forEachPair(size_t firstCell, size_t lastCell, PairCache& cache, Visit&& visit) const;
     // Sorting by this key puts faces met from the query face's box in the
     // order getFacesInBox gives them.
     uint64_t scanKey(size_t query, uint32_t face) const;
@@ -103,18 +121,13 @@ private:
 };
 
 template <class Visit>
-void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) const
+void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, PairCache& cache, Visit&& visit) const
 {
     const uint64_t sizeY = static_cast<uint64_t>(m_size.y);
     const uint64_t sizeZ = static_cast<uint64_t>(m_size.z);
     // A cell's faces with their boxes, first cells and normals, worked out
-    // once for all the pairs of the cell.
-    struct Filed {
-        uint32_t id;
-        Point3i first;
-        FaceBox box;
-        zrmesh::Vector3 normal;
-    };
+    // once for all the pairs of the cell, and kept for the next cells.
+    using Filed = PairCache::Filed;
     std::vector<Filed> here;
     for (size_t c = firstCell; c < lastCell; ++c) {
         const uint32_t begin = m_cellStart[c];
@@ -128,8 +141,12 @@ void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) con
         here.clear();
         for (uint32_t p = begin; p < end; ++p) {
             const uint32_t id = m_cellFaces[p];
-            const FaceBox box = faceBox(id);
-            here.push_back(Filed{id, this->firstCell(box), box, (*m_source)[id].calNormal(*m_coords)});
+            Filed& kept = cache.slots[id & cache.mask];
+            if (kept.id != id) {
+                const FaceBox box = faceBox(id);
+                kept = Filed{id, this->firstCell(box), box, (*m_source)[id].calNormal(*m_coords)};
+            }
+            here.push_back(kept);
         }
         for (size_t p = 0; p + 1 < here.size(); ++p) {
             const Filed& fa = here[p];

@@ -7,7 +7,8 @@
 # Slices the first sample (or model given) alone and all of them together to SVG and to wts files at grey
 # levels 2, 16 and 256, plain and flipped, hollowed with infill once, at 1,
 # 3 and all threads (taskset), with each build's zrslicer-dlp, and compares
-# the files with cmp. The slice time in the SVG header is left out.
+# the files with cmp, and the progress lines each run printed. The slice
+# time in the SVG header is left out.
 # Prints one line per difference and a count; exits 1 when any differ.
 set -euo pipefail
 
@@ -61,7 +62,8 @@ for cpus in "${threads[@]}"; do
         run "$before" "$cpus" "$work/a.$kind" "$kind" "$cfg" $set
         # shellcheck disable=SC2086
         run "$after" "$cpus" "$work/b.$kind" "$kind" "$cfg" $set
-        if cmp -s "$work/a.$kind" "$work/b.$kind"; then
+        if cmp -s "$work/a.$kind" "$work/b.$kind" &&
+          cmp -s <(grep '^progress' "$work/a.$kind.log") <(grep '^progress' "$work/b.$kind.log"); then
           same=$((same + 1))
         else
           differ=$((differ + 1))

@@ -4,7 +4,8 @@
 #
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DSV_BUILD_BENCH=ON -DSV_BUILD_TESTS=OFF
 #   ninja -C build-rel repair_run stl_load_run cgal_self_intersect repair_bench \
-#         zrmesh_holes_bench cut_bench label_bench footprint_bench bench_slicer_export
+#         zrmesh_holes_bench cut_bench label_bench footprint_bench bench_slicer_export \
+#         zrslicer-dlp make_sphere_stl
 #   bench/peers.sh [build-rel]
 #   BEFORE=/path/to/older/build-rel bench/peers.sh build-rel
 #
@@ -13,7 +14,8 @@
 # With BEFORE set to another Release build, that build's programs take their
 # turn in the same alternation and their figure is printed beside ours.
 # ONLY_GOALS=1 runs the rows from the self-intersection check on;
-# ONLY_REPAIR=1 the check and repair rows alone.
+# ONLY_REPAIR=1 the check and repair rows alone; ONLY_LOADERS=1 the STL
+# loader rows alone.
 # Rows without a peer print our figure beside its goal. Peers: admesh and
 # prusa-slicer from Debian (apt-get install admesh prusa-slicer), CGAL
 # through bench/repair/cgal_self_intersect.cpp; a missing one prints n/a.
@@ -90,12 +92,15 @@ alternate() {
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds rounds, medians"
 
-"$bin/repair_run" --make-scan=1000000 "$work/scan1m.stl"
 "$bin/repair_run" --make-scan=5000000 "$work/scan5m.stl"
-mkdir -p "$work/small"
-"$bin/repair_run" --make-small="$work/small"
+if [ -z "${ONLY_LOADERS:-}" ]; then
+  "$bin/repair_run" --make-scan=1000000 "$work/scan1m.stl"
+  mkdir -p "$work/small"
+  "$bin/repair_run" --make-small="$work/small"
+fi
 
 if [ -z "${ONLY_GOALS:-}" ]; then
+if [ -z "${ONLY_LOADERS:-}" ]; then
 admesh_on() { if have admesh; then echo "admesh --write-binary-stl=$work/adm.stl $1"; fi; }
 
 # Check and automatic repair, as the model manager runs them, against
@@ -132,6 +137,7 @@ if [ -n "${ONLY_REPAIR:-}" ]; then
   echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
   exit 0
 fi
+fi
 
 # The engine's STL load against the mesh core's loader on the same file,
 # each timing its own load.
@@ -167,12 +173,34 @@ if [ -n "$before" ] && "$before/stl_load_run" core "$work/scan5m.stl" --digest 2
       printf '%-58s %s\n' "$mode STL load, 5m, $threads threads (0: all), vs before" "$same"
     done
   done
+  # And every STL file of the tree, ASCII and binary alike.
+  compared=0
+  loaded=0
+  different=()
+  while IFS= read -r file; do
+    for mode in engine core; do
+      for threads in 1 3 0; do
+        # A file one loader refuses gives no digest, in both builds alike.
+        ours=$("$bin/stl_load_run" "$mode" "$file" --threads=$threads --digest 2> /dev/null | grep digest | awk '{print $NF}' || true)
+        theirs=$("$before/stl_load_run" "$mode" "$file" --threads=$threads --digest 2> /dev/null | grep digest | awk '{print $NF}' || true)
+        compared=$((compared + 1))
+        if [ -n "$ours" ]; then loaded=$((loaded + 1)); fi
+        if [ "$ours" != "$theirs" ]; then different+=("$mode/$threads $file"); fi
+      done
+    done
+  done < <(git -C "$(dirname "$0")/.." ls-files -z '*.stl' '*.STL' | xargs -0 -I{} realpath "$(dirname "$0")/../{}")
+  if [ ${#different[@]} -eq 0 ]; then same=same; else same="DIFFERENT: ${different[*]}"; fi
+  printf '%-58s %s\n' "both STL loads, the tree's STL files, 1/3/all threads" "$same ($compared loads, $loaded of them a mesh)"
 fi
 
 # Loading beside PrusaSlicer, whole processes.
 if have prusa-slicer; then
   alternate "@BIN@/stl_load_run engine $work/scan5m.stl" "prusa-slicer --info $work/scan5m.stl"
   row "engine STL load, process, vs prusa-slicer --info, 5m (s)" "$A" "$B" "(context)" "$C"
+fi
+if [ -n "${ONLY_LOADERS:-}" ]; then
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
 fi
 
 fi
@@ -229,5 +257,14 @@ for grey in 2 16; do
   bench_pair bench_slicer_export "BM_Wts600DenseLayers/$grey/"
   row "layer images, wts 1920x1080 dense layer, grey $grey (layers/s)" "$(per_second "$A")" - ">= 3000" "$(per_second "$C")"
 done
+
+# Slicing: the 5 million triangle sphere (20 mm across, 400 layers) to SVG
+# at 0.05 mm, the whole engine as a process, loading included.
+if [ -x "$bin/make_sphere_stl" ]; then
+  "$bin/make_sphere_stl" "$work/sphere5m.stl"
+  printf 'layerHeight = 0.05\n[raft]\nenable = false\n' > "$work/sphere.cfg"
+  alternate "@BIN@/zrslicer-dlp --config $work/sphere.cfg --model file:$work/sphere5m.stl --svg $work/sphere.svg" ""
+  row "slicing the 5m sphere to SVG at 0.05 mm, process (s)" "$A" - "<= 0.3 s" "$C"
+fi
 
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

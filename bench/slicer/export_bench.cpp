@@ -10,6 +10,7 @@
 #include "zrslicer/zr_slicer.h"
 
 #include "dense_layer.h"
+#include "sphere_stl.h"
 #include "torus_stl.h"
 
 #include <QPainter>
@@ -43,9 +44,10 @@ void BM_DrawEvenOdd(benchmark::State& state) {
   raster.init_vals(slicer_config_t());
   const Polygons rings = denseLayer();
   QImage image(1920, 1080, QImage::Format_Grayscale8);
+  const int grey = int(state.range(0));
   for (auto _ : state) {
     image.fill(0);
-    raster.draw_image(rings, 2, 0.01f, 1.f / 111.f, image);
+    raster.draw_image(rings, grey, 0.01f, 1.f / 111.f, image);
     benchmark::DoNotOptimize(image.constBits());
   }
 }
@@ -133,10 +135,27 @@ void BM_EngineTorusToWts(benchmark::State& state) {
   for (const char* name : {".cfg", "small.png", "normal.png", "out.wts"}) std::remove(scratch(name).c_str());
 }
 
-BENCHMARK(BM_DrawEvenOdd)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The whole run of a 5 million triangle sphere 20 mm across to an SVG file
+// at 0.05 mm: 400 layers.
+void BM_EngineSphereToSvg(benchmark::State& state) {
+  static const bench_sphere::StlFile sphere("/tmp/sv_export_bench_sphere_");
+  writeText(scratch(".cfg"), "layerHeight = 0.05\n[raft]\nenable = false\n");
+  for (auto _ : state) {
+    opt_data_t options;
+    options.config = std::make_shared<DiskFile>(scratch(".cfg"));
+    options.models.emplace_back();
+    options.models[0].file = std::make_shared<DiskFile>(sphere.path);
+    options.svg = std::make_shared<DiskFile>(scratch("out.svg"));
+    ZRSlicer::do_slice(options, quiet, nullptr);
+  }
+  for (const char* name : {".cfg", "out.svg"}) std::remove(scratch(name).c_str());
+}
+
+BENCHMARK(BM_DrawEvenOdd)->Arg(2)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawSubtracted)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Wts600DenseLayers)->Arg(2)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_EngineTorusToWts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EngineSphereToSvg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -99,11 +99,19 @@ void ProgressMgr::start(craft_type_t, const char* text) {
   std::cout << text << " start!" << std::endl;
 }
 
-void ProgressMgr::update(craft_type_t stage, const char* text, float fraction) {
-  (void)text;
+float ProgressMgr::overall(craft_type_t stage, float fraction) {
   // A stage never reports beyond its own share.
   fraction = std::min(1.f, std::max(0.f, fraction));
-  const float p = fraction * weight(stage) / s_totalFactor + s_progress;
+  return fraction * weight(stage) / s_totalFactor + s_progress;
+}
+
+bool ProgressMgr::would_report(craft_type_t stage, float fraction) {
+  return overall(stage, fraction) - s_preOutput >= 0.005f;
+}
+
+void ProgressMgr::update(craft_type_t stage, const char* text, float fraction) {
+  (void)text;
+  const float p = overall(stage, fraction);
   if (p - s_preOutput >= 0.005f) report(p);
 }
 

@@ -1,9 +1,11 @@
 #include "zrslicer/slice_data.h"
 
 #include "zrslicer/polygon.h"
+#include "zrmesh/Parallel.h"
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace zrslicer {
 namespace SliceUtils {
@@ -55,15 +57,24 @@ volume_type_t partType2VolumeType(obj_type_t type) {
 }
 
 void get_print_range(const slice_data_t& data, float minPt[3], float maxPt[3]) {
-  AABB2i box;
-  float height = 0.0f;
-  auto addLayer = [&](const layer_data_t& layer) {
-    for (const volume_data_t& volume : layer.volumes)
-      for (const part_data_t& part : volume.parts) box.merge(Polygon::aabb(outlineOf(part)));
-    height += float(layer.thickness) / 1000.0f;
+  const std::size_t raft = data.raftLayers.size();
+  const std::size_t count = raft + data.layers.size();
+  auto layer = [&](std::size_t i) -> const layer_data_t& {
+    return i < raft ? data.raftLayers[i] : data.layers[i - raft];
   };
-  for (const layer_data_t& layer : data.raftLayers) addLayer(layer);
-  for (const layer_data_t& layer : data.layers) addLayer(layer);
+  // The box of each chunk of layers on its own thread; boxes merge in any
+  // order to the same box.
+  const std::size_t chunks = std::min<std::size_t>(count, 4 * std::size_t(zrmesh::threadCount()));
+  std::vector<AABB2i> boxes(std::max<std::size_t>(chunks, 1));
+  zrmesh::parallelChunks(count, chunks, [&](std::size_t chunk, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i)
+      for (const volume_data_t& volume : layer(i).volumes)
+        for (const part_data_t& part : volume.parts) boxes[chunk].merge(Polygon::aabb(outlineOf(part)));
+  });
+  AABB2i box;
+  for (const AABB2i& b : boxes) box.merge(b);
+  float height = 0.0f;
+  for (std::size_t i = 0; i < count; ++i) height += float(layer(i).thickness) / 1000.0f;
 
   // Nothing printed: zeros rather than the empty box's sentinels, which
   // would otherwise reach the output files.

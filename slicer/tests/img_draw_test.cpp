@@ -113,6 +113,65 @@ TEST(ImgDraw, EvenOddPartsGiveThePixelsOfPathSubtraction) {
     }
   }
 }
+// Layers whose edges end on, just beside and across the rows where an
+// anti-aliased drawing is cut into strips, given in pixels of the plain
+// image (32 rows a strip, 1/64 pixel the rasteriser's step).
+std::vector<std::pair<std::string, Polygons>> strip_layers(float sx, float sy) {
+  auto at = [&](double px, double py) { return IntPoint(std::llround((px - 960) / sx), std::llround((py - 540) / sy)); };
+  const double offsets[] = {-1, -0.5, -1.0 / 64, 0, 1.0 / 64, 0.5, 1};
+  std::vector<std::pair<std::string, Polygons>> layers;
+  layers.emplace_back("sliver across every strip and beyond the image",
+                      Polygons{{at(100, -50), at(130, -50), at(1800, 1130), at(1770, 1130)}});
+  Path snapped;
+  for (int k = 0; k < 64; ++k) {
+    const double a = 2 * M_PI * k / 64;
+    const double y = std::round((540 + 500 * std::sin(a)) / 32) * 32 + offsets[k % 7];
+    snapped.push_back(at(960 + 500 * std::cos(a), y));
+  }
+  layers.emplace_back("corners on the strips' rows", Polygons{snapped});
+  layers.emplace_back("plate over the image's edges with a bore",
+                      Polygons{{at(-200, -100), at(2100, -100), at(2100, 1200), at(-200, 1200)},
+                               reversed(circle(0, 0, 300 / sx, 48))});
+  Polygons specks;
+  for (int k = 0; k < 240; ++k) {
+    const double x = 40 + 7.7 * k, y = 32 * (k % 33) + offsets[k % 7] * 1.3;
+    specks.push_back({at(x, y), at(x + 0.3, y + 0.1), at(x + 0.1, y + 0.35)});
+  }
+  layers.emplace_back("specks beside the strips' rows", specks);
+  Path wavy;
+  for (int k = 0; k < 6000; ++k) {
+    const double a = 2 * M_PI * k / 6000;
+    const double r = 470 + 30 * std::sin(12 * a) + 0.6 * std::sin(997 * a);
+    wavy.push_back(at(960 + r * std::cos(a), 540 + r * std::sin(a)));
+  }
+  Polygons dense{wavy};
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) dense.push_back(reversed(circle((i - 2.5) * 120 / sx, (j - 2.5) * 120 / sy, 30 / sx, 40)));
+  layers.emplace_back("dense ring with bores", dense);
+  return layers;
+}
+
+TEST(ImgDraw, AntialiasedStripsGiveTheWholeFillsPixels) {
+  for (const bool flip : {false, true})
+    for (const int grey : {16, 256}) {
+      TestImgWriter writer;
+      writer.init_vals(grey_config(grey, flip));
+      int g;
+      float sx, sy;
+      writer.get_layer_param(nullptr, g, sx, sy);
+      for (const auto& layer : strip_layers(sx, sy)) {
+        SCOPED_TRACE(layer.first + " at grey level " + std::to_string(grey) + (flip ? ", flipped" : ""));
+        QImage drawn(writer.image_width(), writer.image_height(), QImage::Format_Grayscale8);
+        QImage whole = drawn;
+        drawn.fill(0);
+        whole.fill(0);
+        writer.draw_image(layer.second, grey, sx, sy, drawn);
+        united_draw(layer.second, grey, sx, sy, flip, whole);
+        EXPECT_EQ(count_different(drawn, whole), 0);
+        EXPECT_GT(count_off_block(whole, 0, 0, 0, 0), 50);  // something was drawn
+      }
+    }
+}
 
 TEST(ImgDraw, ParallelRecordsEqualOneLayerAtATime) {
   std::vector<Polygons> layers;

@@ -65,6 +65,20 @@ TEST(ImgEncode, GreyLevelRemap) {
   for (int v = 0; v < 256; ++v) EXPECT_EQ(sixteen[std::size_t(v)], (v / 16) * 17) << v;
   const std::vector<uint8_t> four = remapped(4);
   for (int v = 0; v < 256; ++v) EXPECT_EQ(four[std::size_t(v)], (v / 64) * 85) << v;
+  // A layer's runs of black and white, which are passed over a word at a
+  // time, beside grey edges at every offset, with row padding.
+  QImage layer(37, 9, QImage::Format_Grayscale8);
+  std::vector<uint8_t> expected;
+  for (int y = 0; y < layer.height(); ++y) {
+    uchar* row = layer.scanLine(y);
+    for (int x = 0; x < layer.bytesPerLine(); ++x) {
+      const int k = y * layer.bytesPerLine() + x;
+      row[x] = uchar(k % 23 < 9 ? 0 : k % 23 < 19 ? 255 : (k * 37) % 256);
+      expected.push_back(uint8_t((row[x] / 16) * 17));
+    }
+  }
+  ExportBaseImg::set_image_gray_level(16, layer);
+  EXPECT_EQ(std::vector<uint8_t>(layer.constBits(), layer.constBits() + layer.sizeInBytes()), expected);
   // 2 and 256 leave the image alone, as does a level that would divide by 0.
   for (int level : {2, 256, 1, 0}) {
     const std::vector<uint8_t> same = remapped(level);

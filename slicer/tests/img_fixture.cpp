@@ -1,8 +1,12 @@
 #include "img_fixture.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include <zlib.h>
 
 #include "layer_fixture.h"
+#include "zrslicer/polygon.h"
 
 namespace zrslicer {
 
@@ -60,6 +64,26 @@ slice_data_t layers_data(const std::vector<Polygons>& layers) {
   slice_data_t data;
   for (const Polygons& rings : layers) data.layers.push_back(layers::model_layer(50, rings));
   return data;
+}
+
+void united_draw(const Polygons& rings, int grey, float sx, float sy, bool flip, QImage& image) {
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, grey != 2);
+  const float height = float(image.height());
+  for (const Polygons& part : Polygon::split(rings)) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const Path& ring : part) {
+      QPolygonF polygon;
+      for (const IntPoint& p : ring) {
+        const float x = float(p.X), y = float(p.Y);
+        polygon << (flip ? QPointF(y * sy + 540.f, height - x * sx - 960.f) : QPointF(x * sx + 960.f, y * sy + 540.f));
+      }
+      path.addPolygon(polygon);
+      path.closeSubpath();
+    }
+    painter.fillPath(path, QBrush(QColor(255, 255, 255)));
+  }
 }
 
 }  // namespace zrslicer

@@ -55,6 +55,10 @@ std::string decode_record(const std::string& file, std::size_t at, std::size_t s
 // The image rows of `pixels` (rows of `stride` bytes) as an image.
 QImage image_of(const std::vector<uint8_t>& pixels, int width, int height);
 
+// The plain drawing of a layer: the union's parts, each one even-odd fill
+// over the whole image, mapped as the writers map them at 1920 × 1080.
+void united_draw(const Polygons& rings, int grey, float sx, float sy, bool flip, QImage& image);
+
 // Pixels of the image that differ from 255 inside the rectangle
 // [x0, x1) × [y0, y1) or from 0 outside it.
 long count_off_block(const QImage& image, int x0, int y0, int x1, int y1);

@@ -76,3 +76,28 @@ TEST(ProgressMgr, ASecondRunInTheSameProcessStartsFromNothing) {
   EXPECT_EQ(firsts[1], firsts[0]);
   EXPECT_LT(firsts[1], 0.1f);
 }
+
+TEST(ProgressMgr, WouldReportTellsWhereUpdatePrints) {
+  opt_data_t options;
+  options.models.resize(1);
+  ProgressMgr::init(options, slicer_config_t());
+  g_reported.clear();
+  ProgressMgr::set_callback(record, nullptr);
+  testing::internal::CaptureStdout();
+  // Steps of every size, some repeated, some beyond the stage's end.
+  float f = 0.f;
+  std::size_t asked = 0;
+  for (int i = 0; i < 20000; ++i) {
+    f += (i % 7 == 0) ? 0.f : float(i % 13) * 1e-5f;
+    for (craft_type_t s : {craft_type_t::load, craft_type_t::slice}) {
+      const bool would = ProgressMgr::would_report(s, f);
+      const std::size_t before = g_reported.size();
+      ProgressMgr::update(s, craft_text(s), f);
+      EXPECT_EQ(g_reported.size() > before, would) << i;
+      asked += would;
+    }
+  }
+  testing::internal::GetCapturedStdout();
+  ProgressMgr::set_callback(nullptr, nullptr);
+  EXPECT_GT(asked, 50u);
+}

@@ -191,6 +191,27 @@ TEST(RingNesting, LeavesDoubtfulRingsToTheUnion) {
     nested_rings_t nested;
     EXPECT_FALSE(nest_rings(c.rings, k_apart, k_apart, nested));
   }
+  // A small crossing loop in a long run heading one way, at every place
+  // in the runs of edges the check takes together.
+  auto plate_with_loop = [](int at, bool loop) {
+    Path ring;
+    for (int i = 0; i <= 160; ++i) {
+      ring.push_back({i * 100, i % 2});
+      if (loop && i == 20 + at) {
+        const int64_t x = i * 100;
+        for (const IntPoint& p : Path{{x + 60, 40}, {x + 40, 80}, {x + 20, -40}}) ring.push_back(p);
+      }
+    }
+    ring.push_back({16000, 5000});
+    ring.push_back({0, 5000});
+    return Polygons{ring};
+  };
+  for (int at = 0; at < 17; ++at) {
+    SCOPED_TRACE("a loop after point " + std::to_string(20 + at));
+    nested_rings_t nested;
+    EXPECT_TRUE(nest_rings(plate_with_loop(at, false), k_apart, k_apart, nested));
+    EXPECT_FALSE(nest_rings(plate_with_loop(at, true), k_apart, k_apart, nested));
+  }
   // Points the union drops are dropped the same way.
   {
     const Polygons rings = {Path{{0, 0}, {5000, 0}, {10000, 0}, {10000, 0}, {10000, 3000}, {10000, 10000}, {0, 10000}, {0, 0}},
@@ -215,29 +236,8 @@ TEST(RingNesting, LeavesDoubtfulRingsToTheUnion) {
   nested_rings_t nested;
   EXPECT_TRUE(nest_rings({rect(0, 0, 1000, 1000), rect(5000, 0, 6000, 1000)}, k_apart, k_apart, nested));
   EXPECT_EQ(nested.parts.size(), 2u);
-  EXPECT_TRUE(nest_rings({}, k_apart, k_apart, nested));
+  EXPECT_TRUE(nest_rings(Polygons{}, k_apart, k_apart, nested));
   EXPECT_TRUE(nested.parts.empty());
-}
-
-// The drawing as it was: the union's parts, each filled even-odd.
-void united_draw(const Polygons& rings, int grey, float sx, float sy, bool flip, QImage& image) {
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing, grey != 2);
-  const float height = float(image.height());
-  for (const Polygons& part : Polygon::split(rings)) {
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    for (const Path& ring : part) {
-      QPolygonF polygon;
-      for (const IntPoint& p : ring) {
-        const float x = float(p.X), y = float(p.Y);
-        polygon << (flip ? QPointF(y * sy + 540.f, height - x * sx - 960.f) : QPointF(x * sx + 960.f, y * sy + 540.f));
-      }
-      path.addPolygon(polygon);
-      path.closeSubpath();
-    }
-    painter.fillPath(path, QBrush(QColor(255, 255, 255)));
-  }
 }
 
 TEST(RingNesting, LayerImagesEqualTheUnionsDrawing) {

@@ -17,6 +17,7 @@
 #include "zrmesh/Parallel.h"
 #include "PlacedMeshes.h"
 #include "base/FaceNormals.h"
+#include "zrmesh/FreshPages.h"
 #include "zrmesh/MeshUtils.h"
 #include "zrmesh/ReadFailure.h"
 #include "zrmesh/SaveFile.h"
@@ -656,9 +657,9 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
             ticker.advance();
         }
     };
-    mesh.m_indices.resize(3 * triangles);
+    resizeTaken(mesh.m_indices, 3 * triangles);
     // Fresh memory is slow to take: the normals' is taken meanwhile.
-    BackgroundJob normals([&mesh, triangles] { mesh.m_normals.resize(triangles); });
+    BackgroundJob normals([&mesh, triangles] { resizeTaken(mesh.m_normals, triangles); });
     bool welded = CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress);
     normals.wait();
     if (!welded) {
@@ -672,7 +673,7 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
 
 int STLParser::finishLoad(Mesh& mesh, std::vector<Vector3>& corners, ProgressTicker& ticker)
 {
-    mesh.m_indices.resize(corners.size());
+    resizeTaken(mesh.m_indices, corners.size());
     CornerWelder::weld(corners.data(), corners.size(), mesh.m_vertices, mesh.m_indices.data(), threadCount());
     std::vector<Vector3>().swap(corners);
     return finishMesh(mesh, ticker);

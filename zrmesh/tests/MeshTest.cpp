@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "TestMeshes.h"
 #include "zrmesh/Mesh.h"
+#include "zrmesh/Parallel.h"
 
 using namespace zrmesh;
 using zrtest::expectNear;
@@ -30,6 +34,43 @@ TEST(Mesh, DefaultStateAndEmptyBox)
     mesh.centerModel();
     EXPECT_EQ(mesh.m_boundingBox.min, AABB::invalid.min);
     EXPECT_EQ(mesh.m_boundingBox.max, AABB::invalid.max);
+}
+
+TEST(Mesh, BoxOfALargeMeshIsTheOnePassBoxAtAnyThreadCount)
+{
+    // Large enough to be split: -0 and +0 tie as extremes in different
+    // pieces (the first seen is kept), NaNs are never taken.
+    Mesh mesh;
+    const size_t n = 300000;
+    for (size_t i = 0; i < n; ++i) {
+        const float f = static_cast<float>(i % 977);
+        mesh.m_vertices.emplace_back(-1.0f - f, 1.0f + f, f * 0.5f - 200.0f);
+    }
+    mesh.m_vertices[10].x = 0.0f;
+    mesh.m_vertices[200000].x = -0.0f;
+    mesh.m_vertices[150000].y = -0.0f;
+    mesh.m_vertices[250000].y = 0.0f;
+    mesh.m_vertices[5].z = NAN;
+    mesh.m_vertices[n - 1].z = NAN;
+    mesh.m_vertices[120000].x = NAN;
+    AABB expected = AABB::invalid;
+    for (const Vector3& v : mesh.m_vertices) {
+        expected.merge(v);
+    }
+    auto bits = [](const AABB& box) {
+        std::vector<uint32_t> out(6);
+        std::memcpy(out.data(), &box.min, 12);
+        std::memcpy(out.data() + 3, &box.max, 12);
+        return out;
+    };
+    for (unsigned threads : {1u, 3u, 0u}) {
+        setThreadLimit(threads);
+        mesh.updateBoundingBox();
+        EXPECT_EQ(bits(mesh.m_boundingBox), bits(expected)) << threads << " threads";
+    }
+    setThreadLimit(0);
+    EXPECT_FALSE(std::signbit(mesh.m_boundingBox.max.x));
+    EXPECT_TRUE(std::signbit(mesh.m_boundingBox.min.y));
 }
 
 TEST(Mesh, NormalsBoxAndCentre)

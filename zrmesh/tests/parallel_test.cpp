@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "zrmesh/FreshPages.h"
 #include "zrmesh/Parallel.h"
 
 using namespace zrmesh;
@@ -391,4 +392,41 @@ TEST(Parallel, BackgroundJobRunsOnceAndPassesItsFailureOn)
         }
         EXPECT_EQ(late.load(), 1);
     }
+}
+
+TEST(FreshPages, TakingPagesKeepsContentsAndSizes)
+{
+    // Below and above the size worth taking, vectors empty and partly
+    // filled, storage at an odd offset: what resize would give, bit for bit.
+    for (size_t n : {size_t(0), size_t(1), size_t(1000), size_t(3) << 20}) {
+        for (size_t kept : {size_t(0), size_t(7)}) {
+            std::vector<uint32_t> v(kept, 0xDEADBEEFu);
+            resizeTaken(v, n + kept);
+            ASSERT_EQ(v.size(), n + kept);
+            EXPECT_EQ(std::count(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(kept), 0xDEADBEEFu),
+                      static_cast<std::ptrdiff_t>(kept));
+            EXPECT_TRUE(std::all_of(v.begin() + static_cast<std::ptrdiff_t>(kept), v.end(),
+                                    [](uint32_t x) { return x == 0; }))
+                << n << " new, " << kept << " kept";
+        }
+    }
+    // Shrinking is a plain resize.
+    std::vector<uint32_t> v(100, 5);
+    resizeTaken(v, 10);
+    EXPECT_EQ(v, std::vector<uint32_t>(10, 5));
+
+    // Memory already written keeps what it holds, whatever its bounds.
+    std::vector<unsigned char> bytes((size_t(9) << 20) + 3);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+    }
+    for (size_t offset : {size_t(0), size_t(1), size_t(4095), size_t(5) << 20}) {
+        takePages(bytes.data() + offset, bytes.size() - offset);
+        adviseLargePages(bytes.data() + offset, bytes.size() - offset);
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        differing += bytes[i] != static_cast<unsigned char>(i * 7 + 1);
+    }
+    EXPECT_EQ(differing, 0u);
 }

@@ -32,6 +32,8 @@ class ExportBase {
   static unsigned long get_valid_layer_cnt(const slice_data_t& data);
   // The outlines of every part of the layer except the make-hole volumes.
   static Polygons get_layer_polys(const layer_data_t& layer);
+  // The same rings by address, in the same order, into `out`.
+  static void get_layer_rings(const layer_data_t& layer, std::vector<const Path*>& out);
   // Copies the whole of `in` into `out` from byte `position` on; answers
   // the number of bytes copied. Stream failures raise as the streams are
   // set to; a size beyond int raises std::runtime_error.

@@ -63,6 +63,9 @@ class ExportBaseImg : public ExportBase {
   // threads at once on different images.
   void draw_image(const Polygons& rings, int grayLevel, float scaleX, float scaleY,
                   QImage& image) const;
+  // The same for rings given by address.
+  void draw_rings(const std::vector<const Path*>& rings, int grayLevel, float scaleX, float scaleY,
+                  QImage& image) const;
   // Maps every byte to one of `grayLevel` levels; nothing for 2 and 256.
   static void set_image_gray_level(int grayLevel, QImage& image);
   // Run-length codes every byte of the image (rows with their padding),

@@ -23,6 +23,9 @@ class ProgressMgr {
   static void start(craft_type_t stage, const char* text);
   // `fraction` (0..1) of the stage is done.
   static void update(craft_type_t stage, const char* text, float fraction);
+  // Whether update(stage, text, fraction) would print a line now; it grows
+  // with `fraction`.
+  static bool would_report(craft_type_t stage, float fraction);
   static void finish(craft_type_t stage, const char* text);
   static void set_callback(callback_t callback, void* user);
 
@@ -31,6 +34,8 @@ class ProgressMgr {
 
  private:
   static void report(float fraction);
+  // The whole run's fraction at `fraction` of the stage.
+  static float overall(craft_type_t stage, float fraction);
 
   static float s_timeFactor[k_craftCount];
   static float s_totalFactor;

@@ -92,6 +92,8 @@ class Slice {
 
   void warnBelowPlatform() const;
   void report(double fraction);
+  // As `count` times m_progress += step and report(m_progress).
+  void reportSteps(std::size_t count, double step);
   void takeLayerHeights(const slice_data_t& data);
   // Reads every triangle's heights once, so each batch visits only the
   // triangles that reach it.
@@ -105,6 +107,7 @@ class Slice {
   std::vector<double> m_weights;  // per mesh, its share of all triangles
   double m_progress = 0.0;
   float m_lastReport = -1.f;
+  std::vector<double> m_steps;  // reportSteps' sums
   std::vector<int32_t> m_layerZ;
   batch_faces_t m_batchFaces;
   std::size_t m_droppedPaths = 0;   // of the mesh being cut

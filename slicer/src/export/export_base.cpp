@@ -77,6 +77,13 @@ Polygons ExportBase::get_layer_polys(const layer_data_t& layer) {
   return polys;
 }
 
+void ExportBase::get_layer_rings(const layer_data_t& layer, std::vector<const Path*>& out) {
+  out.clear();
+  for_each_outline(layer, [&](const Polygons& outline) {
+    for (const Path& ring : outline) out.push_back(&ring);
+  });
+}
+
 int ExportBase::write_file(std::ostream& out, long long position, std::istream& in) {
   in.seekg(0, std::ios_base::end);
   const std::streamoff size = in.tellg();

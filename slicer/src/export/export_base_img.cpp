@@ -161,57 +161,172 @@ void ExportBaseImg::get_layer_param(const ref_section_t* section, int& grayLevel
   scaleY = float(m_poly2img.pixelY) / m_poly2img.sizeY * (adjustY / 100.f) * 0.001f;
 }
 
+namespace {
+
+// Rows of one strip of an anti-aliased drawing. Qt's anti-aliasing
+// rasteriser walks a whole path again for every band of rows its small
+// cell pool holds; a dense layer drawn strip by strip, each strip given
+// only the edges near it, costs a fraction of that.
+constexpr int k_stripRows = 32;
+
+struct mapped_ring_t {
+  QPolygonF points;  // in pixels
+  double top = 0, bottom = 0;
+};
+
+// Buffers of one thread, kept from layer to layer.
+struct draw_scratch_t {
+  std::vector<mapped_ring_t> rings;  // of every part, part after part
+  std::size_t used = 0;
+  std::vector<std::size_t> partStart;  // part k: rings [partStart[k], partStart[k + 1])
+  QPolygonF near;
+  nested_rings_t nested;
+  std::size_t points = 0;
+
+  // A huge layer's buffers are not held on to.
+  void release_if_large() {
+    if (points > (std::size_t(1) << 22)) *this = draw_scratch_t();
+  }
+};
+
+draw_scratch_t& draw_scratch() {
+  thread_local draw_scratch_t buffers;
+  return buffers;
+}
+
+// The ring as strip [lo, hi) needs it: each run of points above lo (or
+// below hi) reduced to its first and last point. Every edge the run made
+// and the edge that replaces it lie in rows outside the strip, and the
+// rasteriser works out a row from the edges crossing that row alone; the
+// strip's edges are kept point for point.
+void near_strip(const QPolygonF& ring, double lo, double hi, QPolygonF& out) {
+  out.clear();
+  const int n = ring.size();
+  if (n == 0) return;
+  auto side = [&](int i) {
+    const double y = ring[i].y();
+    return y < lo ? -1 : (y >= hi ? 1 : 0);
+  };
+  int prev = side(n - 1), cur = side(0);
+  for (int i = 0; i < n; ++i) {
+    const int next = side(i + 1 < n ? i + 1 : 0);
+    if (cur == 0 || prev != cur || next != cur) out.append(ring[i]);
+    prev = cur;
+    cur = next;
+  }
+}
+
+}  // namespace
+
 void ExportBaseImg::draw_image(const Polygons& rings, int grayLevel, float scaleX, float scaleY,
                                QImage& image) const {
+  std::vector<const Path*> refs;
+  refs.reserve(rings.size());
+  for (const Path& ring : rings) refs.push_back(&ring);
+  draw_rings(refs, grayLevel, scaleX, scaleY, image);
+}
+
+void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLevel, float scaleX,
+                               float scaleY, QImage& image) const {
   if (rings.empty()) return;
-  QPainter painter;
-  if (!painter.begin(&image)) throw std::runtime_error("fail to draw layer image.");
-  painter.setRenderHint(QPainter::Antialiasing, grayLevel != 2);
-  const QBrush white(QColor(255, 255, 255));
+  draw_scratch_t& work = draw_scratch();
+  struct release_t {
+    draw_scratch_t& work;
+    ~release_t() { work.release_if_large(); }
+  } release{work};
+  work.used = 0;
+  work.points = 0;
+  work.partStart.clear();
   const float height = float(image.height());
-  QPolygonF polygon;
   auto map = [&](const Path& ring) {
-    polygon.resize(int(ring.size()));
-    QPointF* to = polygon.data();
+    if (work.used == work.rings.size()) work.rings.emplace_back();
+    mapped_ring_t& to = work.rings[work.used++];
+    to.points.resize(int(ring.size()));
+    work.points += ring.size();
+    QPointF* at = to.points.data();
+    double top = HUGE_VAL, bottom = -HUGE_VAL;
     for (const IntPoint& p : ring) {
       const float x = float(p.X);
       const float y = float(p.Y);
       if (m_flip)
-        *to++ = QPointF(y * scaleY + m_halfPixelY, height - x * scaleX - m_halfPixelX);
+        *at = QPointF(y * scaleY + m_halfPixelY, height - x * scaleX - m_halfPixelX);
       else
-        *to++ = QPointF(x * scaleX + m_halfPixelX, y * scaleY + m_halfPixelY);
+        *at = QPointF(x * scaleX + m_halfPixelX, y * scaleY + m_halfPixelY);
+      top = std::min(top, at->y());
+      bottom = std::max(bottom, at->y());
+      ++at;
     }
+    to.top = top;
+    to.bottom = bottom;
   };
+  // Rings that already form a clean nested set need no union to be grouped;
+  // a pixel the antialiasing touches lies within three pixels of an edge.
+  nested_rings_t& nested = work.nested;
+  if (nest_rings(rings, 3.0 / std::fabs(double(scaleX)), 3.0 / std::fabs(double(scaleY)), nested)) {
+    for (const std::vector<uint32_t>& part : nested.parts) {
+      work.partStart.push_back(work.used);
+      for (const uint32_t r : part) map(nested.ring(rings, r));
+    }
+  } else {
+    Polygons whole;
+    whole.reserve(rings.size());
+    for (const Path* ring : rings) whole.push_back(*ring);
+    for (const Polygons& part : Polygon::split(whole)) {
+      work.partStart.push_back(work.used);
+      for (const Path& ring : part) map(ring);
+    }
+  }
+  work.partStart.push_back(work.used);
+
+  QPainter painter;
+  if (!painter.begin(&image)) throw std::runtime_error("fail to draw layer image.");
+  painter.setRenderHint(QPainter::Antialiasing, grayLevel != 2);
+  const QBrush white(QColor(255, 255, 255));
+  const std::size_t parts = work.partStart.size() - 1;
   // The rings of one part do not cross (they come from a union), so filling
   // them even-odd covers what the outer ring minus its holes covers, with
   // the same pixels and without clipping paths against each other. Parts
   // stay separate fills: one path over a whole layer rasterises slower.
-  auto fill = [&](const Path* const* ring, std::size_t count) {
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    for (std::size_t k = 0; k < count; ++k) {
-      if (ring[k]->empty()) continue;
-      map(*ring[k]);
-      path.addPolygon(polygon);
-      path.closeSubpath();
-    }
-    painter.fillPath(path, white);
-  };
-  // Rings that already form a clean nested set need no union to be grouped;
-  // a pixel the antialiasing touches lies within three pixels of an edge.
-  nested_rings_t nested;
-  std::vector<const Path*> refs;
-  if (nest_rings(rings, 3.0 / std::fabs(double(scaleX)), 3.0 / std::fabs(double(scaleY)), nested)) {
-    for (const std::vector<uint32_t>& part : nested.parts) {
-      refs.clear();
-      for (const uint32_t r : part) refs.push_back(&nested.ring(rings, r));
-      fill(refs.data(), refs.size());
+  if (grayLevel == 2) {
+    for (std::size_t k = 0; k < parts; ++k) {
+      QPainterPath path;
+      path.setFillRule(Qt::OddEvenFill);
+      for (std::size_t r = work.partStart[k]; r < work.partStart[k + 1]; ++r) {
+        if (work.rings[r].points.empty()) continue;
+        path.addPolygon(work.rings[r].points);
+        path.closeSubpath();
+      }
+      painter.fillPath(path, white);
     }
   } else {
-    for (const Polygons& part : Polygon::split(rings)) {
-      refs.clear();
-      for (const Path& ring : part) refs.push_back(&ring);
-      fill(refs.data(), refs.size());
+    // A pixel's coverage comes from the edges crossing its row, so a strip
+    // clipped to its rows gets the pixels the whole fill gives them; the
+    // parts are filled in the same order in every strip.
+    const int rows = image.height();
+    for (int y0 = 0; y0 < rows; y0 += k_stripRows) {
+      const int y1 = std::min(rows, y0 + k_stripRows);
+      // One row of margin either side against the rounding to fixed point.
+      const double lo = double(y0) - 1.0, hi = double(y1) + 1.0;
+      painter.setClipRect(QRect(0, y0, image.width(), y1 - y0));
+      for (std::size_t k = 0; k < parts; ++k) {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        bool any = false;
+        for (std::size_t r = work.partStart[k]; r < work.partStart[k + 1]; ++r) {
+          const mapped_ring_t& ring = work.rings[r];
+          if (ring.points.empty() || ring.bottom < lo || ring.top >= hi) continue;
+          if (ring.top >= lo && ring.bottom < hi) {
+            path.addPolygon(ring.points);
+          } else {
+            near_strip(ring.points, lo, hi, work.near);
+            if (work.near.size() < 2) continue;
+            path.addPolygon(work.near);
+          }
+          path.closeSubpath();
+          any = true;
+        }
+        if (any) painter.fillPath(path, white);
+      }
     }
   }
   painter.end();
@@ -229,7 +344,16 @@ void ExportBaseImg::set_image_gray_level(int grayLevel, QImage& image) {
   }
   uint8_t* bytes = image.bits();
   const std::size_t n = static_cast<std::size_t>(image.sizeInBytes());
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = table[bytes[i]];
+  // Most of a layer is black or white, which the table leaves as they are:
+  // eight such bytes at a time are passed over.
+  const bool keepBlack = table[0] == 0, keepWhite = table[255] == 255;
+  std::size_t i = 0;
+  for (uint64_t word; i + 8 <= n; i += 8) {
+    std::memcpy(&word, bytes + i, sizeof word);
+    if ((word == 0 && keepBlack) || (word == ~uint64_t(0) && keepWhite)) continue;
+    for (std::size_t k = i; k < i + 8; ++k) bytes[k] = table[bytes[k]];
+  }
+  for (; i < n; ++i) bytes[i] = table[bytes[i]];
 }
 
 std::size_t ExportBaseImg::rle_compress(const uint8_t* bytes, std::size_t length,
@@ -276,7 +400,9 @@ void ExportBaseImg::encode_layer(const slice_data_t& data, std::size_t index, QI
   float scaleX, scaleY;
   get_layer_param(layer.section, grayLevel, scaleX, scaleY);
   clear_image(image);
-  draw_image(get_layer_polys(layer), grayLevel, scaleX, scaleY, image);
+  thread_local std::vector<const Path*> rings;
+  get_layer_rings(layer, rings);
+  draw_rings(rings, grayLevel, scaleX, scaleY, image);
   if (grayLevel != 2 && grayLevel != 256) set_image_gray_level(grayLevel, image);
   compress_image(image, buffers);
 }

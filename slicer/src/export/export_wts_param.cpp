@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "export/le_bytes.h"
 #include "zrslicer/export_base.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/slice_data.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrslicer {
 
@@ -69,21 +71,30 @@ void ExportWtsParam::get_dlp_base_general_param(GeneralData& out) const {
 }
 
 float ExportWtsParam::get_print_volume(const slice_data_t& data) const {
-  float sum = 0.f;
-  auto add = [&](const layer_data_t& layer) {
-    double area = 0.0;
-    for (const volume_data_t& volume : layer.volumes) {
-      if (volume.type == volume_type_t::makeHole) continue;
-      for (const part_data_t& part : volume.parts) {
-        const auto it = part.polys.find(part_polygon_type_t::outline);
-        if (it != part.polys.end()) area += Polygon::area(it->second);
-      }
-    }
-    // µm³ to mm³, each layer added to a float sum; the sum to cm³ below.
-    sum = float(double(sum) + area * double(layer.thickness) * double(1e-9f));
+  const std::size_t raft = data.raftLayers.size();
+  const std::size_t count = raft + data.layers.size();
+  auto layer = [&](std::size_t i) -> const layer_data_t& {
+    return i < raft ? data.raftLayers[i] : data.layers[i - raft];
   };
-  for (const layer_data_t& layer : data.raftLayers) add(layer);
-  for (const layer_data_t& layer : data.layers) add(layer);
+  // The layers' areas on every thread; their sum in layer order below.
+  std::vector<double> areas(count, 0.0);
+  zrmesh::parallelRanges(count, 8, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      double area = 0.0;
+      for (const volume_data_t& volume : layer(i).volumes) {
+        if (volume.type == volume_type_t::makeHole) continue;
+        for (const part_data_t& part : volume.parts) {
+          const auto it = part.polys.find(part_polygon_type_t::outline);
+          if (it != part.polys.end()) area += Polygon::area(it->second);
+        }
+      }
+      areas[i] = area;
+    }
+  });
+  float sum = 0.f;
+  // µm³ to mm³, each layer added to a float sum; the sum to cm³ below.
+  for (std::size_t i = 0; i < count; ++i)
+    sum = float(double(sum) + areas[i] * double(layer(i).thickness) * double(1e-9f));
   return sum * 0.001f;
 }
 

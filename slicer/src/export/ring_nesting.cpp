@@ -18,6 +18,9 @@ constexpr std::size_t k_maxNesting = 1000;
 constexpr std::size_t k_maxTiedSiblings = 64;
 
 struct edge_t {
+  // Made in place: a copy of the whole record costs more than its fields.
+  edge_t(int64_t ax_, int64_t ay_, int64_t bx_, int64_t by_, uint32_t ring_, uint32_t index_)
+      : ax(ax_), ay(ay_), bx(bx_), by(by_), ring(ring_), index(index_) {}
   int64_t ax, ay, bx, by;
   uint32_t ring;
   uint32_t index;  // of its first point in the ring
@@ -100,41 +103,61 @@ bool clean_ring(const Path& ring, Path& out) {
 
 // Rings the union would keep: three points or more after cleaning, an
 // area, coordinates the exact tests can hold.
-bool read_rings(const Polygons& rings, std::vector<ring_t>& info, std::vector<edge_t>& edges,
-                std::vector<Path>& cleaned) {
+bool read_rings(const ring_refs_t& rings, std::vector<ring_t>& info, std::vector<edge_t>& edges,
+                std::vector<Path>& cleaned, Path& clean) {
   info.assign(rings.size(), ring_t());
   edges.clear();
-  cleaned.assign(rings.size(), Path());
+  // Emptied one by one, so each keeps its memory for the next layer.
+  if (cleaned.size() > rings.size()) cleaned.resize(rings.size());
+  for (Path& ring : cleaned) ring.clear();
+  cleaned.resize(rings.size());
   std::size_t total = 0;
-  for (const Path& ring : rings) total += ring.size();
+  for (const Path* ring : rings) total += ring->size();
   if (total >= UINT32_MAX) return false;
   edges.reserve(total);
-  Path clean;
-  for (std::size_t r = 0; r < rings.size(); ++r) {
-    const Path& given = rings[r];
-    for (const IntPoint& a : given)
-      if (a.X <= -k_maxCoord || a.X >= k_maxCoord || a.Y <= -k_maxCoord || a.Y >= k_maxCoord) return false;
-    bool same = given.size() >= 3;
-    for (std::size_t i = 0, n = given.size(); same && i < n; ++i) {
-      const IntPoint& a = given[i];
-      const IntPoint& b = given[i + 1 < n ? i + 1 : 0];
-      const IntPoint& c = given[i + 2 < n ? i + 2 : i + 2 - n];
-      same = a != b && cross(a.X, a.Y, b.X, b.Y, c.X, c.Y) != 0;
-    }
-    if (!same) {
-      if (!clean_ring(given, clean)) return false;
-      cleaned[r] = clean;
-    }
-    const Path& ring = same ? given : cleaned[r];
+  auto outside = [](const IntPoint& a) {
+    return a.X <= -k_maxCoord || a.X >= k_maxCoord || a.Y <= -k_maxCoord || a.Y >= k_maxCoord;
+  };
+  auto add_edges = [&](const Path& ring, ring_t& in, uint32_t r) {
     const std::size_t n = ring.size();
-    ring_t& in = info[r];
     in.count = uint32_t(n);
     for (std::size_t i = 0; i < n; ++i) {
       const IntPoint& a = ring[i];
       const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
       in.box.merge(a);
       in.area2 += i128(a.X) * b.Y - i128(b.X) * a.Y;
-      edges.push_back({a.X, a.Y, b.X, b.Y, uint32_t(r), uint32_t(i)});
+      edges.emplace_back(a.X, a.Y, b.X, b.Y, r, uint32_t(i));
+    }
+  };
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    const Path& given = *rings[r];
+    const std::size_t n = given.size();
+    if (n < 3) return false;  // nothing left once cleaned
+    ring_t& in = info[r];
+    // One pass over the points as given while none repeats and no three
+    // lie on a line, which is nearly always.
+    const std::size_t mark = edges.size();
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+      const IntPoint& a = given[i];
+      const IntPoint& b = given[i + 1 < n ? i + 1 : 0];
+      const IntPoint& c = given[i + 2 < n ? i + 2 : i + 2 - n];
+      if (outside(a)) return false;
+      if (a == b || cross(a.X, a.Y, b.X, b.Y, c.X, c.Y) == 0) break;
+      in.box.merge(a);
+      in.area2 += i128(a.X) * b.Y - i128(b.X) * a.Y;
+      edges.emplace_back(a.X, a.Y, b.X, b.Y, uint32_t(r), uint32_t(i));
+    }
+    if (i < n) {
+      for (; i < n; ++i)
+        if (outside(given[i])) return false;
+      edges.erase(edges.begin() + std::ptrdiff_t(mark), edges.end());
+      in = ring_t();
+      if (!clean_ring(given, clean)) return false;
+      cleaned[r].swap(clean);
+      add_edges(cleaned[r], in, uint32_t(r));
+    } else {
+      in.count = uint32_t(n);
     }
     if (in.area2 == 0) return false;
   }
@@ -145,6 +168,8 @@ bool read_rings(const Polygons& rings, std::vector<ring_t>& info, std::vector<ed
 struct item_t {
   AABB2i box;
   uint32_t first, count;
+  uint8_t heads = 0;  // the ways every edge of it heads, as heading() gives them
+  uint32_t ring = 0;
 };
 
 struct span_t {
@@ -163,6 +188,7 @@ struct scratch_t {
   std::vector<item_t> items;
   std::vector<int64_t> ys;
   std::vector<std::vector<uint32_t>> children;
+  Path clean;
 
   // A huge layer's buffers are not held on to.
   void release_if_large() {
@@ -195,6 +221,24 @@ bool edge_in(const edge_t& e, const AABB2i& box) {
          std::max(e.ay, e.by) >= box.minY && std::min(e.ay, e.by) <= box.maxY;
 }
 
+// The ways every edge of the run heads, never standing still along that
+// axis: 1 towards +x, 2 towards -x, 4 towards +y, 8 towards -y. Along
+// such a way each edge's span lies beyond the spans of the edges before it,
+// so edges two or more apart in the run have boxes apart.
+uint8_t heading(const edge_t* run, uint32_t count) {
+  uint8_t ways = 15;
+  for (uint32_t i = 0; i < count && ways != 0; ++i) {
+    const int64_t dx = run[i].bx - run[i].ax, dy = run[i].by - run[i].ay;
+    ways &= uint8_t((dx > 0 ? 1 : 0) | (dx < 0 ? 2 : 0) | (dy > 0 ? 4 : 0) | (dy < 0 ? 8 : 0));
+  }
+  return ways;
+}
+
+// q's edges come right after p's in the same ring, or p's after q's.
+bool follow(const item_t& p, const item_t& q) {
+  return (p.first + p.count == q.first || q.first + q.count == p.first) && p.ring == q.ring;
+}
+
 // No two edges meet but neighbours in a ring at their shared point: runs
 // of a few edges are filed into a grid of about two cells per run, and
 // runs whose boxes overlap in a cell have their edges tested pair by pair.
@@ -216,16 +260,21 @@ bool edges_apart(const std::vector<ring_t>& info, const std::vector<edge_t>& edg
   for (const ring_t& r : info) all.merge(r.box);
   for (std::size_t k = 0; k < count;) {
     const uint32_t ring = edges[k].ring;
-    item_t item{AABB2i(), uint32_t(k), 0};
+    item_t item{AABB2i(), uint32_t(k), 0, 0, ring};
     while (k < count && edges[k].ring == ring && item.count < k_itemEdges) {
       item.box.merge(IntPoint(edges[k].ax, edges[k].ay));
       item.box.merge(IntPoint(edges[k].bx, edges[k].by));
       ++item.count;
       ++k;
     }
-    for (uint32_t i = 0; i < item.count; ++i)
-      for (uint32_t j = i + 2; j < item.count; ++j)
-        if (test(edges[item.first + i], edges[item.first + j])) return false;
+    item.heads = heading(&edges[item.first], item.count);
+    if (item.heads != 0) {
+      tests += item.count > 2 ? std::size_t(item.count - 1) * (item.count - 2) / 2 : 0;
+    } else {
+      for (uint32_t i = 0; i < item.count; ++i)
+        for (uint32_t j = i + 2; j < item.count; ++j)
+          if (test(edges[item.first + i], edges[item.first + j])) return false;
+    }
     items.push_back(item);
   }
 
@@ -283,7 +332,7 @@ bool edges_apart(const std::vector<ring_t>& info, const std::vector<edge_t>& edg
     }
     for (uint32_t i = 0; i < run.count; ++i) {
       const edge_t& e = edges[run.first + i];
-      item_t one{AABB2i(), run.first + i, 1};
+      item_t one{AABB2i(), run.first + i, 1, heading(&e, 1), e.ring};
       one.box.merge(IntPoint(e.ax, e.ay));
       one.box.merge(IntPoint(e.bx, e.by));
       if (i == 0) {
@@ -330,6 +379,9 @@ bool edges_apart(const std::vector<ring_t>& info, const std::vector<edge_t>& edg
         const item_t& p = items[spans[i].edge];
         const item_t& q = items[spans[j].edge];
         if (!p.box.overlaps(q.box)) continue;
+        // Two runs one after the other heading one way make one such run:
+        // its edges meet only where they join.
+        if ((p.heads & q.heads) != 0 && follow(p, q)) continue;
         // Only edges reaching into the other run's box can meet it.
         uint32_t near[k_itemEdges];
         uint32_t nearCount = 0;
@@ -356,9 +408,9 @@ bool box_within(const AABB2i& inner, const AABB2i& outer) {
 // Which rings hold which: a ray from the first point of each ring towards
 // +x, its crossings with every other ring counted by parity. The rings do
 // not meet, so a point of a ring is inside another ring or outside it.
-bool find_containers(const Polygons& rings, const std::vector<Path>& cleaned, std::vector<ring_t>& info,
+bool find_containers(const ring_refs_t& rings, const std::vector<Path>& cleaned, std::vector<ring_t>& info,
                      const std::vector<edge_t>& edges) {
-  auto first = [&](std::size_t r) -> const IntPoint& { return (cleaned[r].empty() ? rings[r] : cleaned[r])[0]; };
+  auto first = [&](std::size_t r) -> const IntPoint& { return (cleaned[r].empty() ? *rings[r] : cleaned[r])[0]; };
   const std::size_t n = rings.size();
   std::vector<uint32_t>& byY = scratch().byY;
   byY.resize(n);
@@ -416,7 +468,7 @@ i128 magnitude(i128 v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
-bool nest_rings(const Polygons& rings, double apartX, double apartY, nested_rings_t& out) {
+bool nest_rings(const ring_refs_t& rings, double apartX, double apartY, nested_rings_t& out) {
   std::vector<std::vector<uint32_t>>& parts = out.parts;
   parts.clear();
   out.cleaned.clear();
@@ -428,7 +480,7 @@ bool nest_rings(const Polygons& rings, double apartX, double apartY, nested_ring
   } release{work};
   std::vector<ring_t>& info = work.info;
   std::vector<edge_t>& edges = work.edges;
-  if (!read_rings(rings, info, edges, out.cleaned) || !edges_apart(info, edges) ||
+  if (!read_rings(rings, info, edges, out.cleaned, work.clean) || !edges_apart(info, edges) ||
       !find_containers(rings, out.cleaned, info, edges))
     return false;
 
@@ -501,6 +553,13 @@ bool nest_rings(const Polygons& rings, double apartX, double apartY, nested_ring
     stack.pop_back();
   }
   return true;
+}
+
+bool nest_rings(const Polygons& rings, double apartX, double apartY, nested_rings_t& out) {
+  ring_refs_t refs;
+  refs.reserve(rings.size());
+  for (const Path& ring : rings) refs.push_back(&ring);
+  return nest_rings(refs, apartX, apartY, out);
 }
 
 }  // namespace zrslicer

@@ -7,6 +7,9 @@
 
 namespace zrslicer {
 
+// A layer's rings, by address: a layer's parts are not copied to be drawn.
+using ring_refs_t = std::vector<const Path*>;
+
 struct nested_rings_t {
   // Each part an outer ring and its holes, as indices into the rings.
   std::vector<std::vector<uint32_t>> parts;
@@ -16,6 +19,9 @@ struct nested_rings_t {
 
   const Path& ring(const Polygons& rings, uint32_t r) const {
     return cleaned[r].empty() ? rings[r] : cleaned[r];
+  }
+  const Path& ring(const ring_refs_t& rings, uint32_t r) const {
+    return cleaned[r].empty() ? *rings[r] : cleaned[r];
   }
 };
 
@@ -27,6 +33,7 @@ struct nested_rings_t {
 // `apartY` apart. Answers false, and the caller unites, when the rings
 // overlap, touch, turn back on themselves, wind against their nesting, or
 // cannot be told apart cheaply.
+bool nest_rings(const ring_refs_t& rings, double apartX, double apartY, nested_rings_t& out);
 bool nest_rings(const Polygons& rings, double apartX, double apartY, nested_rings_t& out);
 
 }  // namespace zrslicer

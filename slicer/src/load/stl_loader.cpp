@@ -11,6 +11,7 @@
 #include "load/load_stream.h"
 #include "load/unit_convert.h"
 #include "load/vertex_welder.h"
+#include "zrmesh/FreshPages.h"
 #include "zrmesh/Parallel.h"
 #include "zrmesh/StlSurface.h"
 
@@ -163,7 +164,7 @@ TriMesh StlLoader::loadBinMesh(LoadStream& in) {
   raw_array<uint32_t> indexOf = make_raw_array<uint32_t>(corners);
   // Fresh memory is slow to take: the faces' is taken meanwhile.
   std::vector<tri_face_t> faces;
-  zrmesh::BackgroundJob makeFaces([&faces, count] { faces.resize(count); });
+  zrmesh::BackgroundJob makeFaces([&faces, count] { zrmesh::resizeTaken(faces, count); });
   PointWeld weld(corners, indexOf.get(), zrmesh::threadCount());
   const size_t runRecords = PointWeld::runLength / 3;
   const size_t batchRuns = 4 * size_t(weld.workers());
@@ -197,11 +198,10 @@ TriMesh StlLoader::loadBinMesh(LoadStream& in) {
     });
   }
   std::vector<Point3i32> vertices;
-  weld.finish(vertices);
   makeFaces.wait();
-  zrmesh::parallelRanges(faces.size(), 1 << 14, [&](size_t first, size_t last) {
-    for (size_t f = first; f < last; ++f)
-      for (int k = 0; k < 3; ++k) faces[f].vertex[k] = static_cast<int32_t>(indexOf[3 * f + size_t(k)]);
+  // Each corner's vertex goes straight into its face.
+  weld.finish(vertices, [&faces](size_t corner, uint32_t vertex) {
+    faces[corner / 3].vertex[corner % 3] = static_cast<int32_t>(vertex);
   });
   indexOf.reset();
   return TriMesh(std::move(vertices), std::move(faces));

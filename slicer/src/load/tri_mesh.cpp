@@ -1,6 +1,7 @@
 #include "zrslicer/tri_mesh.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -14,9 +15,6 @@ namespace {
 
 // The edge from corner k of a face to the next corner.
 inline int32_t edge_end(const tri_face_t& f, int k) { return f.vertex[k == 2 ? 0 : k + 1]; }
-
-template <class T>
-using big_vector = std::vector<T, HugePageAllocator<T>>;
 
 }  // namespace
 
@@ -90,7 +88,11 @@ void TriMesh::generateAdjacents() {
   const size_t eventCount = faceCount * 3;
   // Counted and filled on every thread; the sort below puts each vertex's
   // events in one order whatever order they were filed in.
-  big_vector<uint32_t> start(vertexCount + 1, 0);
+  raw_array<uint32_t> startOf = make_raw_array<uint32_t>(vertexCount + 1);
+  uint32_t* start = startOf.get();
+  zrmesh::parallelRanges(vertexCount + 1, 1 << 16, [&](size_t first, size_t last) {
+    std::fill(start + first, start + last, 0u);
+  });
   zrmesh::parallelRanges(faceCount, 1 << 14, [&](size_t first, size_t last) {
     for (size_t f = first; f < last; ++f) {
       tri_face_t& face = faces[f];
@@ -105,7 +107,9 @@ void TriMesh::generateAdjacents() {
   for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
   raw_array<uint64_t> table = make_raw_array<uint64_t>(eventCount);
   {
-    big_vector<uint32_t> cursor(start.begin(), start.end() - 1);
+    // start[v] serves as vertex v's cursor and ends at start[v + 1]: shifted
+    // by one place afterwards, the starts are back.
+    uint32_t* cursor = start;
     zrmesh::parallelRanges(faceCount, 1 << 14, [&](size_t first, size_t last) {
       for (size_t f = first; f < last; ++f) {
         const tri_face_t& face = faces[f];
@@ -120,19 +124,20 @@ void TriMesh::generateAdjacents() {
         }
       }
     });
+    std::memmove(start + 1, start, vertexCount * sizeof(uint32_t));
+    start[0] = 0;
   }
 
   // match[e]: the event that event e pairs with, or -1. Each vertex's
-  // edges are its own, so vertices are worked on side by side.
+  // edges are its own, so vertices are worked on side by side; every event
+  // is listed at one vertex, which sets it.
   raw_array<int32_t> match = make_raw_array<int32_t>(eventCount);
-  zrmesh::parallelRanges(eventCount, 1 << 16, [&](size_t first, size_t last) {
-    std::fill(match.get() + first, match.get() + last, -1);
-  });
   zrmesh::parallelRanges(vertexCount, 1 << 12, [&](size_t firstVertex, size_t lastVertex) {
     std::vector<uint32_t> waiting;
     for (size_t v = firstVertex; v < lastVertex; ++v) {
       uint64_t* begin = table.get() + start[v];
       uint64_t* end = table.get() + start[v + 1];
+      for (const uint64_t* i = begin; i < end; ++i) match[uint32_t((*i & 0xffffffffu) >> 1)] = -1;
       if (end - begin < 2) continue;
       // By larger end, then by event: processing order within each edge.
       std::sort(begin, end);

@@ -157,6 +157,33 @@ void Slice::report(double fraction) {
   ProgressMgr::update(stage, craft_text(stage), f);
 }
 
+void Slice::reportSteps(std::size_t count, double step) {
+  // The sums as one addition after the other, so they are the same; but a
+  // line is printed at few of them, and the progress asked only there: the
+  // first sum at which it would print is searched for, since that grows
+  // with the sum. Equal fractions one after the other print nothing, so
+  // those report() passes over need no asking either.
+  m_steps.resize(count);
+  double sum = m_progress;
+  for (std::size_t i = 0; i < count; ++i) m_steps[i] = sum += step;
+  m_progress = sum;
+  const craft_type_t stage = craft_type_t::slice;
+  for (std::size_t from = 0; from < count;) {
+    std::size_t lo = from, hi = count;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (ProgressMgr::would_report(stage, static_cast<float>(m_steps[mid])))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    if (lo == count) break;
+    report(m_steps[lo]);
+    from = lo + 1;
+  }
+  if (count > 0) m_lastReport = static_cast<float>(sum);
+}
+
 void Slice::takeLayerHeights(const slice_data_t& data) {
   m_layerZ.resize(data.layers.size());
   for (std::size_t l = 0; l < data.layers.size(); ++l) m_layerZ[l] = data.layers[l].z;
@@ -226,10 +253,7 @@ void Slice::processVolume(const TriMesh& mesh, const opt_model_t& model, int32_t
       },
       [&](std::size_t c) {
         const std::size_t last = std::min(faces, (c + 1) * k_chunkFaces);
-        for (std::size_t t = c * k_chunkFaces; t < last; ++t) {
-          m_progress += perFace;
-          report(m_progress);
-        }
+        reportSteps(last - c * k_chunkFaces, perFace);
       });
 
   std::vector<std::size_t> dropped(count, 0);

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "zrmesh/FreshPages.h"
 #include "zrmesh/Parallel.h"
 
 namespace zrmesh {
@@ -51,8 +52,9 @@ public:
     static constexpr size_t runLength = 3 * 5461;
     static_assert(runLength <= 0xFFFF, "a run's entry numbers share a tag with 16 bits of hash");
 
-    // n corners (below 2^32 - 1); out (n entries) receives each corner's
-    // vertex once finish() has run.
+    // n corners (below 2^32 - 1); out (n entries) is the welding's working
+    // storage and receives each corner's vertex once finish(vertices) has
+    // run.
     CornerWeld(size_t n, uint32_t* out, unsigned workers)
         : m_n(n), m_runs((n + runLength - 1) / runLength), m_out(out)
     {
@@ -66,9 +68,15 @@ public:
         if (n == 0) {
             return;
         }
+        // Room for every corner, of which the runs take only what they
+        // keep, one after the other: the pages touched lie together, large
+        // pages serve them, and they are handed back at once.
         m_entries = rawArray<Entry>(n);
+        adviseLargePages(m_entries.get(), n * sizeof(Entry));
         m_place = rawArray<uint16_t>(n);
+        adviseLargePages(m_place.get(), n * sizeof(uint16_t));
         m_entryCount.assign(m_runs, 0);
+        m_runStart.assign(m_runs, 0);
         m_partBegin.assign(m_runs * (m_parts + 1), 0);
         m_runTables.reserve(m_workers);
         for (unsigned w = 0; w < m_workers; ++w) {
@@ -117,6 +125,14 @@ public:
     // Stages 2 to 4, once every run is in: new vertices are appended.
     void finish(std::vector<Corner>& vertices)
     {
+        finish(vertices, [this](size_t corner, uint32_t vertex) { m_out[corner] = vertex; });
+    }
+    // The same, with each corner's vertex handed to store(corner, vertex)
+    // instead of written to out, which then holds only the welding's own
+    // working numbers: for a caller that keeps the vertices elsewhere.
+    template <class Store>
+    void finish(std::vector<Corner>& vertices, Store store)
+    {
         if (m_n == 0) {
             return;
         }
@@ -141,7 +157,10 @@ public:
         }
         std::vector<uint16_t>().swap(m_partBegin);
 
-        // 2. An entry's tag becomes the list place of its key's first entry.
+        // 2. Each entry finds the list place of its key's first entry,
+        //    written beside it by filing place: firstBySlot[runBase[r] + s]
+        //    for the entry filed in slot s of run r.
+        std::unique_ptr<uint32_t[]> firstBySlot = rawArray<uint32_t>(total);
         std::vector<std::unique_ptr<FirstTable<KeySame>>> partTables(m_workers);
         std::vector<std::vector<Entry>> heldBy(m_workers);
         Entry* entries = m_entries.get();
@@ -166,20 +185,21 @@ public:
             // foresee.
             constexpr size_t ahead = 4;
             for (size_t r = 0; r < std::min(ahead, runs); ++r) {
-                __builtin_prefetch(entries + r * runLength + begins[r]);
+                __builtin_prefetch(entries + m_runStart[r] + begins[r]);
             }
             for (size_t r = 0; r < runs; ++r) {
                 if (r + ahead < runs) {
-                    __builtin_prefetch(entries + (r + ahead) * runLength + begins[r + ahead]);
+                    __builtin_prefetch(entries + m_runStart[r + ahead] + begins[r + ahead]);
                 }
-                Entry* filed = entries + r * runLength;
+                const Entry* filed = entries + m_runStart[r];
+                uint32_t* firstOf = firstBySlot.get() + runBase[r];
                 for (size_t slot = begins[r]; slot < ends[r]; ++slot) {
-                    Entry& e = filed[slot];
+                    const Entry& e = filed[slot];
                     const uint32_t number = static_cast<uint32_t>(held.size());
                     const uint32_t listPlace = static_cast<uint32_t>(runBase[r] + (e.tag & 0xFFFF));
                     held.push_back(Entry{e.corner, listPlace});
                     const uint32_t first = table->first(e.corner, e.tag >> 16, number, held.data());
-                    e.tag = held[first].tag;
+                    firstOf[slot] = held[first].tag;
                 }
             }
             table->clear();
@@ -195,10 +215,10 @@ public:
 
         // 3. Vertices in list order: each run counts its firsts, then
         //    numbers them; then the others take their first's number.
+        // The passes read the compact firstBySlot rather than the entries,
+        // which lie four times as wide; only a first's corner is read there.
         const uint16_t* place = m_place.get();
-        auto firstPlaceOf = [&](size_t r, uint32_t k) {
-            return entries[r * runLength + place[r * runLength + k]].tag;
-        };
+        auto firstPlaceOf = [&](size_t r, uint32_t k) { return firstBySlot[runBase[r] + place[m_runStart[r] + k]]; };
         std::vector<size_t> firstsBefore(runs + 1, 0);
         parallelTasks(runs, m_workers, [&](size_t r, size_t) {
             size_t count = 0;
@@ -210,14 +230,15 @@ public:
         for (size_t r = 0; r < runs; ++r) {
             firstsBefore[r + 1] += firstsBefore[r];
         }
-        std::vector<uint32_t> vertexOfEntry(total);
+        // Every entry's vertex is written below, firsts then the others.
+        std::unique_ptr<uint32_t[]> vertexOfEntry = rawArray<uint32_t>(total);
         const size_t base = vertices.size();
-        vertices.resize(base + firstsBefore[runs]);
+        resizeTaken(vertices, base + firstsBefore[runs]);
         parallelTasks(runs, m_workers, [&](size_t r, size_t) {
             uint32_t next = static_cast<uint32_t>(base + firstsBefore[r]);
             for (uint32_t k = 0; k < m_entryCount[r]; ++k) {
                 if (firstPlaceOf(r, k) == runBase[r] + k) {
-                    vertices[next] = entries[r * runLength + place[r * runLength + k]].corner;
+                    vertices[next] = entries[m_runStart[r] + place[m_runStart[r] + k]].corner;
                     vertexOfEntry[runBase[r] + k] = next++;
                 }
             }
@@ -232,22 +253,22 @@ public:
         });
         m_entries.reset();
         m_place.reset();
+        firstBySlot.reset();
 
         // 4. Every corner takes its entry's vertex.
         parallelTasks(runs, m_workers, [&](size_t r, size_t) {
             const size_t begin = r * runLength;
             const size_t end = std::min(m_n, begin + runLength);
-            const uint32_t* vertexOf = vertexOfEntry.data() + runBase[r];
+            const uint32_t* vertexOf = vertexOfEntry.get() + runBase[r];
             for (size_t i = begin; i < end; ++i) {
-                m_out[i] = vertexOf[m_out[i]];
+                store(i, vertexOf[m_out[i]]);
             }
         });
     }
 
 private:
     // A corner with a tag: in a run's own list its key hash; once filed by
-    // partition, the low 16 bits of that hash above its number in the run;
-    // after its partition's pass, the list place of its key's first entry.
+    // partition, the low 16 bits of that hash above its number in the run.
     struct Entry {
         Corner corner;
         uint32_t tag;
@@ -324,8 +345,8 @@ private:
     size_t partOf(uint32_t hash) const { return m_bits == 0 ? size_t(0) : size_t(hash >> (32 - m_bits)); }
 
     // m_out[begin + i] = the number of corner i's entry in run r. The run's
-    // entries sit in its own stretch of m_entries, filed by partition;
-    // m_place[k] tells where entry k was filed.
+    // entries sit in its own stretch of m_entries from m_runStart[r], filed
+    // by partition; m_place[m_runStart[r] + k] tells where entry k was filed.
     void fileRun(size_t r, const Corner* corners, size_t len, size_t w)
     {
         const size_t begin = r * runLength;
@@ -356,6 +377,8 @@ private:
         }
         table.clear();
         m_entryCount[r] = count;
+        const size_t start = m_kept.fetch_add(count);
+        m_runStart[r] = start;
 
         uint16_t* starts = m_partBegin.data() + r * (m_parts + 1);
         std::fill(starts, starts + m_parts + 1, uint16_t(0));
@@ -366,8 +389,8 @@ private:
             starts[p + 1] = static_cast<uint16_t>(starts[p + 1] + starts[p]);
         }
         std::vector<uint16_t> at(starts, starts + m_parts);
-        Entry* filed = m_entries.get() + begin;
-        uint16_t* placeOf = m_place.get() + begin;
+        Entry* filed = m_entries.get() + start;
+        uint16_t* placeOf = m_place.get() + start;
         for (uint32_t k = 0; k < count; ++k) {
             const uint16_t slot = at[partOf(list[k].tag)]++;
             // The partition holds the hash's high bits; the low 16 stay for
@@ -386,6 +409,10 @@ private:
     std::unique_ptr<Entry[]> m_entries;
     std::unique_ptr<uint16_t[]> m_place;
     std::vector<uint32_t> m_entryCount;
+    // Where run r's entries and places start in m_entries and m_place: runs
+    // take their room as they finish, in any order.
+    std::vector<size_t> m_runStart;
+    std::atomic<size_t> m_kept{0};
     // m_partBegin[r * (parts + 1) + p]: where run r's share of partition p
     // starts.
     std::vector<uint16_t> m_partBegin;

@@ -1,5 +1,6 @@
 #include "base/FaceNormals.h"
 
+#include "zrmesh/FreshPages.h"
 #include "zrmesh/Parallel.h"
 
 namespace zrmesh {
@@ -8,7 +9,7 @@ void computeFaceNormals(const std::vector<Vector3>& vertices, const std::vector<
                         std::vector<Vector3>& normals)
 {
     size_t faces = indices.size() / 3;
-    normals.resize(faces);
+    resizeTaken(normals, faces);
     const uint32_t* idx = indices.data();
     const Vector3* v = vertices.data();
     Vector3* out = normals.data();

@@ -1,10 +1,12 @@
 #include "zrmesh/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "MeshHoleSearch.h"
 #include "base/FaceNormals.h"
+#include "zrmesh/Parallel.h"
 
 namespace zrmesh {
 
@@ -128,9 +130,21 @@ void Mesh::generateNormal()
 
 void Mesh::updateBoundingBox()
 {
+    // Each chunk keeps the first of equal extremes (0 before -0 and the
+    // like) and the chunks merge in order, as one pass would.
+    const size_t n = m_vertices.size();
+    const size_t chunks = std::min<size_t>(threadCount(), n / (size_t(1) << 16) + 1);
+    std::vector<AABB> boxes(chunks, AABB::invalid);
+    parallelChunks(n, chunks, [&](size_t chunk, size_t begin, size_t end) {
+        AABB box = AABB::invalid;
+        for (size_t v = begin; v < end; ++v) {
+            box.merge(m_vertices[v]);
+        }
+        boxes[chunk] = box;
+    });
     AABB box = AABB::invalid;
-    for (const Vector3& v : m_vertices) {
-        box.merge(v);
+    for (const AABB& b : boxes) {
+        box.merge(b);
     }
     m_boundingBox = box;
 }

@@ -99,10 +99,11 @@ bool ModelRepairImpl::findAllPairs(std::vector<CutPair>& pairs)
     std::vector<std::vector<CutPair>> found(chunks);
     zrmesh::parallelRanges(chunks, 1, [&](size_t firstChunk, size_t lastChunk) {
         const Intersect intersect;
+        FaceGrid::PairCache cache;
         for (size_t c = firstChunk; c < lastChunk; ++c) {
             const size_t firstCell = c * kChunkCells;
             const size_t lastCell = std::min(cells, (c + 1) * kChunkCells);
-            grid.forEachPair(firstCell, lastCell, [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb) {
+            grid.forEachPair(firstCell, lastCell, cache, [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb) {
                 if (!tested[a] || shellOf[b] != shellOf[a]) {
                     return;
                 }

@@ -34,6 +34,9 @@ void ModelRepairImpl::buildCrossFaces()
         throw std::length_error("too many faces for the shell search");
     }
     m_cross = rawVector<uint32_t>(3 * faces.size());
+    // Both steps are the same from either side of an edge: the lower face of
+    // a pair works them out for both, each normal taken once per pair. The
+    // two faces write different slots.
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {
         for (size_t fi = first; fi < last; ++fi) {
             const Face& f = faces[fi];
@@ -54,6 +57,10 @@ void ModelRepairImpl::buildCrossFaces()
                 uint32_t gi = onEdge[0] == fi ? onEdge[1] : onEdge[0];
                 const Face& g = faces[gi];
                 int kg = g.edgeSlot(e);
+                if (gi < fi && kg >= 0) {
+                    // Written by g.
+                    continue;
+                }
                 if (!measured) {
                     normal = f.calNormal(repairMesh.coords);
                     measured = true;
@@ -72,6 +79,10 @@ void ModelRepairImpl::buildCrossFaces()
                     step |= kRegionStep;
                 }
                 out = gi | step;
+                if (kg >= 0 && gi != fi) {
+                    m_cross[3 * static_cast<size_t>(gi) + static_cast<size_t>(kg)] =
+                        static_cast<uint32_t>(fi) | step;
+                }
             }
         }
     });

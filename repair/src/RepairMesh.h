@@ -64,7 +64,8 @@ public:
     void createFaceVertexTopology(IdLists<uint32_t>& vertexFaceIds);
     void createFaceEdgeTopology(const IdLists<uint32_t>& vertexFaceIds);
     void createFace2FaceTopology();
-    void createVertexToEdge(const IdLists<uint32_t>& vertexFaceIds);
+    // The edges of every vertex, ascending, from the edge list.
+    void createVertexToEdge();
 
     // The first edge of the list joining a and b; kNotFound otherwise.
     uint32_t getEdgeId(IdSpan<int32_t> edgeIds, int32_t a, int32_t b) const;

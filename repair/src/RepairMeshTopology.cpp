@@ -61,8 +61,8 @@ void RepairMesh::createTopology()
         IdLists<uint32_t> vertexFaceIds;
         createFaceVertexTopology(vertexFaceIds);
         createFaceEdgeTopology(vertexFaceIds);
-        createVertexToEdge(vertexFaceIds);
         vertexFaceIds.clear();
+        createVertexToEdge();
         createFace2FaceTopology();
     } catch (...) {
         ZR_LOG("ModelRepairData::createTopology --- failed\n");
@@ -289,34 +289,47 @@ void RepairMesh::createFace2FaceTopology()
     });
 }
 
-void RepairMesh::createVertexToEdge(const IdLists<uint32_t>& vertexFaceIds)
+void RepairMesh::createVertexToEdge()
 {
-    const size_t faceCount = faces.size();
+    // A vertex meets an edge first in the edge's first face, where the edge
+    // was numbered, and a live face holds an edge in one slot only: so the
+    // edges in the order a walk over the vertex's faces first meets them are
+    // its edges by ascending id. Dealt from the edge list, not collected from
+    // the faces twice.
+    const size_t vertexCount = this->vertexCount();
     const size_t edgeCount = edges.size();
-    buildRows(vertexEdgeIds, vertexCount(), [&](size_t a, std::vector<int32_t>& list) {
-        const int32_t va = static_cast<int32_t>(a);
-        for (uint32_t fi : vertexFaceIds[a]) {
-            if (fi >= faceCount) {
-                throw std::out_of_range("face " + std::to_string(fi) + " of " + std::to_string(faceCount));
+    RawVector<uint32_t> counts = rawVector<uint32_t>(vertexCount);
+    std::fill(counts.begin(), counts.end(), 0u);
+    auto forEachEnd = [&](auto&& visit) {
+        zrmesh::parallelRanges(edgeCount, kRowSlice, [&](size_t first, size_t last) {
+            for (size_t e = first; e < last; ++e) {
+                visit(static_cast<size_t>(edges[e].vMin), e);
+                visit(static_cast<size_t>(edges[e].vMax), e);
             }
-            const Face& f = faces[fi];
-            if (f.isDeleted()) {
-                continue;
-            }
-            // Edge k joins corners k and k + 1: the face alone tells which
-            // of its edges end at the vertex.
-            for (int k = 0; k < 3; ++k) {
-                if (f.vertexIds[k] != va && f.vertexIds[(k + 1) % 3] != va) {
-                    continue;
-                }
-                int32_t e = f.edgeIds[k];
-                if (e < 0 || static_cast<size_t>(e) >= edgeCount) {
-                    throw std::out_of_range("edge " + std::to_string(e) + " of " + std::to_string(edgeCount));
-                }
-                list.push_back(e);
-            }
+        });
+    };
+    forEachEnd([&](size_t v, size_t) { __atomic_fetch_add(&counts[v], 1u, __ATOMIC_RELAXED); });
+    vertexEdgeIds.allocateForFill(counts);
+    std::fill(counts.begin(), counts.end(), 0u);
+    if (zrmesh::threadCount() <= 1 || edgeCount <= kRowSlice) {
+        // In edge order each row comes out ascending.
+        for (size_t e = 0; e < edgeCount; ++e) {
+            const size_t a = static_cast<size_t>(edges[e].vMin);
+            const size_t b = static_cast<size_t>(edges[e].vMax);
+            vertexEdgeIds.rowData(a)[counts[a]++] = static_cast<int32_t>(e);
+            vertexEdgeIds.rowData(b)[counts[b]++] = static_cast<int32_t>(e);
         }
-        uniqueInOrder(list);
+        return;
+    }
+    forEachEnd([&](size_t v, size_t e) {
+        const uint32_t slot = __atomic_fetch_add(&counts[v], 1u, __ATOMIC_RELAXED);
+        vertexEdgeIds.rowData(v)[slot] = static_cast<int32_t>(e);
+    });
+    zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
+        for (size_t v = first; v < last; ++v) {
+            int32_t* row = vertexEdgeIds.rowData(v);
+            std::sort(row, row + counts[v]);
+        }
     });
 }
 

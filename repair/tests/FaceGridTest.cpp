@@ -117,12 +117,14 @@ size_t expectSameAnswers(Soup& s, size_t stride = 1)
         }
     }
     // The walk over the cells, in slices, gives each pair of the queries
-    // once: face i's partners above it.
+    // once: face i's partners above it. The slices share a cache of faces,
+    // as the check's do; one of a few slots makes faces push each other out.
     std::vector<std::pair<uint32_t, uint32_t>> walked;
     const size_t cells = grid.cellCount();
+    FaceGrid::PairCache cache(8);
     for (size_t c = 0; c < cells; c += 777) {
         const size_t last = std::min(cells, c + 777);
-        grid.forEachPair(c, last, [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb) {
+        grid.forEachPair(c, last, cache, [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb) {
             EXPECT_LT(a, b);
             // Each face's own normal.
             if (a % stride == 0) {

@@ -473,6 +473,34 @@ TEST(RepairMeshTopology, ThreadsGiveTheSameAnswers)
     ReferenceTopology(one).expectSame(many);
 }
 
+TEST(RepairMeshTopology, ScrambledMeshMatchesThePlainBuildOnEveryThreadCount)
+{
+    // Large enough for every pass to split between threads; faces in an
+    // order far from the vertices', some deleted, so that a vertex meets
+    // its edges neither in id order of its faces nor of its neighbours.
+    auto box = zrtest::makeGridBox(40);
+    const std::vector<uint32_t>& idx = box->m_indices;
+    const size_t n = idx.size() / 3;
+    std::vector<Tri> tris(n);
+    for (size_t i = 0; i < n; ++i) {
+        tris[(i * 7919) % n] = {idx[3 * i], idx[3 * i + 1], idx[3 * i + 2]};
+    }
+    auto mesh = zrtest::makeMesh(box->m_vertices, tris);
+    for (size_t f = 0; f < n; f += 97) {
+        mesh->setFaceBitFlag(f, zrmesh::FaceBitBad, true);
+    }
+    for (unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        zrmesh::setThreadLimit(threads);
+        RepairMesh rm;
+        initQuietly(rm, mesh);
+        topologyQuietly(rm);
+        ASSERT_GT(rm.edges.size(), 4 * zrrepair::kRowSlice);
+        ReferenceTopology(rm).expectSame(rm);
+    }
+    zrmesh::setThreadLimit(0);
+}
+
 TEST(RepairMeshTopology, AllFacesDeletedGivesNoEdges)
 {
     auto mesh = zrtest::makeCube();

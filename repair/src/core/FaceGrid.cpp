@@ -173,12 +173,6 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
     // asked for, so leaving them out changes no answer.
     struct Block {
         Point3i lo, hi;
-        bool empty() const { return lo.x > hi.x || lo.y > hi.y || lo.z > hi.z; }
-        uint64_t count() const
-        {
-            return empty() ? 0
-                           : uint64_t(hi.x - lo.x + 1) * uint64_t(hi.y - lo.y + 1) * uint64_t(hi.z - lo.z + 1);
-        }
     };
     auto blockOf = [&](size_t i) {
         const FaceBox b = faceBox(i);
@@ -194,10 +188,10 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
                static_cast<uint64_t>(z);
     };
 
-    // Entries counted per cell (and per slice of faces, for the limit) on
-    // every thread; cell c's count goes to m_cellStart[c + 1].
+    // Entries counted per cell on every thread; cell c's count goes to
+    // m_cellStart[c + 1]. A cell holds fewer entries than there are faces,
+    // so only the total can pass the limit.
     const size_t slices = (slots + kSlice - 1) / kSlice;
-    std::vector<uint64_t> sliceStart(slices + 1, 0);
     m_cellStart.resize(cells + 1);
     zrmesh::parallelRanges(cells + 1, 1 << 16, [&](size_t c0, size_t c1) {
         std::fill(m_cellStart.begin() + static_cast<std::ptrdiff_t>(c0),
@@ -221,34 +215,20 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
         }
     };
     zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
-        for (size_t s = s0; s < s1; ++s) {
-            uint64_t n = 0;
-            for (size_t k = s * kSlice, end = std::min(slots, (s + 1) * kSlice); k < end; ++k) {
-                const uint32_t i = faceAt(k);
-                if (i != kNoFace) {
-                    n += blockOf(i).count();
-                }
-            }
-            sliceStart[s + 1] = n;
-        }
-    });
-    for (size_t s = 0; s < slices; ++s) {
-        sliceStart[s + 1] += sliceStart[s];
-    }
-    if (sliceStart[slices] >= UINT32_MAX) {
-        throw std::length_error("FaceGrid: too many entries");
-    }
-    zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
         forEachEntry(s0 * kSlice, std::min(slots, s1 * kSlice), [&](uint64_t cell, size_t) {
             __atomic_fetch_add(&m_cellStart[cell + 1], 1u, __ATOMIC_RELAXED);
         });
     });
     // Counts made starts, on every thread.
-    runningSum(
+    const uint64_t entries = runningSum(
         cells, [&](size_t c) { return m_cellStart[c + 1]; },
         [&](size_t c, uint64_t before) { m_cellStart[c + 1] += static_cast<uint32_t>(before); });
+    if (entries >= UINT32_MAX) {
+        RawVector<uint32_t>().swap(m_cellStart);
+        throw std::length_error("FaceGrid: too many entries");
+    }
     m_cellFaces.resize(m_cellStart[cells]);
-    if (sliceStart[slices] < (uint64_t(1) << 15) || zrmesh::threadCount() <= 1) {
+    if (entries < (uint64_t(1) << 15) || zrmesh::threadCount() <= 1) {
         // Few entries: dealt into their cells on this thread, faces in
         // order, which is the sorted order without a sort.
         std::vector<uint32_t> at(m_cellStart.begin(), m_cellStart.end() - 1);

@@ -44,6 +44,26 @@ public:
     size_t getFacesOverlapping(const FaceBox& box, std::vector<uint32_t>& out) const;
     // Number of cells; the pair walk below takes them in slices.
     size_t cellCount() const { return m_cellStart.empty() ? 0 : m_cellStart.size() - 1; }
+    // What forEachPair works out of a face, kept for the next cells of the
+    // same walk: a face's block spans a few neighbouring cells. One per
+    // thread, for walks over one grid.
+    struct PairCache {
+        struct Filed {
+            uint32_t id;
+            Point3i first;
+            FaceBox box;
+            zrmesh::Vector3 normal;
+            // The axes on which the face's block starts at the cell walked.
+            uint8_t starts;
+        };
+        // A power of two; a face goes to the slot of its id's low bits.
+        explicit PairCache(size_t count = size_t(1) << 12)
+            : slots(count, Filed{~0u, Point3i(), FaceBox(), zrmesh::Vector3(), 0}), mask(count - 1)
+        {
+        }
+        std::vector<Filed> slots;
+        size_t mask;
+    };
     // Calls visit(a, b, na, nb), a < b, with the faces' normals
     // (Face::calNormal), for every pair of filed faces whose boxes
     // overlap (touching counts) and whose first shared cell lies in
@@ -51,7 +71,7 @@ public:
     // getFacesNear(a, a) gives. Walking cell by cell reads each cell's
     // faces once instead of once per query; safe on several threads.
     template <class Visit>
-    void forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) const;
+    void forEachPair(size_t firstCell, size_t lastCell, PairCache& cache, Visit&& visit) const;
     // Sorting by this key puts faces met from the query face's box in the
     // order getFacesInBox gives them.
     uint64_t scanKey(size_t query, uint32_t face) const;
@@ -103,19 +123,15 @@ private:
 };
 
 template <class Visit>
-void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) const
+void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, PairCache& cache, Visit&& visit) const
 {
     const uint64_t sizeY = static_cast<uint64_t>(m_size.y);
     const uint64_t sizeZ = static_cast<uint64_t>(m_size.z);
     // A cell's faces with their boxes, first cells and normals, worked out
-    // once for all the pairs of the cell.
-    struct Filed {
-        uint32_t id;
-        Point3i first;
-        FaceBox box;
-        zrmesh::Vector3 normal;
-    };
+    // once for all the pairs of the cell, and kept for the next cells.
+    using Filed = PairCache::Filed;
     std::vector<Filed> here;
+    std::vector<Filed> grouped;
     for (size_t c = firstCell; c < lastCell; ++c) {
         const uint32_t begin = m_cellStart[c];
         const uint32_t end = m_cellStart[c + 1];
@@ -128,20 +144,57 @@ void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, Visit&& visit) con
         here.clear();
         for (uint32_t p = begin; p < end; ++p) {
             const uint32_t id = m_cellFaces[p];
-            const FaceBox box = faceBox(id);
-            here.push_back(Filed{id, this->firstCell(box), box, (*m_source)[id].calNormal(*m_coords)});
+            Filed& kept = cache.slots[id & cache.mask];
+            if (kept.id != id) {
+                const FaceBox box = faceBox(id);
+                kept = Filed{id, this->firstCell(box), box, (*m_source)[id].calNormal(*m_coords), 0};
+            }
+            here.push_back(kept);
         }
-        for (size_t p = 0; p + 1 < here.size(); ++p) {
-            const Filed& fa = here[p];
-            for (size_t q = p + 1; q < here.size(); ++q) {
-                const Filed& fb = here[q];
-                // Taken in the first cell both blocks share, so once.
-                if (x != std::max(fa.first.x, fb.first.x) || y != std::max(fa.first.y, fb.first.y) ||
-                    z != std::max(fa.first.z, fb.first.z)) {
+        // A pair is taken in the first cell both blocks share: on every
+        // axis one of the two starts at this cell. The faces are grouped by
+        // the axes they start on here, and only groups that together start
+        // on all three are paired.
+        size_t count[9] = {};
+        for (Filed& f : here) {
+            f.starts = static_cast<uint8_t>((f.first.x == x ? 1 : 0) | (f.first.y == y ? 2 : 0) |
+                                            (f.first.z == z ? 4 : 0));
+            ++count[f.starts + 1];
+        }
+        for (int g = 0; g < 8; ++g) {
+            count[g + 1] += count[g];
+        }
+        grouped.resize(here.size());
+        {
+            size_t at[8];
+            std::copy(count, count + 8, at);
+            for (const Filed& f : here) {
+                grouped[at[f.starts]++] = f;
+            }
+        }
+        auto meet = [&](const Filed& fa, const Filed& fb) {
+            if (fa.box.overlaps(fb.box)) {
+                if (fa.id < fb.id) {
+                    visit(fa.id, fb.id, fa.normal, fb.normal);
+                } else {
+                    visit(fb.id, fa.id, fb.normal, fa.normal);
+                }
+            }
+        };
+        for (size_t p = count[7]; p < count[8]; ++p) {
+            for (size_t q = p + 1; q < count[8]; ++q) {
+                meet(grouped[p], grouped[q]);
+            }
+        }
+        for (int ga = 0; ga < 7; ++ga) {
+            for (int gb = std::max(ga + 1, 7 - ga); gb < 8; ++gb) {
+                if ((ga | gb) != 7) {
                     continue;
                 }
-                if (fa.box.overlaps(fb.box)) {
-                    visit(fa.id, fb.id, fa.normal, fb.normal);
+                for (size_t p = count[ga]; p < count[ga + 1]; ++p) {
+                    for (size_t q = count[gb]; q < count[gb + 1]; ++q) {
+                        meet(grouped[p], grouped[q]);
+                    }
                 }
             }
         }

@@ -107,6 +107,10 @@ struct MainWindow::State {
     bool err = false;
     bool canUndo = false;
     bool canRedo = false;
+
+    // Delete removes the picked models in model editing and the picked
+    // supports in support editing; busy not consulted.
+    bool canDelete() const { return (mode == UiModeModels && picked > 0) || (mode == UiModeSupports && supPicked); }
 };
 
 MainWindow::State MainWindow::state() const
@@ -677,7 +681,7 @@ void MainWindow::applyBase(const State& s, bool withFileList)
     action(53)->setEnabled(m0 && s.models > 0);
     action(46)->setEnabled(m0 && s.picked > 0);
     action(66)->setEnabled(m0 && s.picked > 0);
-    action(47)->setEnabled((m0 && s.picked > 0) || (s.mode == UiModeSupports && s.supPicked));
+    action(47)->setEnabled(s.canDelete());
     action(52)->setEnabled(m0 && s.err);
     action(54)->setEnabled(m0 && s.picked > 0 && s.pickedSlc == 0);
 }
@@ -713,7 +717,7 @@ void MainWindow::onProjStateUpdated()
     action(53)->setEnabled(m0 && s.models > 0 && !s.busy);
     action(45)->setEnabled(m0 && s.models > 0);
     action(54)->setEnabled(m0 && s.picked > 0 && s.pickedSlc == 0);
-    action(47)->setEnabled((m0 && s.picked > 0) || (s.mode == UiModeSupports && s.supPicked && !s.busy));
+    action(47)->setEnabled(s.canDelete() && !s.busy);
     updateTitle();
 }
 
@@ -724,7 +728,7 @@ void MainWindow::onPickedModelChanged()
     action(46)->setEnabled(m0 && s.picked > 0 && !s.busy);
     action(66)->setEnabled(m0 && s.picked > 0 && !s.busy);
     action(52)->setEnabled(m0 && s.err && !s.busy);
-    action(47)->setEnabled(((m0 && s.picked > 0) || (s.mode == UiModeSupports && s.supPicked)) && !s.busy);
+    action(47)->setEnabled(s.canDelete() && !s.busy);
     action(54)->setEnabled(m0 && s.picked > 0 && s.pickedSlc == 0);
 }
 
@@ -733,8 +737,7 @@ void MainWindow::onPickedSupportChanged()
     // Picking goes on while support editing is prepared; Delete waits for
     // the task's end like every other edit, whichever signal comes first.
     const State s = state();
-    action(47)->setEnabled(((s.mode == UiModeModels && s.picked > 0) || (s.mode == UiModeSupports && s.supPicked)) &&
-                           !s.busy);
+    action(47)->setEnabled(s.canDelete() && !s.busy);
 }
 
 void MainWindow::onMachineIdChanged()

@@ -99,9 +99,23 @@ private:
     template <class FaceAt>
     void file(size_t slots, FaceAt faceAt, size_t filedCount, bool fit);
     // The first cell of a box's block, inside the grid for a subset (whose
-    // box its faces touch).
-    Point3i firstCell(const FaceBox& box) const;
-    int32_t cellOf(float value, int axis) const;
+    // box its faces touch). Inline, as the cell rule below: the pair walk
+    // asks for every face it meets.
+    Point3i firstCell(const FaceBox& box) const
+    {
+        Point3i lo(std::max(0, cellOf(box.boxMin.x, 0)), std::max(0, cellOf(box.boxMin.y, 1)),
+                   std::max(0, cellOf(box.boxMin.z, 2)));
+        if (m_subset) {
+            lo = Point3i(std::min(lo.x, m_size.x - 1), std::min(lo.y, m_size.y - 1), std::min(lo.z, m_size.z - 1));
+        }
+        return lo;
+    }
+    // The hash table's cell rule, so both grids file a face alike.
+    int32_t cellOf(float value, int axis) const
+    {
+        return SpatialHashTable::cellIndex(value, m_fileBox.min[static_cast<size_t>(axis)],
+                                           m_cellSize[static_cast<size_t>(axis)]);
+    }
     size_t collect(const FaceBox& box, const Point3i& lo, int64_t after, std::vector<uint32_t>& out) const;
     // The first cell of a box in the hash table's grid.
     Point3i scanCell(const FaceBox& box) const;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <istream>
 #include <memory>
 #include <mutex>
@@ -414,6 +415,10 @@ int64_t ExportBaseImg::write_layer_image(std::ostream& out, const slice_data_t& 
   return int64_t(m_buffers.compressedLength) + 4;
 }
 
+std::size_t ExportBaseImg::layers_in_flight(std::size_t workers) {
+  return k_layersPerWorker * std::max<std::size_t>(1, workers);
+}
+
 void ExportBaseImg::write_layer_images(std::ostream& out, const slice_data_t& data, std::size_t count,
                                        const std::function<void(std::size_t, uint64_t)>& written) {
   if (count == 0) return;
@@ -424,29 +429,107 @@ void ExportBaseImg::write_layer_images(std::ostream& out, const slice_data_t& da
       std::max<std::size_t>(1, std::min<std::size_t>(workers, std::size_t(k_canvasBudget / canvasBytes)));
   CanvasPool pool(canvases, [this] { return make_image(); });
 
-  // Layers are encoded block by block and written in export order as soon
-  // as every earlier one is; a block bounds the records held at a time.
-  const std::size_t block = std::min(count, k_layersPerWorker * workers);
-  std::vector<layer_buffers_t> records(block);
-  for (std::size_t first = 0; first < count; first += block) {
-    zrmesh::parallelFor(
-        std::min(block, count - first),
-        [&](std::size_t k) {
-          canvas_lease_t lease(pool);
-          encode_layer(data, first + k, lease.canvas->image, lease.canvas->buffers);
-          const layer_buffers_t& from = lease.canvas->buffers;
-          layer_buffers_t& to = records[k];
-          to.rleLength = from.rleLength;
-          to.compressedLength = from.compressedLength;
-          to.compressed.assign(from.compressed.begin(),
-                               from.compressed.begin() + std::ptrdiff_t(from.compressedLength));
-        },
-        [&](std::size_t k) {
-          const layer_buffers_t& record = records[k];
+  // Each worker takes the next layer as soon as it is free; this thread
+  // writes the records in export order as soon as the next one is ready and
+  // encodes layers itself while it is not. Layer i waits in record slot
+  // i % window, so at most `window` layers are encoded ahead of the writer.
+  const std::size_t window = std::min(count, layers_in_flight(workers));
+  std::vector<layer_buffers_t> records(window);
+  std::vector<char> ready(window, 0);
+  std::mutex mutex;
+  std::condition_variable roomMade;   // the writer moved on, or a failure
+  std::condition_variable recordMade; // a layer was encoded, or a failure
+  std::size_t next = 0;     // the first layer nobody has taken
+  std::size_t writeAt = 0;  // the first layer not written
+  bool failed = false;
+  std::size_t errorIndex = count;
+  std::exception_ptr layerError, writeError;
+
+  // Layer i, taken under the lock, encoded outside it.
+  auto encode = [&](std::size_t i) {
+    try {
+      canvas_lease_t lease(pool);
+      encode_layer(data, i, lease.canvas->image, lease.canvas->buffers);
+      const layer_buffers_t& from = lease.canvas->buffers;
+      layer_buffers_t& to = records[i % window];
+      to.rleLength = from.rleLength;
+      to.compressedLength = from.compressedLength;
+      to.compressed.assign(from.compressed.begin(), from.compressed.begin() + std::ptrdiff_t(from.compressedLength));
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        failed = true;
+        if (i < errorIndex) {
+          errorIndex = i;
+          layerError = std::current_exception();
+        }
+      }
+      roomMade.notify_all();
+      recordMade.notify_all();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ready[i % window] = 1;
+    }
+    recordMade.notify_one();
+  };
+  auto has_room = [&] { return next < count && next < writeAt + window; };
+
+  auto writer = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (writeAt < count && !failed) {
+      if (ready[writeAt % window]) {
+        const std::size_t i = writeAt;
+        lock.unlock();
+        try {
+          const layer_buffers_t& record = records[i % window];
           write_record(out, record);
-          if (written) written(first + k, uint64_t(record.compressedLength) + 4);
-        });
-  }
+          if (written) written(i, uint64_t(record.compressedLength) + 4);
+        } catch (...) {
+          lock.lock();
+          failed = true;
+          writeError = std::current_exception();
+          lock.unlock();
+          roomMade.notify_all();
+          return;
+        }
+        lock.lock();
+        ready[i % window] = 0;
+        ++writeAt;
+        // Also wakes the workers waiting for room after the last layer was
+        // taken, so they see there is none.
+        roomMade.notify_all();
+      } else if (has_room()) {
+        const std::size_t i = next++;
+        lock.unlock();
+        encode(i);
+        lock.lock();
+      } else {
+        // The next record is being encoded by a worker.
+        recordMade.wait(lock, [&] { return failed || ready[writeAt % window]; });
+      }
+    }
+  };
+  auto worker = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      roomMade.wait(lock, [&] { return failed || next >= count || has_room(); });
+      if (failed || next >= count) return;
+      const std::size_t i = next++;
+      lock.unlock();
+      encode(i);
+      lock.lock();
+    }
+  };
+  zrmesh::parallelChunks(workers, workers, [&](std::size_t chunk, std::size_t, std::size_t) {
+    if (chunk == 0)
+      writer();
+    else
+      worker();
+  });
+  if (layerError) std::rethrow_exception(layerError);
+  if (writeError) std::rethrow_exception(writeError);
 }
 
 std::string ExportBaseImg::read_whole_file(IVirtualFile& file) {

@@ -181,6 +181,8 @@ struct draw_scratch_t {
   std::size_t used = 0;
   std::vector<std::size_t> partStart;  // part k: rings [partStart[k], partStart[k + 1])
   QPolygonF near;
+  // Cleared for every part: clearing keeps its element storage.
+  QPainterPath path;
   nested_rings_t nested;
   std::size_t points = 0;
 
@@ -289,8 +291,9 @@ void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLe
   // the same pixels and without clipping paths against each other. Parts
   // stay separate fills: one path over a whole layer rasterises slower.
   if (grayLevel == 2) {
+    QPainterPath& path = work.path;
     for (std::size_t k = 0; k < parts; ++k) {
-      QPainterPath path;
+      path.clear();
       path.setFillRule(Qt::OddEvenFill);
       for (std::size_t r = work.partStart[k]; r < work.partStart[k + 1]; ++r) {
         if (work.rings[r].points.empty()) continue;
@@ -310,7 +313,8 @@ void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLe
       const double lo = double(y0) - 1.0, hi = double(y1) + 1.0;
       painter.setClipRect(QRect(0, y0, image.width(), y1 - y0));
       for (std::size_t k = 0; k < parts; ++k) {
-        QPainterPath path;
+        QPainterPath& path = work.path;
+        path.clear();
         path.setFillRule(Qt::OddEvenFill);
         bool any = false;
         for (std::size_t r = work.partStart[k]; r < work.partStart[k + 1]; ++r) {

@@ -55,6 +55,58 @@ void write_record(std::ostream& out, const layer_buffers_t& buffers) {
             static_cast<std::streamsize>(buffers.compressedLength));
 }
 
+// zlib's compress() with a stream kept per thread: setting one up takes a
+// few hundred kilobytes, fresh for every layer otherwise. Reset, a stream
+// gives the bytes a new one gives.
+class deflater_t {
+ public:
+  deflater_t() {
+    std::memset(&m_stream, 0, sizeof m_stream);
+    m_ready = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+  }
+  ~deflater_t() {
+    if (m_ready) deflateEnd(&m_stream);
+  }
+  deflater_t(const deflater_t&) = delete;
+  deflater_t& operator=(const deflater_t&) = delete;
+
+  // As compress(): all of `source` at once, finished; `length` holds the
+  // room at `dest` and then the bytes written.
+  bool run(const Bytef* source, uLong sourceLen, Bytef* dest, uLongf& length) {
+    if (!m_ready || deflateReset(&m_stream) != Z_OK) return false;
+    const uInt most = uInt(-1);
+    uLong left = length;
+    length = 0;
+    m_stream.next_out = dest;
+    m_stream.avail_out = 0;
+    m_stream.next_in = const_cast<Bytef*>(source);
+    m_stream.avail_in = 0;
+    int status;
+    do {
+      if (m_stream.avail_out == 0) {
+        m_stream.avail_out = left > uLong(most) ? most : uInt(left);
+        left -= m_stream.avail_out;
+      }
+      if (m_stream.avail_in == 0) {
+        m_stream.avail_in = sourceLen > uLong(most) ? most : uInt(sourceLen);
+        sourceLen -= m_stream.avail_in;
+      }
+      status = deflate(&m_stream, sourceLen ? Z_NO_FLUSH : Z_FINISH);
+    } while (status == Z_OK);
+    length = m_stream.total_out;
+    return status == Z_STREAM_END;
+  }
+
+ private:
+  z_stream m_stream;
+  bool m_ready = false;
+};
+
+bool deflate_whole(const Bytef* source, uLong sourceLen, Bytef* dest, uLongf& length) {
+  thread_local deflater_t deflater;
+  return deflater.run(source, sourceLen, dest, length);
+}
+
 struct canvas_t {
   QImage image;
   layer_buffers_t buffers;
@@ -390,8 +442,7 @@ void ExportBaseImg::compress_image(const QImage& image, layer_buffers_t& buffers
   const uLong bound = compressBound(static_cast<uLong>(buffers.rleLength));
   if (buffers.compressed.size() < bound) buffers.compressed.resize(bound);
   uLongf length = bound;
-  if (compress(buffers.compressed.data(), &length, buffers.rle.data(),
-               static_cast<uLong>(buffers.rleLength)) != Z_OK)
+  if (!deflate_whole(buffers.rle.data(), static_cast<uLong>(buffers.rleLength), buffers.compressed.data(), length))
     throw std::runtime_error("zlib compress error.");
   // The record's size is stored in 32 bits.
   if (length > UINT32_MAX - 4) throw std::runtime_error("layer image too large.");

@@ -60,10 +60,7 @@ void write_record(std::ostream& out, const layer_buffers_t& buffers) {
 // gives the bytes a new one gives.
 class deflater_t {
  public:
-  deflater_t() {
-    std::memset(&m_stream, 0, sizeof m_stream);
-    m_ready = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
-  }
+  deflater_t() { std::memset(&m_stream, 0, sizeof m_stream); }
   ~deflater_t() {
     if (m_ready) deflateEnd(&m_stream);
   }
@@ -73,7 +70,14 @@ class deflater_t {
   // As compress(): all of `source` at once, finished; `length` holds the
   // room at `dest` and then the bytes written.
   bool run(const Bytef* source, uLong sourceLen, Bytef* dest, uLongf& length) {
-    if (!m_ready || deflateReset(&m_stream) != Z_OK) return false;
+    // Set up on first use, and again after a set-up that found no memory.
+    if (!m_ready) {
+      std::memset(&m_stream, 0, sizeof m_stream);
+      m_ready = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+      if (!m_ready) return false;
+    } else if (deflateReset(&m_stream) != Z_OK) {
+      return false;
+    }
     const uInt most = uInt(-1);
     uLong left = length;
     length = 0;

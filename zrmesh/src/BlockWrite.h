@@ -21,7 +21,7 @@ template <typename Format, typename Written>
 bool writeBlocks(std::ostream& stream, size_t count, size_t blockItems, Format format, Written written)
 {
     // A few blocks are formatted faster here than the pool wakes.
-    const unsigned workers = threadsFor(count, 8 * blockItems);
+    const unsigned workers = threadsFor(count, 16 * blockItems);
     std::vector<std::string> blocks(workers);
     for (size_t wave = 0; wave < count; wave += workers * blockItems) {
         size_t inWave = std::min<size_t>((count - wave + blockItems - 1) / blockItems, workers);

@@ -31,9 +31,10 @@ namespace {
 
 constexpr size_t recordSize = 50;
 constexpr size_t headerSize = 80;
-// Below this many triangles a load takes a millisecond or two on one
-// thread, less than starting and waking the pool's threads.
-constexpr size_t kSplitFrom = size_t(1) << 15;
+// Below this many triangles a load takes a few milliseconds on one thread,
+// little beside starting and waking the pool's threads; the repair keeps
+// meshes of this size on the caller as well.
+constexpr size_t kSplitFrom = size_t(1) << 16;
 
 size_t countFaces(const PlacedMeshList& meshes)
 {

@@ -222,10 +222,10 @@ TEST(MeshLoader, SmallMeshesLoadAndSaveOnTheCaller)
     // it) a small one starts no thread of the pool.
     zrtest::TempDir dir;
     const size_t before = zrtest::processThreads();
-    for (int n : {3, 90, 91}) {
+    for (int n : {3, 127, 128}) {
         SCOPED_TRACE(testing::Message() << n);
         auto terrain = makeTerrain(n);
-        const bool small = terrain->faceCount() < 32768;
+        const bool small = terrain->faceCount() < 65536;
         const PlacedMeshList placed = {{terrain, Matrix4::identity}};
         for (bool binary : {true, false}) {
             const std::string path = dir.file(binary ? "b.stl" : "a.stl");

@@ -71,7 +71,8 @@ TEST(LoadStl, LargeBinaryFilesLoadAsTheirPointsWeldedOneByOne) {
     // through its stream.
     for (const bool disk : {false, true})
       for (unsigned threads : {1u, 3u, 0u}) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << (disk ? ", disk" : ", memory") << ", threads " << threads);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << (disk ? ", disk" : ", memory") << ", threads "
+                                        << threads);
         zrmesh::setThreadLimit(threads);
         const TriMesh mesh = disk ? StlLoader::load(std::make_shared<DiskFile>(path)) : load_bytes(bytes);
         ASSERT_EQ(mesh.vertices, expected.vertices);

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <mutex>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 

@@ -83,8 +83,8 @@ void TriMesh::generateAdjacents() {
   if (faceCount == 0) return;
 
   // Event e is edge e % 3 of face e / 3. The table lists the events of
-  // every vertex as the smaller end of their edge, each as (e << 1 | runs
-  // from the smaller end); the larger end is read back from the face.
+  // every vertex as the smaller end of their edge, in event order, each as
+  // (larger end << 32 | e << 1 | runs from the smaller end).
   const size_t eventCount = faceCount * 3;
   // Counted and filled on every thread; the sort below puts each vertex's
   // events in one order whatever order they were filed in.
@@ -105,7 +105,7 @@ void TriMesh::generateAdjacents() {
     }
   });
   for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
-  raw_array<uint32_t> table = make_raw_array<uint32_t>(eventCount);
+  raw_array<uint64_t> table = make_raw_array<uint64_t>(eventCount);
   {
     // start[v] serves as vertex v's cursor and ends at start[v + 1]: shifted
     // by one place afterwards, the starts are back.
@@ -116,10 +116,11 @@ void TriMesh::generateAdjacents() {
         for (int k = 0; k < 3; ++k) {
           const int32_t a = face.vertex[k];
           const int32_t b = edge_end(face, k);
-          const uint32_t e = uint32_t(3 * f + static_cast<size_t>(k));
+          const uint64_t e = 3 * f + static_cast<size_t>(k);
+          const uint64_t entry = uint64_t(uint32_t(std::max(a, b))) << 32 | e << 1 | (a <= b ? 1 : 0);
           const uint32_t at =
               __atomic_fetch_add(&cursor[static_cast<size_t>(std::min(a, b))], 1u, __ATOMIC_RELAXED);
-          table[at] = e << 1 | (a <= b ? 1u : 0u);
+          table[at] = entry;
         }
       }
     });
@@ -127,46 +128,35 @@ void TriMesh::generateAdjacents() {
     start[0] = 0;
   }
 
-  // The event that event e pairs with goes into its own slot, adjacent[e %
-  // 3] of face e / 3, until the slots are filled below; a slot left at
-  // k_noAdjacent has no pairing. Each vertex's edges are its own, so
-  // vertices are worked on side by side; every event is listed at one
-  // vertex, which sets it.
-  auto matchOf = [this](uint32_t e) -> int32_t& { return faces[e / 3].adjacent[e % 3]; };
+  // match[e]: the event that event e pairs with, or -1. Each vertex's
+  // edges are its own, so vertices are worked on side by side; every event
+  // is listed at one vertex, which sets it.
+  raw_array<int32_t> match = make_raw_array<int32_t>(eventCount);
   zrmesh::parallelRanges(vertexCount, 1 << 12, [&](size_t firstVertex, size_t lastVertex) {
     std::vector<uint32_t> waiting;
-    // (larger end << 32 | table entry) of one vertex's events.
-    std::vector<uint64_t> keys;
     for (size_t v = firstVertex; v < lastVertex; ++v) {
-      const uint32_t* listed = table.get() + start[v];
-      const size_t n = start[v + 1] - start[v];
-      if (n < 2) continue;
-      keys.resize(n);
-      for (size_t i = 0; i < n; ++i) {
-        const uint32_t e = listed[i] >> 1;
-        const tri_face_t& face = faces[e / 3];
-        const int k = int(e % 3);
-        keys[i] = uint64_t(uint32_t(std::max(face.vertex[k], edge_end(face, k)))) << 32 | listed[i];
-      }
+      uint64_t* begin = table.get() + start[v];
+      uint64_t* end = table.get() + start[v + 1];
+      for (const uint64_t* i = begin; i < end; ++i) match[uint32_t((*i & 0xffffffffu) >> 1)] = -1;
+      if (end - begin < 2) continue;
       // By larger end, then by event: processing order within each edge.
-      std::sort(keys.begin(), keys.end());
-      const uint64_t* end = keys.data() + n;
-      for (const uint64_t* g = keys.data(); g < end;) {
+      std::sort(begin, end);
+      for (uint64_t* g = begin; g < end;) {
         const uint32_t other = uint32_t(*g >> 32);
-        const uint64_t* h = g + 1;
+        uint64_t* h = g + 1;
         while (h < end && uint32_t(*h >> 32) == other) ++h;
         if (h - g >= 2) {
           const bool loop = other == v;  // an edge from a vertex to itself
           waiting.clear();
           size_t head = 0;
           bool waitingForward = false;
-          for (const uint64_t* i = g; i < h; ++i) {
+          for (uint64_t* i = g; i < h; ++i) {
             const auto e = uint32_t((*i & 0xffffffffu) >> 1);
             const bool forward = (*i & 1) != 0;
             if (head < waiting.size() && (loop || waitingForward != forward)) {
               const uint32_t w = waiting[head++];
-              matchOf(e) = static_cast<int32_t>(w);
-              matchOf(w) = static_cast<int32_t>(e);
+              match[e] = static_cast<int32_t>(w);
+              match[w] = static_cast<int32_t>(e);
             } else {
               if (head == waiting.size()) {
                 waiting.clear();
@@ -189,13 +179,13 @@ void TriMesh::generateAdjacents() {
   // one time, both naming itself.
   zrmesh::parallelRanges(faceCount, 1 << 14, [&](size_t first, size_t last) {
     for (size_t f = first; f < last; ++f) {
-      int32_t* slots = faces[f].adjacent;
       uint64_t found[3];
       int n = 0;
       for (size_t k = 0; k < 3; ++k) {
-        const int32_t m = slots[k];
-        if (m == k_noAdjacent) continue;
-        const uint64_t when = std::max<uint64_t>(3 * f + k, uint64_t(m));
+        const size_t e = 3 * f + k;
+        const int32_t m = match[e];
+        if (m < 0) continue;
+        const uint64_t when = std::max<uint64_t>(e, uint64_t(m));
         found[n++] = when << 32 | uint32_t(m) / 3;
       }
       // Three at most, put in order by hand.
@@ -204,7 +194,7 @@ void TriMesh::generateAdjacents() {
         std::swap(found[1], found[2]);
         if (found[1] < found[0]) std::swap(found[0], found[1]);
       }
-      for (int i = 0; i < 3; ++i) slots[i] = i < n ? int32_t(found[i] & 0xffffffffu) : k_noAdjacent;
+      for (int i = 0; i < n; ++i) faces[f].adjacent[i] = int32_t(found[i] & 0xffffffffu);
     }
   });
 }

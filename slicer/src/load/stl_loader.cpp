@@ -1,6 +1,5 @@
 #include "zrslicer/stl_loader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,25 +164,19 @@ uint32_t binary_count(LoadStream& in) {
 namespace {
 
 // Reads of a binary file's records at any place, from any worker at once:
-// a file on disk through a descriptor of its own (pread shares no file
-// position, so the workers read side by side), any other file through its
-// stream, one read at a time. A file that shrinks meanwhile reads short,
-// never beyond its end.
+// a file on disk through the descriptor it was opened with (pread shares no
+// file position, so the workers read side by side and the stream's place is
+// left alone), any other file through its stream, one read at a time. A
+// file that shrinks meanwhile reads short, never beyond its end.
 class record_reader_t {
  public:
   record_reader_t(const IVirtualFile& file, LoadStream& in) : m_in(in) {
     const auto* disk = dynamic_cast<const DiskFile*>(&file);
     if (!disk) return;
-    const int fd = ::open(disk->path().c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = disk->descriptor();
     struct stat st;
-    // Another file under the name since it was opened: read the stream.
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == in.size())
       m_fd = fd;
-    else if (fd >= 0)
-      ::close(fd);
-  }
-  ~record_reader_t() {
-    if (m_fd >= 0) ::close(m_fd);
   }
   record_reader_t(const record_reader_t&) = delete;
   record_reader_t& operator=(const record_reader_t&) = delete;

@@ -636,7 +636,7 @@ namespace {
 class DrawPacing {
 public:
     DrawPacing()
-        : m_usable(glFenceSync && glClientWaitSync && glDeleteSync)
+        : m_usable((GLEW_VERSION_3_2 || GLEW_ARB_sync) && glFenceSync && glClientWaitSync && glDeleteSync)
     {
     }
     ~DrawPacing()

@@ -623,16 +623,13 @@ public:
     BufferArrays& operator=(const BufferArrays&) = delete;
 };
 
-} // namespace
-
-namespace {
-
 // Keeps the driver from taking in a whole large mesh before it draws any of
 // it: a software renderer bins every triangle it is given ahead of drawing
-// and keeps the memory of the most it ever held (≈ 130 bytes a triangle).
-// A fence follows every few names, and before the next few are given the
-// driver finishes those two fences back; it draws the one batch while it
-// is given the next, so the frame takes as long. Without fences, no pacing.
+// and keeps the memory of the most it ever held (about 100 bytes a
+// triangle). A fence follows every few names, and a batch is given only
+// once the batch two before it has been drawn: the driver draws one batch
+// while it is given the next, so the frame takes as long. Without fences,
+// no pacing.
 class DrawPacing {
 public:
     DrawPacing()

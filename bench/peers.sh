@@ -15,7 +15,7 @@
 # turn in the same alternation and their figure is printed beside ours.
 # ONLY_GOALS=1 runs the rows from the self-intersection check on;
 # ONLY_REPAIR=1 the check and repair rows alone; ONLY_LOADERS=1 the STL
-# loader rows alone.
+# loader rows alone; ONLY_SMALL=1 the rows of the 65 small meshes alone.
 # Rows without a peer print our figure beside its goal. Peers: admesh and
 # prusa-slicer from Debian (apt-get install admesh prusa-slicer), CGAL
 # through bench/repair/cgal_self_intersect.cpp; a missing one prints n/a.
@@ -92,6 +92,27 @@ alternate() {
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds rounds, medians"
 
+# 65 small broken meshes, a process each.
+small_rows() {
+  cat > "$work/small_ours.sh" << EOF
+for f in $work/small/*.stl; do "\$1/repair_run" "\$f" "$work/out.stl" > /dev/null; done
+EOF
+  cat > "$work/small_theirs.sh" << EOF
+for f in $work/small/*.stl; do admesh --write-binary-stl="$work/adm.stl" "\$f" > /dev/null; done
+EOF
+  alternate "bash $work/small_ours.sh @BIN@" "$(have admesh && echo "bash $work/small_theirs.sh")"
+  row "check + repair of 65 small broken meshes (s)" "$A" "$B" "<= 1.0" "$C"
+  row "  the same, CPU time (s)" "$AC" "$BC" "<= 1.0" "$CC"
+}
+
+if [ -n "${ONLY_SMALL:-}" ]; then
+  mkdir -p "$work/small"
+  "$bin/repair_run" --make-small="$work/small"
+  small_rows
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
+
 "$bin/repair_run" --make-scan=5000000 "$work/scan5m.stl"
 if [ -z "${ONLY_LOADERS:-}" ]; then
   "$bin/repair_run" --make-scan=1000000 "$work/scan1m.stl"
@@ -123,16 +144,7 @@ for size in 1m 5m; do
   row "check alone, $size-face scan (s)" "$A" "$B" "<= 0.5" "$C"
 done
 
-# 65 small broken meshes, a process each.
-cat > "$work/small_ours.sh" << EOF
-for f in $work/small/*.stl; do "\$1/repair_run" "\$f" "$work/out.stl" > /dev/null; done
-EOF
-cat > "$work/small_theirs.sh" << EOF
-for f in $work/small/*.stl; do admesh --write-binary-stl="$work/adm.stl" "\$f" > /dev/null; done
-EOF
-alternate "bash $work/small_ours.sh @BIN@" "$(have admesh && echo "bash $work/small_theirs.sh")"
-row "check + repair of 65 small broken meshes (s)" "$A" "$B" "<= 1.0" "$C"
-row "  the same, CPU time (s)" "$AC" "$BC" "<= 1.0" "$CC"
+small_rows
 if [ -n "${ONLY_REPAIR:-}" ]; then
   echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
   exit 0

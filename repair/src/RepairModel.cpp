@@ -10,10 +10,11 @@ namespace zrrepair {
 
 namespace {
 
-// Below this many faces a whole check or repair takes a few milliseconds on
-// one thread; waking the pool for each of its passes costs more CPU than it
-// saves, and on a busy machine more time as well.
-constexpr size_t kOnCallerBelow = size_t(1) << 15;
+// Below this many faces a whole check or repair takes a few tens of
+// milliseconds on one thread; waking the pool for each of its passes costs
+// more CPU than it saves (twice the CPU at 34 000 faces), and on a busy
+// machine no less time.
+constexpr size_t kOnCallerBelow = size_t(1) << 16;
 
 template <typename Job>
 auto sized(size_t faces, Job job) -> decltype(job())

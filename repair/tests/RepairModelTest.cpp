@@ -231,9 +231,9 @@ TEST(RepairModelAuto, FinalWriteRenumbersVerticesByShell)
 TEST(RepairModelThreads, OnlyAMeshLargeEnoughToGainWakesThePool)
 {
     const unsigned machine = zrmesh::threadCount();
-    // 1 200 faces, and 33 708; a face amid the first side turned over gives
+    // 1 200 faces, and 65 712; a face amid the first side turned over gives
     // the repair work.
-    for (int n : {10, 53}) {
+    for (int n : {10, 74}) {
         auto mesh = zrtest::makeGridBox(n);
         zrtest::flipTriangle(*mesh, static_cast<size_t>(2 * (n / 2 * n + n / 2)));
         RepairModel model;

@@ -1,8 +1,11 @@
 // Layer images: raster parameters, grey levels, run-length code and the
 // record the binary slice files store.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <random>
 #include <sstream>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -231,6 +234,46 @@ TEST(ImgEncode, ImagesBeyondTheRecordLimitsAreRefused) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
+}
+
+// The zlib stream a thread keeps from layer to layer gives, image after
+// image, the bytes a fresh compress() gives: nothing of an earlier image,
+// a larger or a noisier one, carries over.
+TEST(ImgEncode, EachImageCompressesAsAFreshStreamDoes) {
+  std::mt19937 random(7);
+  auto image = [&](int w, int h, int kind) {
+    QImage im(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y) {
+      uchar* row = im.scanLine(y);
+      for (int x = 0; x < im.bytesPerLine(); ++x)
+        row[x] = kind == 0 ? 0 : kind == 1 ? uchar(random()) : uchar(((x / 7 + y / 5) % 3) * 120);
+    }
+    return im;
+  };
+  const std::vector<QImage> images = {image(640, 480, 1), image(3, 2, 2),   image(1, 1, 0), image(1000, 300, 2),
+                                      image(800, 600, 0), image(257, 99, 1), image(640, 480, 1)};
+  auto check = [&](const std::vector<QImage>& order, std::vector<std::string>& failures) {
+    layer_buffers_t buffers;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      ExportBaseImg::compress_image(order[k], buffers);
+      std::vector<uint8_t> rle;
+      rle.resize(ExportBaseImg::rle_compress(order[k].constBits(), std::size_t(order[k].sizeInBytes()), rle));
+      std::vector<uint8_t> fresh(compressBound(uLong(rle.size())));
+      uLongf length = uLongf(fresh.size());
+      if (compress(fresh.data(), &length, rle.data(), uLong(rle.size())) != Z_OK) failures.push_back("compress");
+      fresh.resize(length);
+      const std::vector<uint8_t> ours(buffers.compressed.begin(),
+                                      buffers.compressed.begin() + std::ptrdiff_t(buffers.compressedLength));
+      if (buffers.rleLength != rle.size() || ours != fresh) failures.push_back("image " + std::to_string(k));
+    }
+  };
+  std::vector<std::string> here, there;
+  check(images, here);
+  // Another thread, its own stream, the images the other way round.
+  std::thread other([&] { check(std::vector<QImage>(images.rbegin(), images.rend()), there); });
+  other.join();
+  EXPECT_TRUE(here.empty()) << here.front();
+  EXPECT_TRUE(there.empty()) << there.front();
 }
 
 }  // namespace

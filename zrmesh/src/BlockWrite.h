@@ -20,7 +20,8 @@ namespace zrmesh {
 template <typename Format, typename Written>
 bool writeBlocks(std::ostream& stream, size_t count, size_t blockItems, Format format, Written written)
 {
-    const unsigned workers = threadCount();
+    // A few blocks are formatted faster here than the pool wakes.
+    const unsigned workers = threadsFor(count, 16 * blockItems);
     std::vector<std::string> blocks(workers);
     for (size_t wave = 0; wave < count; wave += workers * blockItems) {
         size_t inWave = std::min<size_t>((count - wave + blockItems - 1) / blockItems, workers);

@@ -31,6 +31,10 @@ namespace {
 
 constexpr size_t recordSize = 50;
 constexpr size_t headerSize = 80;
+// Below this many triangles a load takes a few milliseconds on one thread,
+// little beside starting and waking the pool's threads; the repair keeps
+// meshes of this size on the caller as well.
+constexpr size_t kSplitFrom = size_t(1) << 16;
 
 size_t countFaces(const PlacedMeshList& meshes)
 {
@@ -628,7 +632,7 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
     // reading its runs through a stream of its own; progress is told on
     // this thread, per record, as the runs come in.
     const std::string path = m_path;
-    unsigned workers = threadCount();
+    const unsigned workers = threadsFor(triangles, kSplitFrom);
     std::vector<std::unique_ptr<std::ifstream>> readers(workers);
     std::vector<std::vector<char>> blocks(workers);
     auto fetch = [&](size_t first, size_t len, Vector3* into, unsigned worker) {
@@ -658,10 +662,16 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
         }
     };
     resizeTaken(mesh.m_indices, 3 * triangles);
-    // Fresh memory is slow to take: the normals' is taken meanwhile.
-    BackgroundJob normals([&mesh, triangles] { resizeTaken(mesh.m_normals, triangles); });
-    bool welded = CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress);
-    normals.wait();
+    bool welded;
+    if (workers > 1) {
+        // Fresh memory is slow to take: the normals' is taken meanwhile.
+        BackgroundJob normals([&mesh, triangles] { resizeTaken(mesh.m_normals, triangles); });
+        welded = CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress);
+        normals.wait();
+    } else {
+        resizeTaken(mesh.m_normals, triangles);
+        welded = CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress);
+    }
     if (!welded) {
         // The file shrank or went away while it was read.
         mesh.clear();
@@ -674,7 +684,8 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
 int STLParser::finishLoad(Mesh& mesh, std::vector<Vector3>& corners, ProgressTicker& ticker)
 {
     resizeTaken(mesh.m_indices, corners.size());
-    CornerWelder::weld(corners.data(), corners.size(), mesh.m_vertices, mesh.m_indices.data(), threadCount());
+    CornerWelder::weld(corners.data(), corners.size(), mesh.m_vertices, mesh.m_indices.data(),
+                       threadsFor(corners.size() / 3, kSplitFrom));
     std::vector<Vector3>().swap(corners);
     return finishMesh(mesh, ticker);
 }

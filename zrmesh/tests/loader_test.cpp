@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MeshFileTests.h"
+#include "ProcessThreads.h"
 #include "SlcFiles.h"
 #include "StlFiles.h"
 #include "TempDir.h"
@@ -212,4 +213,27 @@ TEST(MeshLoader, MillionTrianglesSurviveEveryFormat)
 
     ASSERT_EQ(save(dir.file("d.obj"), placed), 0);
     expectSameMesh(load(dir.file("d.obj")), *terrain, "obj");
+}
+
+TEST(MeshLoader, SmallMeshesLoadAndSaveOnTheCaller)
+{
+    // Below and around the size from which reading and writing split: the
+    // same mesh either way, and (in a process of its own, as the suite runs
+    // it) a small one starts no thread of the pool.
+    zrtest::TempDir dir;
+    const size_t before = zrtest::processThreads();
+    for (int n : {3, 127, 128}) {
+        SCOPED_TRACE(testing::Message() << n);
+        auto terrain = makeTerrain(n);
+        const bool small = terrain->faceCount() < 65536;
+        const PlacedMeshList placed = {{terrain, Matrix4::identity}};
+        for (bool binary : {true, false}) {
+            const std::string path = dir.file(binary ? "b.stl" : "a.stl");
+            ASSERT_EQ(save(path, placed, binary), 0);
+            expectSameMesh(load(path), *terrain, binary ? "binary" : "ascii");
+        }
+        if (small) {
+            EXPECT_EQ(zrtest::processThreads(), before);
+        }
+    }
 }

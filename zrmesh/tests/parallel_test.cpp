@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessThreads.h"
 #include "zrmesh/FreshPages.h"
 #include "zrmesh/Parallel.h"
 
@@ -227,6 +228,116 @@ TEST(Parallel, OnTheCallerEveryLoopStaysOnTheCallingThread)
                  std::runtime_error);
     EXPECT_THROW(runOnCaller([] { throw std::out_of_range("outside"); }), std::out_of_range);
     EXPECT_EQ(threadCount(), machine);
+}
+
+TEST(Parallel, OnTheCallerEveryCallKeepsItsGuarantees)
+{
+    // What the pool guarantees holds on the caller too: every slot runs,
+    // slot 0 first, and the lowest failing slot's exception comes back.
+    runOnCaller([] {
+        std::vector<size_t> order;
+        try {
+            parallelChunks(100, 8, [&](size_t k, size_t, size_t) {
+                order.push_back(k);
+                if (k == 5 || k == 2) {
+                    throw std::runtime_error("chunk " + std::to_string(k));
+                }
+            });
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "chunk 2");
+        }
+        EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+        std::vector<int> seen;
+        parallelInvoke(true, [&] { seen.push_back(1); }, [&] { seen.push_back(2); });
+        EXPECT_EQ(seen, (std::vector<int>{2, 1}));
+
+        std::vector<uint64_t> keys(10000);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            keys[i] = (i * 7919) % keys.size();
+        }
+        parallelSort(keys);
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+
+        std::vector<size_t> told;
+        parallelFor(50, [](size_t i) { spin(i); }, [&](size_t i) { told.push_back(i); });
+        EXPECT_EQ(told.size(), 50u);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+
+        // A background job runs here once it is waited for (or at its end),
+        // and passes its failure on.
+        const std::thread::id caller = std::this_thread::get_id();
+        std::thread::id ranOn;
+        BackgroundJob job([&] { ranOn = std::this_thread::get_id(); });
+        job.wait();
+        EXPECT_EQ(ranOn, caller);
+        BackgroundJob failing([] { throw std::runtime_error("job"); });
+        EXPECT_THROW(failing.wait(), std::runtime_error);
+        int late = 0;
+        {
+            BackgroundJob unwaited([&] { ++late; });
+        }
+        EXPECT_EQ(late, 1);
+    });
+}
+
+TEST(Parallel, OnTheCallerIsOneThreadsOwn)
+{
+    // Threads on the caller and threads on the pool at once: each sees its
+    // own count, however they interleave; nested runOnCaller unwinds to
+    // the machine's count.
+    const unsigned machine = threadCount();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                if (t % 2 == 0) {
+                    runOnCaller([&] {
+                        runOnCaller([&] { wrong += threadCount() != 1; });
+                        const std::thread::id me = std::this_thread::get_id();
+                        parallelRanges(5000, 1, [&](size_t, size_t) {
+                            wrong += std::this_thread::get_id() != me;
+                        });
+                        wrong += threadCount() != 1;
+                    });
+                    wrong += threadCount() != machine;
+                } else {
+                    std::atomic<size_t> items{0};
+                    parallelRanges(5000, 16, [&](size_t begin, size_t end) {
+                        items += end - begin;
+                        wrong += threadCount() != machine;
+                    });
+                    wrong += items != 5000;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(Parallel, SmallWorkStartsNoThread)
+{
+    // Run alone in its process (as the suite runs every test), the pool has
+    // started no thread yet: work on the caller and work below its size must
+    // leave it so.
+    const size_t before = zrtest::processThreads();
+    EXPECT_EQ(threadsFor(999, 1000), 1u);
+    runOnCaller([] {
+        parallelRanges(100000, 1, [](size_t, size_t) {});
+        parallelChunks(1000, 8, [](size_t, size_t, size_t) {});
+        parallelTasks(100, 8, [](size_t, size_t) {});
+        parallelFor(100, [](size_t) {});
+        parallelInvoke(true, [] {}, [] {});
+        BackgroundJob job([] {});
+        job.wait();
+    });
+    EXPECT_EQ(zrtest::processThreads(), before);
+    EXPECT_EQ(threadsFor(1000, 1000), threadCount());
 }
 
 TEST(Parallel, TasksHandASlotToOneTaskAtATime)

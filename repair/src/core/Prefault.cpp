@@ -28,6 +28,12 @@ void prefault(void* data, size_t bytes)
 void releaseFreedMemory()
 {
 #if defined(__GLIBC__)
+    // A few megabytes free are taken again by the next step at once: handing
+    // them back would only cost a fault per page when they are.
+    constexpr size_t kWorthReturning = size_t(16) << 20;
+    if (mallinfo2().fordblks < kWorthReturning) {
+        return;
+    }
     malloc_trim(0);
 #endif
 }

@@ -51,8 +51,15 @@ class ExportBaseImg : public ExportBase {
   // The records of export indices 0 to count - 1, encoded on worker threads
   // and appended in export order at the current position of `out`.
   // `written(i, size)` is called on this thread after record i is written.
+  // When a layer's encoding, a write or `written` throws, no further record
+  // is written, the workers stop and the exception is thrown again here: a
+  // layer's error first, the one of the lowest failing layer.
   void write_layer_images(std::ostream& out, const slice_data_t& data, std::size_t count,
                           const std::function<void(std::size_t index, uint64_t size)>& written);
+
+  // Most layers encoded and not yet written at a time with `workers`
+  // threads; their records are what the writer holds.
+  static std::size_t layers_in_flight(std::size_t workers);
 
   // Grey level and scales (pixels per micrometre) of a layer; `section` is
   // the layer's print profile section or null.
@@ -106,10 +113,12 @@ class ExportBaseImg : public ExportBase {
   QImage m_image;
   layer_buffers_t m_buffers;
 
+  // Draws, remaps and compresses one layer into `image` and `buffers`;
+  // called from several threads at once on different images.
+  virtual void encode_layer(const slice_data_t& data, std::size_t index, QImage& image,
+                            layer_buffers_t& buffers) const;
+
  private:
-  // Draws, remaps and compresses one layer into `image` and `buffers`.
-  void encode_layer(const slice_data_t& data, std::size_t index, QImage& image,
-                    layer_buffers_t& buffers) const;
   QImage make_image() const;
 };
 

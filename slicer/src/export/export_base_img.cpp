@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <istream>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,62 @@ void write_record(std::ostream& out, const layer_buffers_t& buffers) {
   out.write(reinterpret_cast<const char*>(head), sizeof head);
   out.write(reinterpret_cast<const char*>(buffers.compressed.data()),
             static_cast<std::streamsize>(buffers.compressedLength));
+}
+
+// zlib's compress() with a stream kept per thread: setting one up takes a
+// few hundred kilobytes, fresh for every layer otherwise. Reset, a stream
+// gives the bytes a new one gives.
+class deflater_t {
+ public:
+  deflater_t() { std::memset(&m_stream, 0, sizeof m_stream); }
+  ~deflater_t() {
+    if (m_ready) deflateEnd(&m_stream);
+  }
+  deflater_t(const deflater_t&) = delete;
+  deflater_t& operator=(const deflater_t&) = delete;
+
+  // As compress(): all of `source` at once, finished; `length` holds the
+  // room at `dest` and then the bytes written.
+  bool run(const Bytef* source, uLong sourceLen, Bytef* dest, uLongf& length) {
+    // Set up on first use, and again after a set-up that found no memory.
+    if (!m_ready) {
+      std::memset(&m_stream, 0, sizeof m_stream);
+      m_ready = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+      if (!m_ready) return false;
+    } else if (deflateReset(&m_stream) != Z_OK) {
+      return false;
+    }
+    const uInt most = uInt(-1);
+    uLong left = length;
+    length = 0;
+    m_stream.next_out = dest;
+    m_stream.avail_out = 0;
+    m_stream.next_in = const_cast<Bytef*>(source);
+    m_stream.avail_in = 0;
+    int status;
+    do {
+      if (m_stream.avail_out == 0) {
+        m_stream.avail_out = left > uLong(most) ? most : uInt(left);
+        left -= m_stream.avail_out;
+      }
+      if (m_stream.avail_in == 0) {
+        m_stream.avail_in = sourceLen > uLong(most) ? most : uInt(sourceLen);
+        sourceLen -= m_stream.avail_in;
+      }
+      status = deflate(&m_stream, sourceLen ? Z_NO_FLUSH : Z_FINISH);
+    } while (status == Z_OK);
+    length = m_stream.total_out;
+    return status == Z_STREAM_END;
+  }
+
+ private:
+  z_stream m_stream;
+  bool m_ready = false;
+};
+
+bool deflate_whole(const Bytef* source, uLong sourceLen, Bytef* dest, uLongf& length) {
+  thread_local deflater_t deflater;
+  return deflater.run(source, sourceLen, dest, length);
 }
 
 struct canvas_t {
@@ -180,6 +237,8 @@ struct draw_scratch_t {
   std::size_t used = 0;
   std::vector<std::size_t> partStart;  // part k: rings [partStart[k], partStart[k + 1])
   QPolygonF near;
+  // Cleared for every part: clearing keeps its element storage.
+  QPainterPath path;
   nested_rings_t nested;
   std::size_t points = 0;
 
@@ -288,8 +347,9 @@ void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLe
   // the same pixels and without clipping paths against each other. Parts
   // stay separate fills: one path over a whole layer rasterises slower.
   if (grayLevel == 2) {
+    QPainterPath& path = work.path;
     for (std::size_t k = 0; k < parts; ++k) {
-      QPainterPath path;
+      path.clear();
       path.setFillRule(Qt::OddEvenFill);
       for (std::size_t r = work.partStart[k]; r < work.partStart[k + 1]; ++r) {
         if (work.rings[r].points.empty()) continue;
@@ -309,7 +369,8 @@ void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLe
       const double lo = double(y0) - 1.0, hi = double(y1) + 1.0;
       painter.setClipRect(QRect(0, y0, image.width(), y1 - y0));
       for (std::size_t k = 0; k < parts; ++k) {
-        QPainterPath path;
+        QPainterPath& path = work.path;
+        path.clear();
         path.setFillRule(Qt::OddEvenFill);
         bool any = false;
         for (std::size_t r = work.partStart[k]; r < work.partStart[k + 1]; ++r) {
@@ -385,8 +446,7 @@ void ExportBaseImg::compress_image(const QImage& image, layer_buffers_t& buffers
   const uLong bound = compressBound(static_cast<uLong>(buffers.rleLength));
   if (buffers.compressed.size() < bound) buffers.compressed.resize(bound);
   uLongf length = bound;
-  if (compress(buffers.compressed.data(), &length, buffers.rle.data(),
-               static_cast<uLong>(buffers.rleLength)) != Z_OK)
+  if (!deflate_whole(buffers.rle.data(), static_cast<uLong>(buffers.rleLength), buffers.compressed.data(), length))
     throw std::runtime_error("zlib compress error.");
   // The record's size is stored in 32 bits.
   if (length > UINT32_MAX - 4) throw std::runtime_error("layer image too large.");
@@ -414,6 +474,10 @@ int64_t ExportBaseImg::write_layer_image(std::ostream& out, const slice_data_t& 
   return int64_t(m_buffers.compressedLength) + 4;
 }
 
+std::size_t ExportBaseImg::layers_in_flight(std::size_t workers) {
+  return k_layersPerWorker * std::max<std::size_t>(1, workers);
+}
+
 void ExportBaseImg::write_layer_images(std::ostream& out, const slice_data_t& data, std::size_t count,
                                        const std::function<void(std::size_t, uint64_t)>& written) {
   if (count == 0) return;
@@ -424,29 +488,107 @@ void ExportBaseImg::write_layer_images(std::ostream& out, const slice_data_t& da
       std::max<std::size_t>(1, std::min<std::size_t>(workers, std::size_t(k_canvasBudget / canvasBytes)));
   CanvasPool pool(canvases, [this] { return make_image(); });
 
-  // Layers are encoded block by block and written in export order as soon
-  // as every earlier one is; a block bounds the records held at a time.
-  const std::size_t block = std::min(count, k_layersPerWorker * workers);
-  std::vector<layer_buffers_t> records(block);
-  for (std::size_t first = 0; first < count; first += block) {
-    zrmesh::parallelFor(
-        std::min(block, count - first),
-        [&](std::size_t k) {
-          canvas_lease_t lease(pool);
-          encode_layer(data, first + k, lease.canvas->image, lease.canvas->buffers);
-          const layer_buffers_t& from = lease.canvas->buffers;
-          layer_buffers_t& to = records[k];
-          to.rleLength = from.rleLength;
-          to.compressedLength = from.compressedLength;
-          to.compressed.assign(from.compressed.begin(),
-                               from.compressed.begin() + std::ptrdiff_t(from.compressedLength));
-        },
-        [&](std::size_t k) {
-          const layer_buffers_t& record = records[k];
+  // Each worker takes the next layer as soon as it is free; this thread
+  // writes the records in export order as soon as the next one is ready and
+  // encodes layers itself while it is not. Layer i waits in record slot
+  // i % window, so at most `window` layers are encoded ahead of the writer.
+  const std::size_t window = std::min(count, layers_in_flight(workers));
+  std::vector<layer_buffers_t> records(window);
+  std::vector<char> ready(window, 0);
+  std::mutex mutex;
+  std::condition_variable roomMade;   // the writer moved on, or a failure
+  std::condition_variable recordMade; // a layer was encoded, or a failure
+  std::size_t next = 0;     // the first layer nobody has taken
+  std::size_t writeAt = 0;  // the first layer not written
+  bool failed = false;
+  std::size_t errorIndex = count;
+  std::exception_ptr layerError, writeError;
+
+  // Layer i, taken under the lock, encoded outside it.
+  auto encode = [&](std::size_t i) {
+    try {
+      canvas_lease_t lease(pool);
+      encode_layer(data, i, lease.canvas->image, lease.canvas->buffers);
+      const layer_buffers_t& from = lease.canvas->buffers;
+      layer_buffers_t& to = records[i % window];
+      to.rleLength = from.rleLength;
+      to.compressedLength = from.compressedLength;
+      to.compressed.assign(from.compressed.begin(), from.compressed.begin() + std::ptrdiff_t(from.compressedLength));
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        failed = true;
+        if (i < errorIndex) {
+          errorIndex = i;
+          layerError = std::current_exception();
+        }
+      }
+      roomMade.notify_all();
+      recordMade.notify_all();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ready[i % window] = 1;
+    }
+    recordMade.notify_one();
+  };
+  auto has_room = [&] { return next < count && next < writeAt + window; };
+
+  auto writer = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (writeAt < count && !failed) {
+      if (ready[writeAt % window]) {
+        const std::size_t i = writeAt;
+        lock.unlock();
+        try {
+          const layer_buffers_t& record = records[i % window];
           write_record(out, record);
-          if (written) written(first + k, uint64_t(record.compressedLength) + 4);
-        });
-  }
+          if (written) written(i, uint64_t(record.compressedLength) + 4);
+        } catch (...) {
+          lock.lock();
+          failed = true;
+          writeError = std::current_exception();
+          lock.unlock();
+          roomMade.notify_all();
+          return;
+        }
+        lock.lock();
+        ready[i % window] = 0;
+        ++writeAt;
+        // Also wakes the workers waiting for room after the last layer was
+        // taken, so they see there is none.
+        roomMade.notify_all();
+      } else if (has_room()) {
+        const std::size_t i = next++;
+        lock.unlock();
+        encode(i);
+        lock.lock();
+      } else {
+        // The next record is being encoded by a worker.
+        recordMade.wait(lock, [&] { return failed || ready[writeAt % window]; });
+      }
+    }
+  };
+  auto worker = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      roomMade.wait(lock, [&] { return failed || next >= count || has_room(); });
+      if (failed || next >= count) return;
+      const std::size_t i = next++;
+      lock.unlock();
+      encode(i);
+      lock.lock();
+    }
+  };
+  zrmesh::parallelChunks(workers, workers, [&](std::size_t chunk, std::size_t, std::size_t) {
+    if (chunk == 0)
+      writer();
+    else
+      worker();
+  });
+  if (layerError) std::rethrow_exception(layerError);
+  if (writeError) std::rethrow_exception(writeError);
 }
 
 std::string ExportBaseImg::read_whole_file(IVirtualFile& file) {

@@ -18,6 +18,11 @@ namespace zrmesh {
 // Threads the pool runs: the machine's, or the limit when one is set.
 unsigned threadCount();
 
+// Threads worth using on `items` items: 1, without asking the pool, when
+// there are fewer than `fewest` (work too small to gain from waking it),
+// else threadCount().
+unsigned threadsFor(size_t items, size_t fewest);
+
 // Limits the pool to `threads` threads; 0 lifts the limit. For tests and
 // benchmarks that compare thread counts; it holds until the next call.
 void setThreadLimit(unsigned threads);
@@ -112,9 +117,11 @@ void parallelFor(size_t count, Body body)
     detail::runInOrder(count, std::function<void(size_t)>(std::move(body)), {});
 }
 
-// job() on the calling thread, with every loop inside it run there too:
-// for work too small to gain from the pool, where waking it would cost more
-// than it saves. What job throws is thrown again here.
+// job() on the calling thread, with every loop inside it run there too
+// (threadCount() reads 1 there, background jobs run when waited for): for
+// work too small to gain from the pool, where waking it would cost more
+// than it saves; the pool is neither asked nor started. What job throws is
+// thrown again here.
 void runOnCaller(const std::function<void()>& job);
 
 // Sorts the keys ascending on the pool.

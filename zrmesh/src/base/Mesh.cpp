@@ -133,7 +133,7 @@ void Mesh::updateBoundingBox()
     // Each chunk keeps the first of equal extremes (0 before -0 and the
     // like) and the chunks merge in order, as one pass would.
     const size_t n = m_vertices.size();
-    const size_t chunks = std::min<size_t>(threadCount(), n / (size_t(1) << 16) + 1);
+    const size_t chunks = std::min<size_t>(threadsFor(n, size_t(1) << 16), n / (size_t(1) << 16) + 1);
     std::vector<AABB> boxes(chunks, AABB::invalid);
     parallelChunks(n, chunks, [&](size_t chunk, size_t begin, size_t end) {
         AABB box = AABB::invalid;

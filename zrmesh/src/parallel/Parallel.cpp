@@ -21,10 +21,18 @@ namespace {
 std::mutex g_limitLock;
 std::unique_ptr<tbb::global_control> g_limit;
 
+// Depth of runOnCaller on this thread. Inside it every loop takes its
+// serial path without asking the pool anything, so a process whose work is
+// all small never starts the pool's threads.
+thread_local unsigned t_onCaller = 0;
+
 } // namespace
 
 unsigned threadCount()
 {
+    if (t_onCaller != 0) {
+        return 1;
+    }
     size_t limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
     size_t arena = static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
     return static_cast<unsigned>(std::max<size_t>(1, std::min(limit, arena)));
@@ -39,12 +47,18 @@ void setThreadLimit(unsigned threads)
     }
 }
 
+unsigned threadsFor(size_t items, size_t fewest)
+{
+    return items < fewest ? 1u : threadCount();
+}
+
 void runOnCaller(const std::function<void()>& job)
 {
-    // An arena of one: threadCount() reads 1 inside it, so every loop takes
-    // its serial path and no worker is woken.
-    tbb::task_arena alone(1);
-    alone.execute(job);
+    struct Depth {
+        Depth() { ++t_onCaller; }
+        ~Depth() { --t_onCaller; }
+    } depth;
+    job();
 }
 
 void parallelSort(std::vector<uint64_t>& keys)
@@ -121,6 +135,21 @@ void runSlots(size_t slots, const std::function<void(size_t)>& job)
             errors[s] = std::current_exception();
         }
     };
+    auto rethrowFirst = [&] {
+        for (const std::exception_ptr& e : errors) {
+            if (e) {
+                std::rethrow_exception(e);
+            }
+        }
+    };
+    if (t_onCaller != 0) {
+        // Slot 0 first, as on the pool, where it runs before the wait.
+        for (size_t s = 0; s < slots; ++s) {
+            run(s);
+        }
+        rethrowFirst();
+        return;
+    }
     tbb::task_group_context context(tbb::task_group_context::isolated);
     tbb::task_group group(context);
     for (size_t s = 1; s < slots; ++s) {
@@ -128,11 +157,7 @@ void runSlots(size_t slots, const std::function<void(size_t)>& job)
     }
     run(0);
     group.wait();
-    for (const std::exception_ptr& e : errors) {
-        if (e) {
-            std::rethrow_exception(e);
-        }
-    }
+    rethrowFirst();
 }
 
 void runInOrder(size_t count, const std::function<void(size_t)>& body, const std::function<void(size_t)>& done)
@@ -210,34 +235,52 @@ struct BackgroundJob::State {
     std::exception_ptr error;
     tbb::task_group_context context{tbb::task_group_context::isolated};
     tbb::task_group group{context};
+    // Made inside runOnCaller: the job runs here when it is waited for, as
+    // it would on a pool with no thread free.
+    bool deferred = false;
     bool waited = false;
+
+    void run()
+    {
+        try {
+            job();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    void finish()
+    {
+        if (deferred) {
+            run();
+        } else {
+            group.wait();
+        }
+        waited = true;
+    }
 };
 
 BackgroundJob::BackgroundJob(std::function<void()> job) : m_state(std::make_unique<State>())
 {
     m_state->job = std::move(job);
+    if (t_onCaller != 0) {
+        m_state->deferred = true;
+        return;
+    }
     State* state = m_state.get();
-    m_state->group.run([state] {
-        try {
-            state->job();
-        } catch (...) {
-            state->error = std::current_exception();
-        }
-    });
+    m_state->group.run([state] { state->run(); });
 }
 
 BackgroundJob::~BackgroundJob()
 {
     if (!m_state->waited) {
-        m_state->group.wait();
+        m_state->finish();
     }
 }
 
 void BackgroundJob::wait()
 {
     if (!m_state->waited) {
-        m_state->group.wait();
-        m_state->waited = true;
+        m_state->finish();
     }
     if (m_state->error) {
         std::exception_ptr error = m_state->error;

@@ -60,7 +60,8 @@ class MemoryFile : public zrslicer::VirtualFile {
   void flush() override {}
   int64_t read(void* buffer, uint32_t size) override {
     if (!m_open) return -1;
-    const size_t n = std::min<size_t>(size, m_data.size() - std::min(m_pos, m_data.size()));
+    const size_t end = std::min(m_data.size(), readable);
+    const size_t n = std::min<size_t>(size, end - std::min(m_pos, end));
     std::memcpy(buffer, m_data.data() + m_pos, n);
     m_pos += n;
     return static_cast<int64_t>(n);
@@ -81,6 +82,9 @@ class MemoryFile : public zrslicer::VirtualFile {
 
   int opens = 0;
   int closes = 0;
+  // Reads end after this many bytes while the size stays: a file that
+  // shrinks while it is read.
+  size_t readable = SIZE_MAX;
 
  private:
   std::string m_data;

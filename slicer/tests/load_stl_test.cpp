@@ -56,8 +56,10 @@ std::vector<triangle_t> large_soup(size_t count, uint32_t seed) {
 }  // namespace
 
 TEST(LoadStl, LargeBinaryFilesLoadAsTheirPointsWeldedOneByOne) {
+  TestDir dir;
   for (uint32_t seed : {3u, 4u}) {
     const std::string bytes = stl_binary(large_soup(seed == 3 ? 120011 : 70001, seed));
+    const std::string path = dir.write("soup.stl", bytes);
     // The reference: the file's points, then the plain welder point by point.
     std::vector<Point3i32> points = StlLoader::loadPoints(memory_file(bytes));
     std::vector<Point3i32> vertices;
@@ -65,20 +67,24 @@ TEST(LoadStl, LargeBinaryFilesLoadAsTheirPointsWeldedOneByOne) {
     VertexWelder welder(points.size());
     for (size_t i = 0; i < points.size(); ++i) faces[i / 3].vertex[i % 3] = welder.index(points[i], vertices);
     const TriMesh expected(std::move(vertices), std::move(faces));
-    for (unsigned threads : {1u, 3u, 0u}) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << ", threads " << threads);
-      zrmesh::setThreadLimit(threads);
-      const TriMesh mesh = load_bytes(bytes);
-      ASSERT_EQ(mesh.vertices, expected.vertices);
-      ASSERT_EQ(mesh.faces.size(), expected.faces.size());
-      for (size_t f = 0; f < mesh.faces.size(); ++f)
-        for (int k = 0; k < 3; ++k) {
-          ASSERT_EQ(mesh.faces[f].vertex[k], expected.faces[f].vertex[k]) << f;
-          ASSERT_EQ(mesh.faces[f].adjacent[k], expected.faces[f].adjacent[k]) << f;
-        }
-      EXPECT_EQ(mesh.aabb.minX, expected.aabb.minX);
-      EXPECT_EQ(mesh.aabb.maxZ, expected.aabb.maxZ);
-    }
+    // A file on disk is read by every worker at its own place, any other
+    // through its stream.
+    for (const bool disk : {false, true})
+      for (unsigned threads : {1u, 3u, 0u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << (disk ? ", disk" : ", memory") << ", threads "
+                                        << threads);
+        zrmesh::setThreadLimit(threads);
+        const TriMesh mesh = disk ? StlLoader::load(std::make_shared<DiskFile>(path)) : load_bytes(bytes);
+        ASSERT_EQ(mesh.vertices, expected.vertices);
+        ASSERT_EQ(mesh.faces.size(), expected.faces.size());
+        for (size_t f = 0; f < mesh.faces.size(); ++f)
+          for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(mesh.faces[f].vertex[k], expected.faces[f].vertex[k]) << f;
+            ASSERT_EQ(mesh.faces[f].adjacent[k], expected.faces[f].adjacent[k]) << f;
+          }
+        EXPECT_EQ(mesh.aabb.minX, expected.aabb.minX);
+        EXPECT_EQ(mesh.aabb.maxZ, expected.aabb.maxZ);
+      }
   }
   zrmesh::setThreadLimit(0);
 }
@@ -95,6 +101,42 @@ TEST(LoadStl, ACoordinateBeyondTheRangeLateInALargeBinaryFileFails) {
     EXPECT_EQ(file->opens, 1);
     EXPECT_EQ(file->closes, 1);
   }
+  zrmesh::setThreadLimit(0);
+}
+
+TEST(LoadStl, LargeBinaryFilesThatCannotBeReadWholeFail) {
+  TestDir dir;
+  std::vector<triangle_t> tris = large_soup(90001, 5);
+  const std::string whole = stl_binary(tris);
+  tris[tris.size() - 2][1][2] = 3e6f;
+  const std::string beyond = dir.write("beyond.stl", stl_binary(tris));
+  // Read at every worker's own place on disk, also where the coordinate
+  // beyond the range lies in a run read side by side with others.
+  for (unsigned threads : {1u, 0u}) {
+    SCOPED_TRACE(threads);
+    zrmesh::setThreadLimit(threads);
+    EXPECT_EQ(error_of([&] { StlLoader::load(std::make_shared<DiskFile>(beyond)); }), "read stl failed!");
+  }
+  // A file that shrinks while it is read: its size said there was more.
+  struct case_t {
+    const char* what;
+    size_t readable;  // where its reads end
+  };
+  const case_t cases[] = {
+      {"in its first run", 84 + 50 * 2000},
+      {"in a run between others", 84 + 50 * 40000},
+      {"in its last run", whole.size() - 50},
+  };
+  for (const case_t& c : cases)
+    for (unsigned threads : {1u, 0u}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", threads " << threads);
+      zrmesh::setThreadLimit(threads);
+      auto file = memory_file(whole);
+      file->readable = c.readable;
+      EXPECT_EQ(error_of([&] { StlLoader::load(file); }), "read stl failed!");
+      EXPECT_EQ(file->opens, 1);
+      EXPECT_EQ(file->closes, 1);
+    }
   zrmesh::setThreadLimit(0);
 }
 

@@ -170,10 +170,11 @@ TEST(STLParser, BulkWeldingOfEveryLengthAroundItsRuns)
 {
     // Loads shorter than the look-ahead of the welding, and ones that end
     // just before, at and after a run's end, where a last run holds a few
-    // corners only; corners repeat within and across runs.
+    // corners only; corners repeat within and across runs. The longest
+    // spreads over 64 partitions, which 3 workers cannot share out evenly.
     const size_t run = CornerWelder::runLength;
     const std::vector<size_t> lengths = {1, 2, 3, 5, 7, 8, 9, 16, 17, run - 1, run, run + 1, run + 3,
-                                         2 * run - 2, 2 * run, 2 * run + 8, 5 * run + 7};
+                                         2 * run - 2, 2 * run, 2 * run + 8, 5 * run + 7, 37 * run + 5};
     std::mt19937 random(11);
     for (size_t n : lengths) {
         std::vector<Vector3> corners;
@@ -184,7 +185,7 @@ TEST(STLParser, BulkWeldingOfEveryLengthAroundItsRuns)
         std::vector<Vector3> expectedVertices;
         std::vector<uint32_t> expectedIndices;
         weldOneByOne(corners, expectedVertices, expectedIndices);
-        for (unsigned workers : {1u, 4u}) {
+        for (unsigned workers : {3u, 1u, 4u}) {
             std::vector<Vector3> vertices;
             std::vector<uint32_t> indices(n);
             CornerWelder::weld(corners.data(), n, vertices, indices.data(), workers);

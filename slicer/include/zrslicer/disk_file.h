@@ -25,6 +25,9 @@ class DiskFile : public VirtualFile {
   void commit() override;
 
   const std::string& path() const { return m_path; }
+  // The open file's descriptor for positioned reads beside the stream
+  // (pread leaves the stream's position alone); -1 when closed.
+  int descriptor() const;
 
  private:
   void discardPending();

@@ -31,8 +31,8 @@ class StlLoader {
   static size_t countAsciiVertex(LoadStream& in);
   static void loadAscii(LoadStream& in, std::vector<Point3i32>& points);
   static void loadBin(LoadStream& in, std::vector<Point3i32>& points);
-  // loadBin and the welding at once, block by block.
-  static TriMesh loadBinMesh(LoadStream& in);
+  // loadBin and the welding at once, run by run on every worker.
+  static TriMesh loadBinMesh(const IVirtualFile& file, LoadStream& in);
 };
 
 }  // namespace zrslicer

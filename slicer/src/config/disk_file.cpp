@@ -78,6 +78,8 @@ void DiskFile::close() {
   if (m_pending && m_writeFailed) discardPending();
 }
 
+int DiskFile::descriptor() const { return m_file ? fileno(m_file) : -1; }
+
 void DiskFile::flush() {
   if (m_file && std::fflush(m_file) != 0) m_writeFailed = true;
 }

@@ -78,6 +78,15 @@ void LoadStream::read(void* dst, size_t n) {
   if (readSome(dst, n) != n) fail();
 }
 
+bool LoadStream::readAt(uint64_t offset, void* dst, size_t n) {
+  m_in.clear();
+  const std::streampos at{std::streamoff(offset)};
+  if (m_in.rdbuf()->pubseekpos(at, std::ios_base::in) != at) return false;
+  m_begin = m_end = 0;
+  m_pos = offset;
+  return readSome(dst, n) == n;
+}
+
 void LoadStream::skip(uint64_t n) {
   char scratch[4096];
   while (n > 0) {

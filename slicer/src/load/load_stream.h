@@ -37,6 +37,9 @@ class LoadStream {
   // Exactly `n` bytes, else the loader's message.
   void read(void* dst, size_t n);
   void skip(uint64_t n);
+  // Exactly `n` bytes from byte `offset`, answering false when the file
+  // holds fewer; the stream is then at offset + n (or the file's end).
+  bool readAt(uint64_t offset, void* dst, size_t n);
   uint8_t u8();
   uint32_t u32();
   float f32();

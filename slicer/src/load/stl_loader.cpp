@@ -1,9 +1,14 @@
 #include "zrslicer/stl_loader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +19,7 @@
 #include "zrmesh/FreshPages.h"
 #include "zrmesh/Parallel.h"
 #include "zrmesh/StlSurface.h"
+#include "zrslicer/disk_file.h"
 
 namespace zrslicer {
 
@@ -120,7 +126,7 @@ TriMesh StlLoader::load(const std::shared_ptr<IVirtualFile>& file) {
     loadAscii(in, points);
     return TriMesh(std::move(points));
   }
-  return loadBinMesh(in);
+  return loadBinMesh(*file, in);
 }
 
 namespace {
@@ -155,35 +161,72 @@ uint32_t binary_count(LoadStream& in) {
 
 }  // namespace
 
-TriMesh StlLoader::loadBinMesh(LoadStream& in) {
+namespace {
+
+// Reads of a binary file's records at any place, from any worker at once:
+// a file on disk through the descriptor it was opened with (pread shares no
+// file position, so the workers read side by side and the stream's place is
+// left alone), any other file through its stream, one read at a time. A
+// file that shrinks meanwhile reads short, never beyond its end.
+class record_reader_t {
+ public:
+  record_reader_t(const IVirtualFile& file, LoadStream& in) : m_in(in) {
+    const auto* disk = dynamic_cast<const DiskFile*>(&file);
+    if (!disk) return;
+    const int fd = disk->descriptor();
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == in.size())
+      m_fd = fd;
+  }
+  record_reader_t(const record_reader_t&) = delete;
+  record_reader_t& operator=(const record_reader_t&) = delete;
+
+  // Exactly `n` bytes from `offset`; false when the file holds fewer.
+  bool read(uint64_t offset, unsigned char* dst, size_t n) {
+    if (m_fd < 0) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return m_in.readAt(offset, dst, n);
+    }
+    while (n > 0) {
+      const ssize_t got = ::pread(m_fd, dst, n, off_t(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      dst += got;
+      offset += uint64_t(got);
+      n -= size_t(got);
+    }
+    return true;
+  }
+
+ private:
+  LoadStream& m_in;
+  int m_fd = -1;
+  std::mutex m_mutex;
+};
+
+}  // namespace
+
+TriMesh StlLoader::loadBinMesh(const IVirtualFile& file, LoadStream& in) {
   const uint32_t count = binary_count(in);
-  // The corners go straight from the file's blocks into the welding, a
-  // block of runs at a time, with no list of every corner in between: the
-  // fewer fresh pages, the faster the load.
+  // Every worker reads the records of its runs itself and hands their
+  // corners straight to the welding, with no list of every corner in
+  // between: the fewer fresh pages, the faster the load.
   const size_t corners = size_t(count) * 3;
   raw_array<uint32_t> indexOf = make_raw_array<uint32_t>(corners);
   // Fresh memory is slow to take: the faces' is taken meanwhile.
   std::vector<tri_face_t> faces;
   zrmesh::BackgroundJob makeFaces([&faces, count] { zrmesh::resizeTaken(faces, count); });
   PointWeld weld(corners, indexOf.get(), zrmesh::threadCount());
-  const size_t runRecords = PointWeld::runLength / 3;
-  const size_t batchRuns = 4 * size_t(weld.workers());
-  const size_t batches = (weld.runs() + batchRuns - 1) / batchRuns;
-  auto recordsOf = [&](size_t batch) {
-    return std::min(size_t(count) - batch * batchRuns * runRecords, batchRuns * runRecords);
-  };
-  // The next block is read while the workers weld the one before.
-  std::vector<unsigned char> blocks[2];
-  for (auto& block : blocks) block.resize(std::min(corners, batchRuns * PointWeld::runLength) / 3 * k_recordSize);
-  if (batches > 0) in.read(blocks[0].data(), recordsOf(0) * k_recordSize);
-  for (size_t batch = 0; batch < batches; ++batch) {
-    const unsigned char* block = blocks[batch % 2].data();
-    const size_t run = batch * batchRuns;
-    const size_t firstRecord = run * runRecords;
-    auto weldBlock = [&] {
-      weld.addRuns(run, std::min(batchRuns, weld.runs() - run), [&](size_t first, size_t n, Point3i32* into, unsigned) {
+  record_reader_t records(file, in);
+  std::vector<std::vector<unsigned char>> blocks(weld.workers());
+  const bool read =
+      weld.addRuns(0, weld.runs(), [&](size_t first, size_t n, Point3i32* into, unsigned worker) {
+        // Runs hold whole records.
+        std::vector<unsigned char>& block = blocks[worker];
+        block.resize(n / 3 * k_recordSize);
+        if (!records.read(k_headerSize + first / 3 * k_recordSize, block.data(), block.size())) return false;
         // The facet normal (bytes 0-11) and the attribute word are not used.
-        const unsigned char* rec = block + (first / 3 - firstRecord) * k_recordSize + 12;
+        const unsigned char* rec = block.data() + 12;
         for (size_t k = 0; k < n; k += 3, rec += k_recordSize)
           for (size_t c = 0; c < 3; ++c) {
             const unsigned char* xyz = rec + 12 * c;
@@ -191,14 +234,10 @@ TriMesh StlLoader::loadBinMesh(LoadStream& in) {
           }
         return true;
       });
-    };
-    const bool more = batch + 1 < batches;
-    zrmesh::parallelInvoke(more, weldBlock, [&] {
-      if (more) in.read(blocks[(batch + 1) % 2].data(), recordsOf(batch + 1) * k_recordSize);
-    });
-  }
-  std::vector<Point3i32> vertices;
   makeFaces.wait();
+  // The file shrank while it was read.
+  if (!read) in.fail();
+  std::vector<Point3i32> vertices;
   // Each corner's vertex goes straight into its face.
   weld.finish(vertices, [&faces](size_t corner, uint32_t vertex) {
     faces[corner / 3].vertex[corner % 3] = static_cast<int32_t>(vertex);

@@ -188,7 +188,12 @@ void TriMesh::generateAdjacents() {
         const uint64_t when = std::max<uint64_t>(e, uint64_t(m));
         found[n++] = when << 32 | uint32_t(m) / 3;
       }
-      std::sort(found, found + n);
+      // Three at most, put in order by hand.
+      if (n > 1 && found[1] < found[0]) std::swap(found[0], found[1]);
+      if (n > 2 && found[2] < found[1]) {
+        std::swap(found[1], found[2]);
+        if (found[1] < found[0]) std::swap(found[0], found[1]);
+      }
       for (int i = 0; i < n; ++i) faces[f].adjacent[i] = int32_t(found[i] & 0xffffffffu);
     }
   });

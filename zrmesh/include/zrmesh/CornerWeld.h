@@ -149,12 +149,15 @@ public:
 
         // Each partition's shares, run after run: share (p, r) is
         // [shareStart[p * runs + r], shareStart[(p + 1) * runs + r]).
+        // Each row is written by one worker.
         std::vector<uint16_t> shareStart((parts + 1) * runs);
-        for (size_t r = 0; r < runs; ++r) {
-            for (size_t p = 0; p <= parts; ++p) {
-                shareStart[p * runs + r] = m_partBegin[r * (parts + 1) + p];
+        parallelRanges(parts + 1, 64, [&](size_t firstPart, size_t endPart) {
+            for (size_t p = firstPart; p < endPart; ++p) {
+                for (size_t r = 0; r < runs; ++r) {
+                    shareStart[p * runs + r] = m_partBegin[r * (parts + 1) + p];
+                }
             }
-        }
+        });
         std::vector<uint16_t>().swap(m_partBegin);
 
         // 2. Each entry finds the list place of its key's first entry,
@@ -205,16 +208,19 @@ public:
             table->clear();
         };
         // Neighbouring partitions write to the same cache lines of a run, so
-        // each worker takes a stretch of them rather than one at a time.
-        parallelChunks(parts, m_workers, [&](size_t w, size_t firstPart, size_t endPart) {
-            for (size_t p = firstPart; p < endPart; ++p) {
+        // each worker takes a stretch of them rather than one at a time;
+        // a few stretches a worker, taken as workers come free, so a worker
+        // that starts late on a busy machine holds up no other.
+        const size_t stretch = std::max<size_t>(1, parts / (4 * size_t(m_workers)));
+        parallelTasks((parts + stretch - 1) / stretch, m_workers, [&](size_t task, size_t w) {
+            for (size_t p = task * stretch; p < std::min(parts, (task + 1) * stretch); ++p) {
                 weldPartition(p, w);
             }
         });
         partTables.clear();
 
         // 3. Vertices in list order: each run counts its firsts, then
-        //    numbers them; then the others take their first's number.
+        //    numbers them.
         // The passes read the compact firstBySlot rather than the entries,
         // which lie four times as wide; only a first's corner is read there.
         const uint16_t* place = m_place.get();
@@ -230,7 +236,8 @@ public:
         for (size_t r = 0; r < runs; ++r) {
             firstsBefore[r + 1] += firstsBefore[r];
         }
-        // Every entry's vertex is written below, firsts then the others.
+        // The vertex of every first, at its list place; only firsts' places
+        // are written.
         std::unique_ptr<uint32_t[]> vertexOfEntry = rawArray<uint32_t>(total);
         const size_t base = vertices.size();
         resizeTaken(vertices, base + firstsBefore[runs]);
@@ -243,27 +250,24 @@ public:
                 }
             }
         });
-        parallelTasks(runs, m_workers, [&](size_t r, size_t) {
-            for (uint32_t k = 0; k < m_entryCount[r]; ++k) {
-                const uint32_t firstPlace = firstPlaceOf(r, k);
-                if (firstPlace != runBase[r] + k) {
-                    vertexOfEntry[runBase[r] + k] = vertexOfEntry[firstPlace];
-                }
-            }
-        });
-        m_entries.reset();
-        m_place.reset();
-        firstBySlot.reset();
 
-        // 4. Every corner takes its entry's vertex.
-        parallelTasks(runs, m_workers, [&](size_t r, size_t) {
+        // 4. Every corner takes its entry's vertex, which is its first's:
+        //    gathered per run into a table that stays in the cache.
+        std::vector<std::vector<uint32_t>> vertexOfRunEntry(m_workers);
+        parallelTasks(runs, m_workers, [&](size_t r, size_t w) {
+            std::vector<uint32_t>& vertexOf = vertexOfRunEntry[w];
+            vertexOf.resize(m_entryCount[r]);
+            for (uint32_t k = 0; k < m_entryCount[r]; ++k) {
+                vertexOf[k] = vertexOfEntry[firstPlaceOf(r, k)];
+            }
             const size_t begin = r * runLength;
             const size_t end = std::min(m_n, begin + runLength);
-            const uint32_t* vertexOf = vertexOfEntry.get() + runBase[r];
             for (size_t i = begin; i < end; ++i) {
                 store(i, vertexOf[m_out[i]]);
             }
         });
+        m_entries.reset();
+        m_place.reset();
     }
 
 private:

@@ -4,6 +4,7 @@
 
 #include "TestMeshes.h"
 
+#include "back/FreedMemory.h"
 #include "back/TaskMgr.h"
 
 #include "graph/MeshModel.h"
@@ -17,6 +18,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
+#include <fstream>
+#include <unistd.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace graphtest;
 using zrmesh::Vector3;
@@ -377,3 +385,42 @@ GRAPH_TEST(GraphWorker, MeshSaveWritesTheSnapshot)
     EXPECT_EQ(QFileInfo(path).size(), 84 + 50 * 24);
 }
 
+
+namespace {
+
+long residentKb()
+{
+    long size = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+} // namespace
+
+// Memory freed in small blocks below a block still held stays with the
+// program until it is handed back, which returnFreedMemory does.
+TEST(FreedMemory, GoesBackToTheSystem)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own pages";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own pages";
+#endif
+#endif
+    constexpr size_t kBlocks = 96 * 1024, kBlock = 1024;
+    std::vector<std::unique_ptr<char[]>> blocks(kBlocks);
+    for (auto& b : blocks) {
+        b.reset(new char[kBlock]);
+        std::fill(b.get(), b.get() + kBlock, char(1));
+    }
+    // The last one keeps the freed ones from being the heap's top, which
+    // free gives back by itself.
+    auto top = std::make_unique<char[]>(kBlock);
+    for (size_t i = 0; i + 1 < kBlocks; ++i)
+        blocks[i].reset();
+    const long held = residentKb();
+    returnFreedMemory();
+    const long after = residentKb();
+    EXPECT_LT(after, held - 48 * 1024) << "of about 96 MB freed, " << (held - after) / 1024 << " MB went back";
+}

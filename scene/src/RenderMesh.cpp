@@ -1,6 +1,7 @@
 #include "graph/RenderMesh.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -622,20 +623,73 @@ public:
     BufferArrays& operator=(const BufferArrays&) = delete;
 };
 
+// Keeps the driver from taking in a whole large mesh before it draws any of
+// it: a software renderer bins every triangle it is given ahead of drawing
+// and keeps the memory of the most it ever held (about 100 bytes a
+// triangle). A fence follows every few names, and a batch is given only
+// once the batch two before it has been drawn: the driver draws one batch
+// while it is given the next, so the frame takes as long. Without fences,
+// no pacing.
+class DrawPacing {
+public:
+    DrawPacing()
+        : m_usable((GLEW_VERSION_3_2 || GLEW_ARB_sync) && glFenceSync && glClientWaitSync && glDeleteSync)
+    {
+    }
+    ~DrawPacing()
+    {
+        for (GLsync fence : m_fences) {
+            if (fence) {
+                glDeleteSync(fence);
+            }
+        }
+    }
+    DrawPacing(const DrawPacing&) = delete;
+    DrawPacing& operator=(const DrawPacing&) = delete;
+
+    // After each name drawn.
+    void drawn()
+    {
+        if (!m_usable || ++m_names % RenderMesh::kNamesPerFence != 0) {
+            return;
+        }
+        GLsync& older = m_fences[m_next];
+        if (older) {
+            // Pacing only: a fence that does not come back in time, or at
+            // all, lets the drawing go on.
+            glClientWaitSync(older, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNs);
+            glDeleteSync(older);
+        }
+        older = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        m_next = (m_next + 1) % m_fences.size();
+        glFlush();
+    }
+
+private:
+    static constexpr GLuint64 kWaitNs = 2000000000ull;
+    bool m_usable;
+    size_t m_names = 0;
+    size_t m_next = 0;
+    std::array<GLsync, 2> m_fences{};
+};
+
 } // namespace
 
 void RenderMesh::drawNames(const zrmesh::Mesh& mesh)
 {
     std::unique_ptr<BufferArrays> arrays;
+    DrawPacing pacing;
     for (uint32_t name : mesh.m_displayLists) {
         if (!isBuffer(name)) {
             glCallList(name);
+            pacing.drawn();
             continue;
         }
         if (!arrays) {
             arrays = std::make_unique<BufferArrays>();
         }
         drawBuffer(bufferOf(name));
+        pacing.drawn();
     }
     if (arrays) {
         arrays.reset();

@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -347,7 +348,8 @@ namespace {
 
 // A lit, tilted sphere of many small faces: every face shaded by its own
 // normal, so a corner drawn with another face's normal shows.
-std::vector<drawtest::Pixel> litPicture(const std::shared_ptr<Mesh>& mesh)
+std::vector<drawtest::Pixel> litPicture(const std::shared_ptr<Mesh>& mesh,
+                                       const std::function<void(const RenderMesh&)>& draw = {})
 {
     drawtest::Target target(96, 96);
     target.clear(graph::Color(0, 0, 0, 1));
@@ -361,7 +363,11 @@ std::vector<drawtest::Pixel> litPicture(const std::shared_ptr<Mesh>& mesh)
     const GLfloat direction[] = {0.3f, 0.5f, 1.0f, 0.0f};
     glLightfv(GL_LIGHT0, GL_POSITION, direction);
     RenderMesh renderer(mesh);
-    renderer.render();
+    if (draw) {
+        draw(renderer);
+    } else {
+        renderer.render();
+    }
     glFinish();
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
@@ -375,10 +381,9 @@ std::vector<drawtest::Pixel> litPicture(const std::shared_ptr<Mesh>& mesh)
     return pixels;
 }
 
-std::shared_ptr<Mesh> sphere()
+std::shared_ptr<Mesh> sphere(int rings = 40, int segments = 60)
 {
     auto mesh = std::make_shared<Mesh>("sphere");
-    const int rings = 40, segments = 60;
     for (int r = 0; r <= rings; ++r) {
         for (int k = 0; k < segments; ++k) {
             const float t = 3.14159265f * float(r) / float(rings), p = 6.2831853f * float(k) / float(segments);
@@ -465,4 +470,32 @@ TEST_F(RenderMeshGl, BuffersMadeOnASharingContextDrawHere)
     RenderMesh here(mesh);
     EXPECT_EQ(drawnTriangles([&] { here.render(); }), 25000);
     graph::vboSupported = false;
+}
+
+// A mesh of many names is handed to the driver a few names at a time,
+// each batch fenced: every name is still drawn, in order, giving the very
+// pixels of its names drawn one by one unfenced, without an error.
+TEST_P(RenderMeshNames, ALargeMeshDrawnInFencedBatchesDrawsAsItsNamesOneByOne)
+{
+    // Enough names for the pacing to wait on its older fences, and a last
+    // batch left short.
+    auto mesh = sphere(210, 800);
+    const size_t faces = mesh->faceCount();
+    ASSERT_GT(faces, size_t(3 * RenderMesh::kFacesPerList * RenderMesh::kNamesPerFence));
+    const std::vector<drawtest::Pixel> paced = litPicture(mesh);
+    ASSERT_EQ(RenderMesh::isBufferName(mesh->m_displayLists.front()), buffers());
+    ASSERT_NE(mesh->m_displayLists.size() % RenderMesh::kNamesPerFence, 0u);
+    const std::vector<drawtest::Pixel> oneByOne = litPicture(mesh, [&](const RenderMesh&) {
+        for (uint32_t name : mesh->m_displayLists) {
+            RenderMesh::drawName(name);
+        }
+    });
+    EXPECT_TRUE(paced == oneByOne) << "the same pixels";
+    int lit = 0;
+    for (const drawtest::Pixel& p : paced) {
+        lit += p[0] > 0 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 1000) << "the sphere was drawn";
+    EXPECT_EQ(drawnTriangles([&] { RenderMesh(mesh).render(); }), static_cast<int>(faces));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

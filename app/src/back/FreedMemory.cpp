@@ -1,5 +1,9 @@
 #include "back/FreedMemory.h"
 
+// Any C library header names the library (__GLIBC__), which the test below
+// needs before it can see it.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

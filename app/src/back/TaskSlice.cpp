@@ -1,6 +1,5 @@
 #include "back/TaskSlice.h"
 
-#include "back/FreedMemory.h"
 #include "back/Singleton.h"
 #include "back/TaskModels.h"
 #include "back/TextMgr.h"
@@ -107,8 +106,8 @@ void TaskSlice::run()
                                m_outputPath, &TaskSlice::updateCall, this)
                 : slicer.slice(m_models, m_profile, m_smallThumb, m_normalThumb, m_outputPath, &TaskSlice::updateCall,
                                this);
-    // What the slice read and packed is gone; the program holds the scene.
-    returnFreedMemory();
+    // What the slice read and packed goes back to the system once the view
+    // rests after the task's end, off the road to the slice file.
     // A slice stopped on request may end by another road (an engine killed
     // before it reported): the user asked for it, so it is no failure.
     if (result == 1 || (result != 0 && m_abortAsked))

@@ -9,6 +9,7 @@
 #include "kit/MsgDlg.h"
 
 #include "back/ConfigMgr.h"
+#include "back/FreedMemory.h"
 #include "back/GraphMgr.h"
 #include "back/MainWndPtr.h"
 #include "back/Singleton.h"
@@ -23,6 +24,7 @@
 #include <QMetaObject>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <GL/glew.h>
 
@@ -93,6 +95,11 @@ GraphicsScene::GraphicsScene() : QGraphicsScene(nullptr)
     // or the UI state, or with a change the scene library itself notes.
     m_frameWatch.watch(gm());
     m_frameWatch.watch(Singleton<UiStateMgr>::instance());
+    m_freeAfterFrames.setSingleShot(true);
+    m_freeAfterFrames.setInterval(kRestBeforeFreeingMs);
+    // Off the GUI thread: it walks the whole heap.
+    connect(&m_freeAfterFrames, &QTimer::timeout, this,
+            [] { QThreadPool::globalInstance()->start([] { returnFreedMemory(); }); });
 }
 
 QPointF GraphicsScene::getGLPos(const QPointF& scenePos) const
@@ -143,11 +150,17 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&)
         engine && (engine->type() == QPaintEngine::OpenGL2 || engine->type() == QPaintEngine::OpenGL);
     if (graph::Singleton<graph::Scene>::instance()->pendingUpdate() != graph::UPDATE_NONE)
         m_frame.invalidate();
+    // The driver frees what a frame of a big model took only to the
+    // allocator; once the view has rested that goes back to the system.
+    const auto render = [this] {
+        gm()->render();
+        freeMemoryAfterRest();
+    };
     try {
         if (onScreen)
-            m_frame.draw([] { gm()->render(); });
+            m_frame.draw(render);
         else
-            gm()->render();
+            render();
     } catch (const std::bad_alloc&) {
         m_frame.invalidate();
         stacks.restore();

@@ -9,6 +9,7 @@
 
 #include <QGraphicsScene>
 #include <QPointF>
+#include <QTimer>
 
 class ModelSubMenu;
 class SupportEditDlg;
@@ -47,6 +48,9 @@ public:
     SupportEditDlg* supportDlg() const { return supportEditDlg; }
     // The kept 3D frame, for the tests.
     const FrameCache& frameCache() const { return m_frame; }
+    // The memory freed by the last frames and tasks goes back to the system
+    // once the view has rested a moment without drawing anew.
+    void freeMemoryAfterRest() { m_freeAfterFrames.start(); }
 
 protected:
     void focusOutEvent(QFocusEvent* e) override;
@@ -86,6 +90,10 @@ private:
     // change only what lies over it.
     FrameCache m_frame;
     FrameCacheWatch m_frameWatch{&m_frame};
+    // Started by every frame drawn anew and every task's end; when it runs
+    // out, the memory they freed is handed back.
+    QTimer m_freeAfterFrames;
+    static constexpr int kRestBeforeFreeingMs = 1000;
     // The receiver of what the scene puts off until after a paint: the view
     // takes the scene's own queued calls at each paint.
     QObject m_later;

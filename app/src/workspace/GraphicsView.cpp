@@ -38,6 +38,9 @@ GraphicsView::GraphicsView() : QGraphicsView(static_cast<QWidget*>(nullptr))
     setScene(m_scene);
     Singleton<TaskMgr>::instance()->init(m_glWidget->context()->contextHandle());
     m_glWidget->makeCurrent();
+    // After the handlers of its end (a slice's preview is read there).
+    connect(Singleton<TaskMgr>::instance(), &TaskMgr::taskStoped, m_scene, [this] { m_scene->freeMemoryAfterRest(); },
+            Qt::QueuedConnection);
     // The background is one OpenGL frame: every update repaints all of it.
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     // Scene positions are viewport pixels: no frame, nothing to scroll.

@@ -64,6 +64,10 @@ public:
 
     // Faces per display list beyond the first, which takes one more.
     static constexpr int kFacesPerList = 10000;
+    // Names drawn between the fences that keep the driver from taking in
+    // a whole large mesh before it draws it (the memory it keeps is the
+    // most it held at once).
+    static constexpr int kNamesPerFence = 10;
 
 private:
     mutable bool m_outOfMemory = false;

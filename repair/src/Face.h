@@ -80,8 +80,12 @@ struct Face {
     // Inline: the check's floods take it several times per face.
     zrmesh::Vector3 calNormal(const Coords& coords) const
     {
-        const zrmesh::Vector3& p0 = coords.at(vertexIds[0]);
-        zrmesh::Vector3 n = (coords.at(vertexIds[1]) - p0).crossProduct(coords.at(vertexIds[2]) - p0);
+        return normalOf(coords.at(vertexIds[0]), coords.at(vertexIds[1]), coords.at(vertexIds[2]));
+    }
+    // The same from the corners' positions.
+    static zrmesh::Vector3 normalOf(const zrmesh::Vector3& p0, const zrmesh::Vector3& p1, const zrmesh::Vector3& p2)
+    {
+        zrmesh::Vector3 n = (p1 - p0).crossProduct(p2 - p0);
         n.normalise();
         return n;
     }
@@ -137,5 +141,21 @@ private:
 };
 
 static_assert(sizeof(Face) == 32, "a face is held millions of times");
+
+// A face's corner ids with their positions, read once for a caller that
+// tests the face against many others.
+struct FaceCorners {
+    int32_t ids[3];
+    zrmesh::Vector3 p[3];
+
+    // Checks every corner against the list (std::out_of_range).
+    static FaceCorners of(const Face& face, const Coords& coords)
+    {
+        return FaceCorners{{face.vertexIds[0], face.vertexIds[1], face.vertexIds[2]},
+                           {coords.at(face.vertexIds[0]), coords.at(face.vertexIds[1]), coords.at(face.vertexIds[2])}};
+    }
+    // The position of one of its corner ids.
+    const zrmesh::Vector3& at(int32_t id) const { return p[id == ids[0] ? 0 : id == ids[1] ? 1 : 2]; }
+};
 
 } // namespace zrrepair

@@ -305,14 +305,19 @@ bool Intersect::intersectionOfLine2Box(const Box3& box, const Vector3& origin, c
 bool Intersect::intersectionOfLine2Triangle(const Face& face, const Coords& coords, const Vector3& origin,
                                             const Vector3& dir) const
 {
+    return lineCutsTriangle(FaceCorners::of(face, coords), origin, dir);
+}
+
+bool Intersect::lineCutsTriangle(const FaceCorners& face, const Vector3& origin, const Vector3& dir) const
+{
     Vector3 d = dir;
     const float len = d.length();
     if (len > 0.0f) {
         d /= len;
     }
-    const Vector3& c0 = coords.at(static_cast<size_t>(face.vertexIds[0]));
-    const Vector3& c1 = coords.at(static_cast<size_t>(face.vertexIds[1]));
-    const Vector3& c2 = coords.at(static_cast<size_t>(face.vertexIds[2]));
+    const Vector3& c0 = face.p[0];
+    const Vector3& c1 = face.p[1];
+    const Vector3& c2 = face.p[2];
     const Vector3 e1 = c1 - c0;
     const Vector3 e2 = c2 - c0;
     const Vector3 p = d.crossProduct(e2);
@@ -341,10 +346,15 @@ bool Intersect::intersectionOfLine2Triangle(const Face& face, const Coords& coor
 bool Intersect::intersectionOfSegment2Triangle(const Vector3& a, const Vector3& b, const Face& face,
                                                const Coords& coords) const
 {
+    return segmentCutsTriangle(a, b, FaceCorners::of(face, coords));
+}
+
+bool Intersect::segmentCutsTriangle(const Vector3& a, const Vector3& b, const FaceCorners& face) const
+{
     FaceBox seg;
     seg.boxMin = Vector3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
     seg.boxMax = Vector3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
-    const FaceBox box = face.calBox(coords);
+    const FaceBox box = FaceBox::of(face.p[0], face.p[1], face.p[2]);
     if (!seg.overlaps(box)) {
         return false;
     }
@@ -357,7 +367,7 @@ bool Intersect::intersectionOfSegment2Triangle(const Vector3& a, const Vector3& 
             return false;
         }
     }
-    return intersectionOfLine2Triangle(face, coords, a, b - a);
+    return lineCutsTriangle(face, a, b - a);
 }
 
 int Intersect::getSharedVertexCount(const Face& a, const Face& b, std::vector<int32_t>& ids) const
@@ -382,37 +392,39 @@ bool Intersect::isFaceFaceIntersection(const Face& a, const Face& b, const Coord
 bool Intersect::isFaceFaceIntersection(const Face& a, const Vector3& na, const Face& b, const Vector3& nb,
                                        const Coords& coords, bool& overlap) const
 {
+    return isFaceFaceIntersection(FaceCorners::of(a, coords), na, FaceCorners::of(b, coords), nb, overlap);
+}
+
+bool Intersect::isFaceFaceIntersection(const FaceCorners& a, const Vector3& na, const FaceCorners& b,
+                                       const Vector3& nb, bool& overlap) const
+{
     overlap = false;
     // Called for every candidate pair: the shared ids stay on the stack.
     int32_t ids[9];
-    const int shared = sharedCorners(a, b, ids);
+    const int shared = sharedCorners(a.ids, b.ids, ids);
     if (shared == 3) {
         ZR_LOG("no point-------------overlay\n");
         overlap = true;
         return true;
     }
     if (shared >= 2) {
-        return sharedEdgeTest(a, na, b, nb, coords, ids, overlap);
+        return sharedEdgeTest(a, na, b, nb, ids, overlap);
     }
     if (shared == 1) {
-        return sharedVertexTest(a, na, b, nb, coords, ids[0], overlap);
+        return sharedVertexTest(a, na, b, nb, ids[0], overlap);
     }
-    const Vector3 v[3] = {coords.at(static_cast<size_t>(a.vertexIds[0])), coords.at(static_cast<size_t>(a.vertexIds[1])),
-                          coords.at(static_cast<size_t>(a.vertexIds[2]))};
-    const Vector3 u[3] = {coords.at(static_cast<size_t>(b.vertexIds[0])), coords.at(static_cast<size_t>(b.vertexIds[1])),
-                          coords.at(static_cast<size_t>(b.vertexIds[2]))};
     Vector3 segStart;
     Vector3 segEnd;
-    return triTriIntersectWithLine(v, na, u, nb, overlap, segStart, segEnd);
+    return triTriIntersectWithLine(a.p, na, b.p, nb, overlap, segStart, segEnd);
 }
 
-int Intersect::sharedCorners(const Face& a, const Face& b, int32_t ids[9])
+int Intersect::sharedCorners(const int32_t a[3], const int32_t b[3], int32_t ids[9])
 {
     int shared = 0;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            if (a.vertexIds[i] == b.vertexIds[j]) {
-                ids[shared++] = a.vertexIds[i];
+            if (a[i] == b[j]) {
+                ids[shared++] = a[i];
             }
         }
     }
@@ -422,43 +434,42 @@ int Intersect::sharedCorners(const Face& a, const Face& b, int32_t ids[9])
 void Intersect::logAsTested(const Face& a, const Face& b) const
 {
     int32_t ids[9];
-    if (sharedCorners(a, b, ids) == 3) {
+    if (sharedCorners(a.vertexIds, b.vertexIds, ids) == 3) {
         ZR_LOG("no point-------------overlay\n");
     }
 }
 
-bool Intersect::sharedEdgeTest(const Face& f1, const Vector3& n1, const Face& f2, const Vector3& n2,
-                               const Coords& coords, const int32_t* ids, bool& overlap) const
+bool Intersect::sharedEdgeTest(const FaceCorners& f1, const Vector3& n1, const FaceCorners& f2, const Vector3& n2,
+                               const int32_t* ids, bool& overlap) const
 {
     if (std::fabs(static_cast<double>(n1.dotProduct(n2))) <= 0.999) {
         return false;
     }
     // The far corner: the one that is not on the shared edge.
-    auto farCorner = [&](const Face& f) {
-        for (int32_t id : f.vertexIds) {
-            if (id != ids[0] && id != ids[1]) {
-                return id;
+    auto farCorner = [&](const FaceCorners& f) {
+        for (int k = 0; k < 3; ++k) {
+            if (f.ids[k] != ids[0] && f.ids[k] != ids[1]) {
+                return k;
             }
         }
-        return int32_t(-1);
+        return -1;
     };
-    const int32_t far1 = farCorner(f1);
-    const int32_t far2 = farCorner(f2);
+    const int far1 = farCorner(f1);
+    const int far2 = farCorner(f2);
     if (far1 < 0 || far2 < 0) {
         return false;
     }
-    const Vector3& c1 = coords.at(static_cast<size_t>(far1));
-    const Vector3& c2 = coords.at(static_cast<size_t>(far2));
-    const float e2 = zeroBelow(n2.dotProduct(c1) - n2.dotProduct(coords.at(static_cast<size_t>(f2.vertexIds[0]))),
-                               kSharedPlaneEps);
+    const Vector3& c1 = f1.p[far1];
+    const Vector3& c2 = f2.p[far2];
+    const float e2 = zeroBelow(n2.dotProduct(c1) - n2.dotProduct(f2.p[0]), kSharedPlaneEps);
     if (e2 != 0.0f) {
-        const float e1 = n1.dotProduct(c2) - n1.dotProduct(coords.at(static_cast<size_t>(f1.vertexIds[0])));
+        const float e1 = n1.dotProduct(c2) - n1.dotProduct(f1.p[0]);
         if (e1 != 0.0f) {
             return false;
         }
     }
-    const Vector3& s0 = coords.at(static_cast<size_t>(ids[0]));
-    const Vector3& s1 = coords.at(static_cast<size_t>(ids[1]));
+    const Vector3& s0 = f1.at(ids[0]);
+    const Vector3& s1 = f1.at(ids[1]);
     const Vector3 m1 = (c1 - s0).crossProduct(c1 - s1);
     const Vector3 m2 = (c2 - s0).crossProduct(c2 - s1);
     if (m1.dotProduct(m2) > 0.0f) {
@@ -468,28 +479,24 @@ bool Intersect::sharedEdgeTest(const Face& f1, const Vector3& n1, const Face& f2
     return false;
 }
 
-bool Intersect::sharedVertexTest(const Face& f1, const Vector3& n1, const Face& f2, const Vector3& n2,
-                                 const Coords& coords, int32_t shared, bool& overlap) const
+bool Intersect::sharedVertexTest(const FaceCorners& f1, const Vector3& n1, const FaceCorners& f2, const Vector3& n2,
+                                 int32_t shared, bool& overlap) const
 {
     // The two corners after the shared one, in the face's cyclic order.
-    auto others = [&](const Face& f, Vector3& first, Vector3& second) {
+    auto others = [&](const FaceCorners& f, Vector3& first, Vector3& second) {
         int k = 0;
-        while (k < 3 && f.vertexIds[k] != shared) {
+        while (k < 3 && f.ids[k] != shared) {
             ++k;
         }
-        first = coords.at(static_cast<size_t>(f.vertexIds[(k + 1) % 3]));
-        second = coords.at(static_cast<size_t>(f.vertexIds[(k + 2) % 3]));
+        first = f.p[(k + 1) % 3];
+        second = f.p[(k + 2) % 3];
     };
-    const Vector3& s = coords.at(static_cast<size_t>(shared));
+    const Vector3& s = f1.at(shared);
     Vector3 a1, b1, a2, b2;
     others(f1, a1, b1);
     others(f2, a2, b2);
-    const Vector3 t1[3] = {coords.at(static_cast<size_t>(f1.vertexIds[0])),
-                           coords.at(static_cast<size_t>(f1.vertexIds[1])),
-                           coords.at(static_cast<size_t>(f1.vertexIds[2]))};
-    const Vector3 t2[3] = {coords.at(static_cast<size_t>(f2.vertexIds[0])),
-                           coords.at(static_cast<size_t>(f2.vertexIds[1])),
-                           coords.at(static_cast<size_t>(f2.vertexIds[2]))};
+    const Vector3* t1 = f1.p;
+    const Vector3* t2 = f2.p;
     const float off2 = n2.dotProduct(t2[0]);
     const float off1 = n1.dotProduct(t1[0]);
     const float dA1 = zeroBelow(n2.dotProduct(a1) - off2, kSharedPlaneEps);
@@ -530,7 +537,7 @@ bool Intersect::sharedVertexTest(const Face& f1, const Vector3& n1, const Face& 
             return true;
         }
     }
-    return intersectionOfSegment2Triangle(a1, b1, f2, coords) || intersectionOfSegment2Triangle(a2, b2, f1, coords);
+    return segmentCutsTriangle(a1, b1, f2) || segmentCutsTriangle(a2, b2, f1);
 }
 
 } // namespace zrrepair

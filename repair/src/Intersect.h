@@ -42,18 +42,23 @@ public:
     // caller that tests each face against many.
     bool isFaceFaceIntersection(const Face& a, const zrmesh::Vector3& na, const Face& b, const zrmesh::Vector3& nb,
                                 const Coords& coords, bool& overlap) const;
+    // The same with the faces' corners read already (FaceCorners::of).
+    bool isFaceFaceIntersection(const FaceCorners& a, const zrmesh::Vector3& na, const FaceCorners& b,
+                                const zrmesh::Vector3& nb, bool& overlap) const;
     // Prints what isFaceFaceIntersection prints for the two faces, for a
     // caller that knows the answer already.
     void logAsTested(const Face& a, const Face& b) const;
 
 private:
     // The corner ids of a that b shares, once per equal pair; their count.
-    static int sharedCorners(const Face& a, const Face& b, int32_t ids[9]);
+    static int sharedCorners(const int32_t a[3], const int32_t b[3], int32_t ids[9]);
     // ids: the shared corner ids, at least two.
-    bool sharedEdgeTest(const Face& f1, const zrmesh::Vector3& n1, const Face& f2, const zrmesh::Vector3& n2,
-                        const Coords& coords, const int32_t* ids, bool& overlap) const;
-    bool sharedVertexTest(const Face& f1, const zrmesh::Vector3& n1, const Face& f2, const zrmesh::Vector3& n2,
-                          const Coords& coords, int32_t shared, bool& overlap) const;
+    bool sharedEdgeTest(const FaceCorners& f1, const zrmesh::Vector3& n1, const FaceCorners& f2,
+                        const zrmesh::Vector3& n2, const int32_t* ids, bool& overlap) const;
+    bool sharedVertexTest(const FaceCorners& f1, const zrmesh::Vector3& n1, const FaceCorners& f2,
+                          const zrmesh::Vector3& n2, int32_t shared, bool& overlap) const;
+    bool segmentCutsTriangle(const zrmesh::Vector3& a, const zrmesh::Vector3& b, const FaceCorners& face) const;
+    bool lineCutsTriangle(const FaceCorners& face, const zrmesh::Vector3& origin, const zrmesh::Vector3& dir) const;
 };
 
 } // namespace zrrepair

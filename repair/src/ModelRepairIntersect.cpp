@@ -103,12 +103,14 @@ bool ModelRepairImpl::findAllPairs(std::vector<CutPair>& pairs)
         for (size_t c = firstChunk; c < lastChunk; ++c) {
             const size_t firstCell = c * kChunkCells;
             const size_t lastCell = std::min(cells, (c + 1) * kChunkCells);
-            grid.forEachPair(firstCell, lastCell, cache, [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb) {
+            grid.forEachPair(firstCell, lastCell, cache,
+                             [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb, const FaceCorners& ca,
+                                 const FaceCorners& cb) {
                 if (!tested[a] || shellOf[b] != shellOf[a]) {
                     return;
                 }
                 bool coplanar = false;
-                if (intersect.isFaceFaceIntersection(faces[a], na, faces[b], nb, coords, coplanar)) {
+                if (intersect.isFaceFaceIntersection(ca, na, cb, nb, coplanar)) {
                     const bool overlap = coplanar && na.dotProduct(nb) > 0.0f;
                     found[c].push_back(CutPair{a, b, overlap});
                 }

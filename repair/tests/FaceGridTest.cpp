@@ -124,12 +124,19 @@ size_t expectSameAnswers(Soup& s, size_t stride = 1)
     FaceGrid::PairCache cache(8);
     for (size_t c = 0; c < cells; c += 777) {
         const size_t last = std::min(cells, c + 777);
-        grid.forEachPair(c, last, cache, [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb) {
+        grid.forEachPair(c, last, cache, [&](uint32_t a, uint32_t b, const Vector3& na, const Vector3& nb,
+                                             const zrrepair::FaceCorners& ca, const zrrepair::FaceCorners& cb) {
             EXPECT_LT(a, b);
-            // Each face's own normal.
+            // Each face's own normal and corners.
             if (a % stride == 0) {
                 EXPECT_EQ(na, s.faces[a].calNormal(s.coords));
                 EXPECT_EQ(nb, s.faces[b].calNormal(s.coords));
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_EQ(ca.ids[k], s.faces[a].vertexIds[k]);
+                    EXPECT_EQ(cb.ids[k], s.faces[b].vertexIds[k]);
+                    EXPECT_EQ(ca.p[k], s.coords[static_cast<size_t>(s.faces[a].vertexIds[k])]);
+                    EXPECT_EQ(cb.p[k], s.coords[static_cast<size_t>(s.faces[b].vertexIds[k])]);
+                }
             }
             if (a % stride == 0) {
                 walked.emplace_back(a, b);

@@ -16,23 +16,6 @@ constexpr uint32_t kNoFace = ~0u;
 
 } // namespace
 
-int32_t FaceGrid::cellOf(float value, int axis) const
-{
-    // The hash table's cell rule, so both grids file a face alike.
-    return SpatialHashTable::cellIndex(value, m_fileBox.min[static_cast<size_t>(axis)],
-                                       m_cellSize[static_cast<size_t>(axis)]);
-}
-
-Point3i FaceGrid::firstCell(const FaceBox& box) const
-{
-    Point3i lo(std::max(0, cellOf(box.boxMin.x, 0)), std::max(0, cellOf(box.boxMin.y, 1)),
-               std::max(0, cellOf(box.boxMin.z, 2)));
-    if (m_subset) {
-        lo = Point3i(std::min(lo.x, m_size.x - 1), std::min(lo.y, m_size.y - 1), std::min(lo.z, m_size.z - 1));
-    }
-    return lo;
-}
-
 bool FaceGrid::setFaces(const std::vector<Face>& faces, const Coords& coords, const zrmesh::AABB& box)
 {
     m_source = &faces;

@@ -53,19 +53,22 @@ public:
             Point3i first;
             FaceBox box;
             zrmesh::Vector3 normal;
+            // Its corners, for the pair tests: read again there, they would
+            // come from memory once more.
+            FaceCorners corners;
             // The axes on which the face's block starts at the cell walked.
             uint8_t starts;
         };
         // A power of two; a face goes to the slot of its id's low bits.
         explicit PairCache(size_t count = size_t(1) << 12)
-            : slots(count, Filed{~0u, Point3i(), FaceBox(), zrmesh::Vector3(), 0}), mask(count - 1)
+            : slots(count, Filed{~0u, Point3i(), FaceBox(), zrmesh::Vector3(), FaceCorners{}, 0}), mask(count - 1)
         {
         }
         std::vector<Filed> slots;
         size_t mask;
     };
-    // Calls visit(a, b, na, nb), a < b, with the faces' normals
-    // (Face::calNormal), for every pair of filed faces whose boxes
+    // Calls visit(a, b, na, nb, ca, cb), a < b, with the faces' normals
+    // (Face::calNormal) and corners, for every pair of filed faces whose boxes
     // overlap (touching counts) and whose first shared cell lies in
     // [firstCell, lastCell): over all cells, each pair once, the pairs that
     // getFacesNear(a, a) gives. Walking cell by cell reads each cell's
@@ -96,9 +99,23 @@ private:
     template <class FaceAt>
     void file(size_t slots, FaceAt faceAt, size_t filedCount, bool fit);
     // The first cell of a box's block, inside the grid for a subset (whose
-    // box its faces touch).
-    Point3i firstCell(const FaceBox& box) const;
-    int32_t cellOf(float value, int axis) const;
+    // box its faces touch). Inline, as the cell rule below: the pair walk
+    // asks for every face it meets.
+    Point3i firstCell(const FaceBox& box) const
+    {
+        Point3i lo(std::max(0, cellOf(box.boxMin.x, 0)), std::max(0, cellOf(box.boxMin.y, 1)),
+                   std::max(0, cellOf(box.boxMin.z, 2)));
+        if (m_subset) {
+            lo = Point3i(std::min(lo.x, m_size.x - 1), std::min(lo.y, m_size.y - 1), std::min(lo.z, m_size.z - 1));
+        }
+        return lo;
+    }
+    // The hash table's cell rule, so both grids file a face alike.
+    int32_t cellOf(float value, int axis) const
+    {
+        return SpatialHashTable::cellIndex(value, m_fileBox.min[static_cast<size_t>(axis)],
+                                           m_cellSize[static_cast<size_t>(axis)]);
+    }
     size_t collect(const FaceBox& box, const Point3i& lo, int64_t after, std::vector<uint32_t>& out) const;
     // The first cell of a box in the hash table's grid.
     Point3i scanCell(const FaceBox& box) const;
@@ -131,7 +148,8 @@ void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, PairCache& cache, 
     // once for all the pairs of the cell, and kept for the next cells.
     using Filed = PairCache::Filed;
     std::vector<Filed> here;
-    std::vector<Filed> grouped;
+    std::vector<uint32_t> grouped;
+    const zrmesh::Vector3* corners = m_coords->data();
     for (size_t c = firstCell; c < lastCell; ++c) {
         const uint32_t begin = m_cellStart[c];
         const uint32_t end = m_cellStart[c + 1];
@@ -146,8 +164,11 @@ void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, PairCache& cache, 
             const uint32_t id = m_cellFaces[p];
             Filed& kept = cache.slots[id & cache.mask];
             if (kept.id != id) {
-                const FaceBox box = faceBox(id);
-                kept = Filed{id, this->firstCell(box), box, (*m_source)[id].calNormal(*m_coords), 0};
+                // Corners were checked when the faces were filed.
+                const int32_t* v = (*m_source)[id].vertexIds;
+                const FaceCorners c{{v[0], v[1], v[2]}, {corners[v[0]], corners[v[1]], corners[v[2]]}};
+                const FaceBox box = FaceBox::of(c.p[0], c.p[1], c.p[2]);
+                kept = Filed{id, this->firstCell(box), box, Face::normalOf(c.p[0], c.p[1], c.p[2]), c, 0};
             }
             here.push_back(kept);
         }
@@ -168,16 +189,18 @@ void FaceGrid::forEachPair(size_t firstCell, size_t lastCell, PairCache& cache, 
         {
             size_t at[8];
             std::copy(count, count + 8, at);
-            for (const Filed& f : here) {
-                grouped[at[f.starts]++] = f;
+            for (uint32_t k = 0; k < here.size(); ++k) {
+                grouped[at[here[k].starts]++] = k;
             }
         }
-        auto meet = [&](const Filed& fa, const Filed& fb) {
+        auto meet = [&](uint32_t ka, uint32_t kb) {
+            const Filed& fa = here[ka];
+            const Filed& fb = here[kb];
             if (fa.box.overlaps(fb.box)) {
                 if (fa.id < fb.id) {
-                    visit(fa.id, fb.id, fa.normal, fb.normal);
+                    visit(fa.id, fb.id, fa.normal, fb.normal, fa.corners, fb.corners);
                 } else {
-                    visit(fb.id, fa.id, fb.normal, fa.normal);
+                    visit(fb.id, fa.id, fb.normal, fa.normal, fb.corners, fa.corners);
                 }
             }
         };

@@ -426,13 +426,22 @@ std::size_t ExportBaseImg::rle_compress(const uint8_t* bytes, std::size_t length
     const uint8_t value = bytes[i];
     const std::size_t end = std::min(length, i + 256);
     std::size_t j = i + 1;
-    // Eight bytes at a time through long runs.
+    // Eight bytes at a time through long runs; in the word that differs,
+    // its lowest differing byte is the first in memory.
     const uint64_t pattern = 0x0101010101010101ull * value;
+    bool stopped = false;
     for (uint64_t word; j + 8 <= end; j += 8) {
       std::memcpy(&word, bytes + j, sizeof word);
-      if (word != pattern) break;
+      if (word != pattern) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        j += std::size_t(__builtin_ctzll(word ^ pattern)) / 8;
+        stopped = true;
+#endif
+        break;
+      }
     }
-    while (j < end && bytes[j] == value) ++j;
+    if (!stopped)
+      while (j < end && bytes[j] == value) ++j;
     out[used++] = value;
     out[used++] = uint8_t(j - i - 1);
     i = j;

@@ -1,7 +1,8 @@
 // Layer images at 1920 × 1080: one dense layer drawn by filling each part
 // even-odd against subtracting its hole path from its outer path (the same
-// pixels), 600 such layers written to a wts file, and the whole engine run
-// of a 5 million triangle torus to a wts file of 600 layers.
+// pixels), the grouping of its rings into parts alone, 600 such layers
+// written to a wts file, and the whole engine run of a 5 million triangle
+// torus to a wts file of 600 layers.
 #include "zrslicer/disk_file.h"
 #include "zrslicer/export_base_img.h"
 #include "zrslicer/export_wts.h"

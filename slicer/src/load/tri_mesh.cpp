@@ -16,6 +16,21 @@ namespace {
 // The edge from corner k of a face to the next corner.
 inline int32_t edge_end(const tri_face_t& f, int k) { return f.vertex[k == 2 ? 0 : k + 1]; }
 
+// Sorts distinct values: a vertex lists a handful of events, where
+// inserting each in turn costs a fraction of a general sort.
+void sort_events(uint64_t* begin, uint64_t* end) {
+  if (end - begin > 16) {
+    std::sort(begin, end);
+    return;
+  }
+  for (uint64_t* i = begin + 1; i < end; ++i) {
+    const uint64_t x = *i;
+    uint64_t* j = i;
+    for (; j > begin && j[-1] > x; --j) *j = j[-1];
+    *j = x;
+  }
+}
+
 }  // namespace
 
 TriMesh::TriMesh(std::vector<Point3i32>&& points) {
@@ -153,7 +168,7 @@ void TriMesh::generateAdjacents(uint32_t* scratch) {
       for (const uint64_t* i = begin; i < end; ++i) match[uint32_t((*i & 0xffffffffu) >> 1)] = -1;
       if (end - begin < 2) continue;
       // By larger end, then by event: processing order within each edge.
-      std::sort(begin, end);
+      sort_events(begin, end);
       for (uint64_t* g = begin; g < end;) {
         const uint32_t other = uint32_t(*g >> 32);
         uint64_t* h = g + 1;

@@ -17,6 +17,12 @@ child=""
 stop() {
   for pid in $child $server; do
     kill "$pid" 2>/dev/null || true
+    # Whatever has not ended 10 s after being asked is killed.
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work"

@@ -31,7 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iostream>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 // A child case starts with the test program's application object made.
 class StartupChildCase : public ::testing::Test {
@@ -44,6 +48,31 @@ protected:
 // fixture above, under a suite name of its own.
 #define CHILD_TEST(suite, name)                                                                                 \
     GTEST_TEST_(suite, DISABLED_##name, StartupChildCase, ::testing::internal::GetTypeId<StartupChildCase>())
+
+namespace startupchild {
+
+// A child ends as soon as its result is printed. Its application object
+// lives to the end, and the exit-time teardown of Qt's and the drivers'
+// threads around a live one (the X connection, D-Bus, GL) now and then
+// never returns, which would fail a case that passed.
+class EndsAfterItsResult : public ::testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const ::testing::UnitTest& unit) override
+    {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        ::_exit(unit.Passed() ? 0 : 1);
+    }
+};
+
+inline const bool endsAfterItsResult = [] {
+    if (qEnvironmentVariableIsEmpty("SV_CHILD_RESULT"))
+        return false;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndsAfterItsResult);
+    return true;
+}();
+
+} // namespace startupchild
 
 class StartupChild {
 public:
@@ -94,8 +123,12 @@ public:
         p.start(args.takeFirst(), args);
         // The time limit only keeps a hung child from hanging the suite.
         if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished(-1);
+            // Asked first, so that a launcher stops what it started.
+            p.terminate();
+            if (!p.waitForFinished(15000)) {
+                p.kill();
+                p.waitForFinished(-1);
+            }
             out = p.readAll();
             return ::testing::AssertionFailure() << childCase.toStdString() << " did not finish:\n" << out.constData();
         }

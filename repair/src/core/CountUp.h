@@ -24,12 +24,13 @@ inline uint32_t countUp(OwnCounts, uint32_t& counter)
 }
 
 // body(OwnCounts{}) where every loop runs on this thread, else
-// body(SharedCounts{}).
+// body(SharedCounts{}). The plain form runs marked as the caller's own, so
+// its loops stay on this thread even if the pool's limit changes meanwhile.
 template <class Body>
 void withCounts(Body&& body)
 {
     if (zrmesh::threadCount() <= 1) {
-        body(OwnCounts{});
+        zrmesh::runOnCaller([&] { body(OwnCounts{}); });
     } else {
         body(SharedCounts{});
     }

@@ -31,9 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
+#include <execinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,10 +67,29 @@ class EndsAfterItsResult : public ::testing::EmptyTestEventListener {
     }
 };
 
+// A child that crashes leaves its stack in its output, which is all its
+// parent shows. The sanitizers report crashes better themselves.
+inline void reportCrash(int signal)
+{
+    static const char kHead[] = "\nthe child crashed; its stack:\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kHead, sizeof kHead - 1);
+    void* frames[64];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 inline const bool endsAfterItsResult = [] {
     if (qEnvironmentVariableIsEmpty("SV_CHILD_RESULT"))
         return false;
     ::testing::UnitTest::GetInstance()->listeners().Append(new EndsAfterItsResult);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The first call loads the unwinder, which a crashed process may not.
+    void* frame[1];
+    ::backtrace(frame, 1);
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+        std::signal(signal, reportCrash);
+#endif
     return true;
 }();
 

@@ -171,11 +171,22 @@ TEST(LoadTriMesh, AdjacencyMatchesTheMultimapRuleOnRandomMeshes) {
     std::uniform_int_distribution<int32_t> pick(0, vertexCount - 1);
     std::vector<std::array<int32_t, 3>> list(faceCount);
     for (auto& f : list) f = {pick(rng), pick(rng), pick(rng)};
-    TriMesh mesh = mesh_of(static_cast<size_t>(vertexCount), list);
     std::vector<tri_face_t> expected = faces_of(list);
     reference_adjacents(expected);
-    for (size_t f = 0; f < faceCount; ++f)
+    // Its own memory; lent working memory full of junk; and a mesh paired
+    // anew over slots left from before.
+    TriMesh mesh = mesh_of(static_cast<size_t>(vertexCount), list);
+    std::vector<uint32_t> scratch(3 * faceCount + 1, 0xA5A5A5A5u);
+    TriMesh lent(std::vector<Point3i32>(size_t(vertexCount)), faces_of(list), scratch.data());
+    TriMesh again = mesh_of(static_cast<size_t>(vertexCount), list);
+    for (tri_face_t& f : again.faces)
+      for (int32_t& a : f.adjacent) a = static_cast<int32_t>(rng() % 4) == 0 ? k_noAdjacent : int32_t(rng() % 60);
+    again.generateAdjacents();
+    for (size_t f = 0; f < faceCount; ++f) {
       ASSERT_EQ(slots(mesh.faces[f]), slots(expected[f])) << "round " << round << " face " << f;
+      ASSERT_EQ(slots(lent.faces[f]), slots(expected[f])) << "lent, round " << round << " face " << f;
+      ASSERT_EQ(slots(again.faces[f]), slots(expected[f])) << "again, round " << round << " face " << f;
+    }
   }
 }
 

@@ -271,7 +271,8 @@ PROGRAM_CHILD_TEST(ProgramChild, LoadCancelledWhileItReads)
         saveShot(&w, "TaskCancelWalk-load-cancelled");
 
         w.action(34)->trigger();
-        ASSERT_TRUE(waitUntil([] { return modelCount() == 1 && idle(); }));
+        // The task's end is told after its busy flag falls.
+        ASSERT_TRUE(waitUntil([&] { return modelCount() == 1 && idle() && outcomes.ended.size() == 2; }));
         EXPECT_EQ(outcomes.ended.last(), "finished");
         w.close();
     };

@@ -35,6 +35,8 @@ class TriMesh {
   // Takes both lists as they are (no welding). Throws std::runtime_error
   // "invalid mesh vertex index!" when a face names a missing vertex.
   TriMesh(std::vector<Point3i32>&& vertices, std::vector<tri_face_t>&& faces);
+  // The same, with `scratch` lent to generateAdjacents.
+  TriMesh(std::vector<Point3i32>&& vertices, std::vector<tri_face_t>&& faces, uint32_t* scratch);
 
   TriMesh(TriMesh&&) noexcept = default;
   TriMesh& operator=(TriMesh&&) noexcept = default;
@@ -50,7 +52,12 @@ class TriMesh {
   // taken in order, their edges 0-1, 1-2, 2-0, and each pairing goes to the
   // earliest face still waiting on that edge. Throws std::runtime_error
   // "invalid mesh vertex index!" when a face names a missing vertex.
-  void generateAdjacents();
+  void generateAdjacents() { generateAdjacents(nullptr); }
+  // The same with working memory a caller lends, three values a face, its
+  // contents overwritten: memory written once already is faster than
+  // fresh pages, which cost as much as the pairing itself. Null: taken
+  // fresh.
+  void generateAdjacents(uint32_t* scratch);
   // Records a and b as neighbours of each other, each in its first free
   // slot; a face with all slots taken has its last slot overwritten.
   static void makeAdjacent(std::vector<tri_face_t>& faces, int32_t a, int32_t b);

@@ -242,8 +242,9 @@ TriMesh StlLoader::loadBinMesh(const IVirtualFile& file, LoadStream& in) {
   weld.finish(vertices, [&faces](size_t corner, uint32_t vertex) {
     faces[corner / 3].vertex[corner % 3] = static_cast<int32_t>(vertex);
   });
-  indexOf.reset();
-  return TriMesh(std::move(vertices), std::move(faces));
+  // The welding's working numbers, written once already, serve the
+  // pairing of faces as its working memory.
+  return TriMesh(std::move(vertices), std::move(faces), indexOf.get());
 }
 
 std::vector<Point3i32> StlLoader::loadPoints(const std::shared_ptr<IVirtualFile>& file) {

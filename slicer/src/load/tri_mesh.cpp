@@ -16,6 +16,21 @@ namespace {
 // The edge from corner k of a face to the next corner.
 inline int32_t edge_end(const tri_face_t& f, int k) { return f.vertex[k == 2 ? 0 : k + 1]; }
 
+// Sorts distinct values: a vertex lists a handful of events, where
+// inserting each in turn costs a fraction of a general sort.
+void sort_events(uint64_t* begin, uint64_t* end) {
+  if (end - begin > 16) {
+    std::sort(begin, end);
+    return;
+  }
+  for (uint64_t* i = begin + 1; i < end; ++i) {
+    const uint64_t x = *i;
+    uint64_t* j = i;
+    for (; j > begin && j[-1] > x; --j) *j = j[-1];
+    *j = x;
+  }
+}
+
 }  // namespace
 
 TriMesh::TriMesh(std::vector<Point3i32>&& points) {
@@ -28,6 +43,12 @@ TriMesh::TriMesh(std::vector<Point3i32>&& vertexList, std::vector<tri_face_t>&& 
     : vertices(std::move(vertexList)), faces(std::move(faceList)) {
   generateAABB();
   generateAdjacents();
+}
+
+TriMesh::TriMesh(std::vector<Point3i32>&& vertexList, std::vector<tri_face_t>&& faceList, uint32_t* scratch)
+    : vertices(std::move(vertexList)), faces(std::move(faceList)) {
+  generateAABB();
+  generateAdjacents(scratch);
 }
 
 void TriMesh::convertVertices(std::vector<Point3i32>& points) {
@@ -76,7 +97,7 @@ void TriMesh::makeAdjacent(std::vector<tri_face_t>& faces, int32_t a, int32_t b)
 // incidence table and replayed per edge in processing order; each face then
 // fills its slots from its own pairings in the order the multimap would
 // have recorded them.
-void TriMesh::generateAdjacents() {
+void TriMesh::generateAdjacents(uint32_t* scratch) {
   const size_t faceCount = faces.size();
   const size_t vertexCount = vertices.size();
   if (faceCount > static_cast<size_t>(k_maxFaces)) throw std::runtime_error("mesh too large!");
@@ -96,7 +117,9 @@ void TriMesh::generateAdjacents() {
   zrmesh::parallelRanges(faceCount, 1 << 14, [&](size_t first, size_t last) {
     for (size_t f = first; f < last; ++f) {
       tri_face_t& face = faces[f];
-      for (int32_t& a : face.adjacent) a = k_noAdjacent;
+      // Only where set: a fresh mesh's faces are left clean in the cache.
+      for (int32_t& a : face.adjacent)
+        if (a != k_noAdjacent) a = k_noAdjacent;
       for (int32_t v : face.vertex)
         if (v < 0 || static_cast<size_t>(v) >= vertexCount) throw std::runtime_error("invalid mesh vertex index!");
       for (int k = 0; k < 3; ++k)
@@ -131,7 +154,12 @@ void TriMesh::generateAdjacents() {
   // match[e]: the event that event e pairs with, or -1. Each vertex's
   // edges are its own, so vertices are worked on side by side; every event
   // is listed at one vertex, which sets it.
-  raw_array<int32_t> match = make_raw_array<int32_t>(eventCount);
+  raw_array<int32_t> ownMatch;
+  int32_t* match = reinterpret_cast<int32_t*>(scratch);
+  if (!match) {
+    ownMatch = make_raw_array<int32_t>(eventCount);
+    match = ownMatch.get();
+  }
   zrmesh::parallelRanges(vertexCount, 1 << 12, [&](size_t firstVertex, size_t lastVertex) {
     std::vector<uint32_t> waiting;
     for (size_t v = firstVertex; v < lastVertex; ++v) {
@@ -140,7 +168,7 @@ void TriMesh::generateAdjacents() {
       for (const uint64_t* i = begin; i < end; ++i) match[uint32_t((*i & 0xffffffffu) >> 1)] = -1;
       if (end - begin < 2) continue;
       // By larger end, then by event: processing order within each edge.
-      std::sort(begin, end);
+      sort_events(begin, end);
       for (uint64_t* g = begin; g < end;) {
         const uint32_t other = uint32_t(*g >> 32);
         uint64_t* h = g + 1;

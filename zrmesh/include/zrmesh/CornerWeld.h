@@ -77,11 +77,10 @@ public:
         adviseLargePages(m_place.get(), n * sizeof(uint16_t));
         m_entryCount.assign(m_runs, 0);
         m_runStart.assign(m_runs, 0);
-        m_partBegin.assign(m_runs * (m_parts + 1), 0);
-        m_runTables.reserve(m_workers);
-        for (unsigned w = 0; w < m_workers; ++w) {
-            m_runTables.emplace_back(capacityFor(runLength));
-        }
+        // Each run fills its row, and each worker makes its own table: what
+        // is set up here runs on one thread before any worker starts.
+        m_partBegin = rawArray<uint16_t>(m_runs * (m_parts + 1));
+        m_runTables.resize(m_workers);
         m_scratch.resize(m_workers);
         m_buffers.resize(m_workers);
     }
@@ -158,7 +157,7 @@ public:
                 }
             }
         });
-        std::vector<uint16_t>().swap(m_partBegin);
+        m_partBegin.reset();
 
         // 2. Each entry finds the list place of its key's first entry,
         //    written beside it by filing place: firstBySlot[runBase[r] + s]
@@ -354,7 +353,11 @@ private:
     void fileRun(size_t r, const Corner* corners, size_t len, size_t w)
     {
         const size_t begin = r * runLength;
-        FirstTable<RunSame>& table = m_runTables[w];
+        std::unique_ptr<FirstTable<RunSame>>& own = m_runTables[w];
+        if (!own) {
+            own = std::make_unique<FirstTable<RunSame>>(capacityFor(runLength));
+        }
+        FirstTable<RunSame>& table = *own;
         std::vector<Entry>& list = m_scratch[w];
         list.resize(runLength);
         uint32_t count = 0;
@@ -384,7 +387,7 @@ private:
         const size_t start = m_kept.fetch_add(count);
         m_runStart[r] = start;
 
-        uint16_t* starts = m_partBegin.data() + r * (m_parts + 1);
+        uint16_t* starts = m_partBegin.get() + r * (m_parts + 1);
         std::fill(starts, starts + m_parts + 1, uint16_t(0));
         for (uint32_t k = 0; k < count; ++k) {
             ++starts[partOf(list[k].tag) + 1];
@@ -419,8 +422,8 @@ private:
     std::atomic<size_t> m_kept{0};
     // m_partBegin[r * (parts + 1) + p]: where run r's share of partition p
     // starts.
-    std::vector<uint16_t> m_partBegin;
-    std::vector<FirstTable<RunSame>> m_runTables;
+    std::unique_ptr<uint16_t[]> m_partBegin;
+    std::vector<std::unique_ptr<FirstTable<RunSame>>> m_runTables;
     std::vector<std::vector<Entry>> m_scratch;
     std::vector<std::vector<Corner>> m_buffers;
     std::atomic<size_t> m_fetched{0};

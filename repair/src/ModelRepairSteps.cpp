@@ -467,8 +467,8 @@ bool ModelRepairImpl::updateRepairMeshData()
     }
     // The shells' lists joined end to end: slot p is entry p - start[s] of
     // shell s. Live faces are written in slot order, their corners numbered
-    // in order of first use; both are worked out slice by slice on every
-    // thread, as counts first and then as offsets.
+    // in order of first use; on several threads both are worked out slice
+    // by slice, as counts first and then as offsets.
     const size_t shellCount = shells.size();
     std::vector<size_t> start(shellCount + 1, 0);
     for (size_t s = 0; s < shellCount; ++s) {
@@ -493,8 +493,6 @@ bool ModelRepairImpl::updateRepairMeshData()
         }
     };
     const size_t vertexCount = repairMesh.vertexCount();
-    // Per vertex, the first corner (3 x written face + k) that uses it.
-    constexpr uint64_t kUnused = ~uint64_t(0);
     std::vector<size_t> written(slices + 1, 0);
     zrmesh::parallelRanges(slices, 1, [&](size_t k0, size_t k1) {
         for (size_t k = k0; k < k1; ++k) {
@@ -521,75 +519,108 @@ bool ModelRepairImpl::updateRepairMeshData()
     // The corner table would not fit the new numbers: it goes before the
     // new lists are made rather than beside them.
     dropCornerTable();
-    // Fresh memory is faulted in on every thread before it is filled.
-    RawVector<uint64_t> firstUse = rawVector<uint64_t>(vertexCount);
-    zrmesh::parallelRanges(vertexCount, kSlice, [&](size_t first, size_t last) {
-        std::fill(firstUse.begin() + static_cast<std::ptrdiff_t>(first),
-                  firstUse.begin() + static_cast<std::ptrdiff_t>(last), kUnused);
-    });
     std::vector<uint32_t> indices;
     reserveTouched(indices, 3 * faceCount);
     indices.resize(3 * faceCount);
     std::vector<int32_t> shellIds;
     reserveTouched(shellIds, faceCount);
     shellIds.resize(faceCount);
-    zrmesh::parallelRanges(slices, 1, [&](size_t k0, size_t k1) {
-        for (size_t k = k0; k < k1; ++k) {
-            size_t m = written[k];
+    std::vector<zrmesh::Vector3> positions;
+    if (zrmesh::threadCount() <= 1) {
+        // On one thread the slots are visited in order, so a vertex is
+        // numbered at its first use in the same pass: no atomics, and no
+        // second and third pass over the corners.
+        constexpr uint32_t kNone = ~0u;
+        RawVector<uint32_t> number = rawVector<uint32_t>(vertexCount);
+        std::fill(number.begin(), number.end(), kNone);
+        uint32_t used = 0;
+        size_t m = 0;
+        for (size_t k = 0; k < slices; ++k) {
             forSlice(k, [&](size_t, size_t f, size_t s) {
                 for (int c = 0; c < 3; ++c) {
-                    const uint32_t v = static_cast<uint32_t>(faces[f].vertexIds[c]);
-                    const uint64_t corner = 3 * m + static_cast<uint64_t>(c);
-                    indices[corner] = v;
-                    uint64_t seen = __atomic_load_n(&firstUse[v], __ATOMIC_RELAXED);
-                    while (corner < seen &&
-                           !__atomic_compare_exchange_n(&firstUse[v], &seen, corner, true, __ATOMIC_RELAXED,
-                                                        __ATOMIC_RELAXED)) {
+                    uint32_t& n = number[static_cast<uint32_t>(faces[f].vertexIds[c])];
+                    if (n == kNone) {
+                        n = used++;
                     }
+                    indices[3 * m + static_cast<size_t>(c)] = n;
                 }
                 shellIds[m] = shells[s].id;
                 ++m;
             });
         }
-    });
-    // A vertex's new number counts the first uses before its own.
-    const size_t corners = 3 * faceCount;
-    const size_t cornerSlices = (corners + kSlice - 1) / kSlice;
-    std::vector<uint32_t> firsts(cornerSlices + 1, 0);
-    auto isFirst = [&](size_t corner) { return firstUse[indices[corner]] == corner; };
-    zrmesh::parallelRanges(cornerSlices, 1, [&](size_t k0, size_t k1) {
-        for (size_t k = k0; k < k1; ++k) {
-            uint32_t n = 0;
-            for (size_t c = k * kSlice, end = std::min(corners, (k + 1) * kSlice); c < end; ++c) {
-                n += isFirst(c) ? 1 : 0;
+        reserveTouched(positions, used);
+        positions.resize(used);
+        for (size_t v = 0; v < vertexCount; ++v) {
+            if (number[v] != kNone) {
+                positions[number[v]] = repairMesh.coords[v];
             }
-            firsts[k + 1] = n;
         }
-    });
-    for (size_t k = 0; k < cornerSlices; ++k) {
-        firsts[k + 1] += firsts[k];
-    }
-    RawVector<uint32_t> number = rawVector<uint32_t>(vertexCount);
-    std::vector<zrmesh::Vector3> positions;
-    reserveTouched(positions, firsts[cornerSlices]);
-    positions.resize(firsts[cornerSlices]);
-    zrmesh::parallelRanges(cornerSlices, 1, [&](size_t k0, size_t k1) {
-        for (size_t k = k0; k < k1; ++k) {
-            uint32_t n = firsts[k];
-            for (size_t c = k * kSlice, end = std::min(corners, (k + 1) * kSlice); c < end; ++c) {
-                if (isFirst(c)) {
-                    number[indices[c]] = n;
-                    positions[n] = repairMesh.coords.at(indices[c]);
-                    ++n;
+    } else {
+        // Per vertex, the first corner (3 x written face + k) that uses it;
+        // fresh memory is faulted in on every thread before it is filled.
+        constexpr uint64_t kUnused = ~uint64_t(0);
+        RawVector<uint64_t> firstUse = rawVector<uint64_t>(vertexCount);
+        zrmesh::parallelRanges(vertexCount, kSlice, [&](size_t first, size_t last) {
+            std::fill(firstUse.begin() + static_cast<std::ptrdiff_t>(first),
+                      firstUse.begin() + static_cast<std::ptrdiff_t>(last), kUnused);
+        });
+        zrmesh::parallelRanges(slices, 1, [&](size_t k0, size_t k1) {
+            for (size_t k = k0; k < k1; ++k) {
+                size_t m = written[k];
+                forSlice(k, [&](size_t, size_t f, size_t s) {
+                    for (int c = 0; c < 3; ++c) {
+                        const uint32_t v = static_cast<uint32_t>(faces[f].vertexIds[c]);
+                        const uint64_t corner = 3 * m + static_cast<uint64_t>(c);
+                        indices[corner] = v;
+                        uint64_t seen = __atomic_load_n(&firstUse[v], __ATOMIC_RELAXED);
+                        while (corner < seen &&
+                               !__atomic_compare_exchange_n(&firstUse[v], &seen, corner, true, __ATOMIC_RELAXED,
+                                                            __ATOMIC_RELAXED)) {
+                        }
+                    }
+                    shellIds[m] = shells[s].id;
+                    ++m;
+                });
+            }
+        });
+        // A vertex's new number counts the first uses before its own.
+        const size_t corners = 3 * faceCount;
+        const size_t cornerSlices = (corners + kSlice - 1) / kSlice;
+        std::vector<uint32_t> firsts(cornerSlices + 1, 0);
+        auto isFirst = [&](size_t corner) { return firstUse[indices[corner]] == corner; };
+        zrmesh::parallelRanges(cornerSlices, 1, [&](size_t k0, size_t k1) {
+            for (size_t k = k0; k < k1; ++k) {
+                uint32_t n = 0;
+                for (size_t c = k * kSlice, end = std::min(corners, (k + 1) * kSlice); c < end; ++c) {
+                    n += isFirst(c) ? 1 : 0;
+                }
+                firsts[k + 1] = n;
+            }
+        });
+        for (size_t k = 0; k < cornerSlices; ++k) {
+            firsts[k + 1] += firsts[k];
+        }
+        RawVector<uint32_t> number = rawVector<uint32_t>(vertexCount);
+        reserveTouched(positions, firsts[cornerSlices]);
+        positions.resize(firsts[cornerSlices]);
+        zrmesh::parallelRanges(cornerSlices, 1, [&](size_t k0, size_t k1) {
+            for (size_t k = k0; k < k1; ++k) {
+                uint32_t n = firsts[k];
+                for (size_t c = k * kSlice, end = std::min(corners, (k + 1) * kSlice); c < end; ++c) {
+                    if (isFirst(c)) {
+                        number[indices[c]] = n;
+                        positions[n] = repairMesh.coords.at(indices[c]);
+                        ++n;
+                    }
                 }
             }
-        }
-    });
-    zrmesh::parallelRanges(corners, kSlice, [&](size_t first, size_t last) {
-        for (size_t c = first; c < last; ++c) {
-            indices[c] = number[indices[c]];
-        }
-    });
+        });
+        zrmesh::parallelRanges(corners, kSlice, [&](size_t first, size_t last) {
+            for (size_t c = first; c < last; ++c) {
+                indices[c] = number[indices[c]];
+            }
+        });
+    }
     mesh->m_vertices.swap(positions);
     mesh->m_indices.swap(indices);
     mesh->m_faceFlags.assign(shellIds.size(), zrmesh::FaceFlags());

@@ -9,6 +9,7 @@
 #include "RepairLog.h"
 #include "RepairMesh.h"
 #include "Util.h"
+#include "core/CountUp.h"
 #include "core/DefaultInitAllocator.h"
 #include "core/Prefault.h"
 #include "zrmesh/Parallel.h"
@@ -107,7 +108,7 @@ int32_t deleteDuplicateFaces(std::vector<Face>& faces, size_t vertexCount)
         std::fill(start.begin() + static_cast<std::ptrdiff_t>(first), start.begin() + static_cast<std::ptrdiff_t>(last),
                   0u);
     });
-    forEachLive([&](size_t, uint32_t v) { __atomic_fetch_add(&start[v + 1], 1u, __ATOMIC_RELAXED); });
+    withCounts([&](auto shared) { forEachLive([&](size_t, uint32_t v) { countUp(shared, start[v + 1]); }); });
     for (size_t v = 0; v < vertexCount; ++v) {
         start[v + 1] += start[v];
     }
@@ -117,8 +118,8 @@ int32_t deleteDuplicateFaces(std::vector<Face>& faces, size_t vertexCount)
         std::copy(start.begin() + static_cast<std::ptrdiff_t>(first), start.begin() + static_cast<std::ptrdiff_t>(last),
                   fill.begin() + static_cast<std::ptrdiff_t>(first));
     });
-    forEachLive([&](size_t i, uint32_t v) {
-        bucket[__atomic_fetch_add(&fill[v], 1u, __ATOMIC_RELAXED)] = static_cast<uint32_t>(i);
+    withCounts([&](auto shared) {
+        forEachLive([&](size_t i, uint32_t v) { bucket[countUp(shared, fill[v])] = static_cast<uint32_t>(i); });
     });
     RawVector<uint32_t>().swap(fill);
     std::atomic<int32_t> deleted{0};

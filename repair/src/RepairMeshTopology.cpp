@@ -7,6 +7,7 @@
 #include "BuildRows.h"
 #include "RepairLog.h"
 #include "RepairMesh.h"
+#include "core/CountUp.h"
 #include "core/DefaultInitAllocator.h"
 #include "core/Prefault.h"
 #include "zrmesh/Parallel.h"
@@ -137,12 +138,14 @@ void RepairMesh::createFaceVertexTopology(IdLists<uint32_t>& vertexFaceIds)
     };
     RawVector<uint32_t> counts = rawVector<uint32_t>(vertexCount);
     std::fill(counts.begin(), counts.end(), 0u);
-    forEachLiveCorner([&](size_t, size_t v) { __atomic_fetch_add(&counts[v], 1u, __ATOMIC_RELAXED); });
-    vertexFaceIds.allocateForFill(counts);
-    std::fill(counts.begin(), counts.end(), 0u);
-    forEachLiveCorner([&](size_t i, size_t v) {
-        uint32_t slot = __atomic_fetch_add(&counts[v], 1u, __ATOMIC_RELAXED);
-        vertexFaceIds.rowData(v)[slot] = static_cast<uint32_t>(i);
+    withCounts([&](auto shared) {
+        forEachLiveCorner([&](size_t, size_t v) { countUp(shared, counts[v]); });
+        vertexFaceIds.allocateForFill(counts);
+        std::fill(counts.begin(), counts.end(), 0u);
+        forEachLiveCorner([&](size_t i, size_t v) {
+            uint32_t slot = countUp(shared, counts[v]);
+            vertexFaceIds.rowData(v)[slot] = static_cast<uint32_t>(i);
+        });
     });
     zrmesh::parallelRanges(vertexCount, kRowSlice, [&](size_t first, size_t last) {
         for (size_t v = first; v < last; ++v) {
@@ -308,7 +311,7 @@ void RepairMesh::createVertexToEdge()
             }
         });
     };
-    forEachEnd([&](size_t v, size_t) { __atomic_fetch_add(&counts[v], 1u, __ATOMIC_RELAXED); });
+    withCounts([&](auto shared) { forEachEnd([&](size_t v, size_t) { countUp(shared, counts[v]); }); });
     vertexEdgeIds.allocateForFill(counts);
     std::fill(counts.begin(), counts.end(), 0u);
     if (zrmesh::threadCount() <= 1 || edgeCount <= kRowSlice) {

@@ -115,10 +115,13 @@ std::vector<Case> cases()
     for (uint32_t seed = 1; seed <= 24; ++seed) {
         out.push_back({"damaged " + std::to_string(seed), [seed] { return damagedMesh(seed); }});
     }
-    // Large enough for every step to split its work.
+    // Larger, though still run on the calling thread.
     for (uint32_t seed = 101; seed <= 103; ++seed) {
         out.push_back({"large damaged " + std::to_string(seed), [seed] { return damagedMesh(seed, 70); }});
     }
+    // Large enough to wake the pool: on one thread its loops take their
+    // plain forms, on more the shared ones.
+    out.push_back({"pooled damaged 105", [] { return damagedMesh(105, 76); }});
     return out;
 }
 
@@ -237,6 +240,7 @@ const std::vector<std::pair<std::string, uint64_t>>& recorded()
         {"large damaged 101", 0xe9bc2cf7ff6f928dull},
         {"large damaged 102", 0xa2fd498491dab040ull},
         {"large damaged 103", 0xc55ed3d30e8e8848ull},
+        {"pooled damaged 105", 0x2ca43bc7f78813bcull},
     };
     return table;
 }

@@ -31,6 +31,7 @@
 #include <QString>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 
 namespace flowtest {
@@ -101,14 +102,44 @@ inline QStringList boxTexts(const MsgAnswers& boxes)
     return out;
 }
 
-// A task that keeps the task thread busy until released.
+// A task that keeps the task thread busy until released. Once it has run it
+// stays alive until its taskStoped, and what the windows were sent before
+// it, have reached the GUI thread: they carry its address, and the busy
+// flag falls before they are sent.
 class HoldTask : public TaskBase {
 public:
-    void run() override { m_release.acquire(); }
+    HoldTask()
+    {
+        // Direct: inside the emit, after every earlier listener's copy was
+        // queued; the mark queued from here arrives after all of them.
+        m_stop = QObject::connect(
+            Singleton<TaskMgr>::instance(), &TaskMgr::taskStoped, &m_probe,
+            [this](TaskBase* t) {
+                if (t == this)
+                    QMetaObject::invokeMethod(&m_probe, [this] { m_told = true; }, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+    }
+    ~HoldTask() override
+    {
+        if (m_ran) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return m_told; }, tasktest::kLimitMs)) << "its end never came";
+        }
+        QObject::disconnect(m_stop);
+    }
+    void run() override
+    {
+        m_ran = true;
+        m_release.acquire();
+    }
     void release() { m_release.release(); }
 
 private:
     QSemaphore m_release;
+    QObject m_probe;
+    QMetaObject::Connection m_stop;
+    std::atomic<bool> m_ran{false};
+    bool m_told = false;
 };
 
 // Holds the next task the task thread starts, on that thread before the

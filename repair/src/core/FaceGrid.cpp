@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/CountUp.h"
 #include "core/RunningSum.h"
 #include "zrmesh/Parallel.h"
 
@@ -197,9 +198,10 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
             }
         }
     };
-    zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
-        forEachEntry(s0 * kSlice, std::min(slots, s1 * kSlice), [&](uint64_t cell, size_t) {
-            __atomic_fetch_add(&m_cellStart[cell + 1], 1u, __ATOMIC_RELAXED);
+    withCounts([&](auto shared) {
+        zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
+            forEachEntry(s0 * kSlice, std::min(slots, s1 * kSlice),
+                         [&](uint64_t cell, size_t) { countUp(shared, m_cellStart[cell + 1]); });
         });
     });
     // Counts made starts, on every thread.

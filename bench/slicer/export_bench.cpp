@@ -1,13 +1,16 @@
 // Layer images at 1920 × 1080: one dense layer drawn by filling each part
 // even-odd against subtracting its hole path from its outer path (the same
-// pixels), 600 such layers written to a wts file, and the whole engine run
-// of a 5 million triangle torus to a wts file of 600 layers.
+// pixels), the grouping of its rings into parts alone, 600 such layers
+// written to a wts file, and the whole engine run of a 5 million triangle
+// torus to a wts file of 600 layers.
 #include "zrslicer/disk_file.h"
 #include "zrslicer/export_base_img.h"
 #include "zrslicer/export_wts.h"
 #include "zrslicer/polygon.h"
 #include "zrslicer/slice_data.h"
 #include "zrslicer/zr_slicer.h"
+
+#include "export/ring_nesting.h"
 
 #include "dense_layer.h"
 #include "sphere_stl.h"
@@ -49,6 +52,16 @@ void BM_DrawEvenOdd(benchmark::State& state) {
     image.fill(0);
     raster.draw_image(rings, grey, 0.01f, 1.f / 111.f, image);
     benchmark::DoNotOptimize(image.constBits());
+  }
+}
+
+// Grouping a dense layer's rings into parts without a union.
+void BM_NestDenseLayer(benchmark::State& state) {
+  const Polygons rings = denseLayer();
+  nested_rings_t nested;
+  for (auto _ : state) {
+    if (!nest_rings(rings, 300.0, 333.0, nested)) state.SkipWithError("not nested");
+    benchmark::DoNotOptimize(nested.parts.data());
   }
 }
 
@@ -152,6 +165,7 @@ void BM_EngineSphereToSvg(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DrawEvenOdd)->Arg(2)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NestDenseLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawSubtracted)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Wts600DenseLayers)->Arg(2)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_EngineTorusToWts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -148,6 +148,14 @@ std::vector<std::pair<std::string, Polygons>> strip_layers(float sx, float sy) {
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < 6; ++j) dense.push_back(reversed(circle((i - 2.5) * 120 / sx, (j - 2.5) * 120 / sy, 30 / sx, 40)));
   layers.emplace_back("dense ring with bores", dense);
+  // A comb of teeth from above the image to below it between two rings:
+  // its teeth reach every strip, more points than the strips are given.
+  Path comb;
+  for (int k = 0; k < 16; ++k) comb.push_back(at(300 + k * 85, k % 2 ? 1130 : -50 + offsets[k % 7]));
+  comb.push_back(at(1700, 1200));
+  comb.push_back(at(300, 1200));
+  layers.emplace_back("a comb between two rings",
+                      Polygons{circle((100 - 960) / sx, 0, 60 / sx, 48), comb, circle((1850 - 960) / sx, 0, 60 / sx, 48)});
   return layers;
 }
 

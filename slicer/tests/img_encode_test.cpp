@@ -51,6 +51,26 @@ TEST(ImgEncode, RunLengthCode) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(rle_of(c.input), c.code);
   }
+  // Every run length up to past the longest record, after every offset
+  // into a word and before a change anywhere in the next word, against
+  // the code byte by byte.
+  auto plain = [](const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> code;
+    for (std::size_t i = 0; i < bytes.size();) {
+      std::size_t j = i + 1;
+      while (j < bytes.size() && j - i < 256 && bytes[j] == bytes[i]) ++j;
+      code.push_back(bytes[i]);
+      code.push_back(uint8_t(j - i - 1));
+      i = j;
+    }
+    return code;
+  };
+  for (int lead = 0; lead < 9; ++lead)
+    for (int length = 1; length <= 270; ++length)
+      for (int tail : {0, 1, 7, 9}) {
+        std::vector<uint8_t> bytes = runs({{3, lead}, {200, length}, {201, 1}, {200, tail}});
+        ASSERT_EQ(rle_of(bytes), plain(bytes)) << lead << " " << length << " " << tail;
+      }
   // A buffer already in use is written over from its front and kept.
   std::vector<uint8_t> reused(100000, 0xab);
   EXPECT_EQ(ExportBaseImg::rle_compress(runs({{5, 600}}).data(), 600, reused), 6u);

@@ -240,6 +240,35 @@ TEST(RingNesting, LeavesDoubtfulRingsToTheUnion) {
   EXPECT_TRUE(nested.parts.empty());
 }
 
+// The exact tests run in 64 bits up to a limit; rings out to it are
+// grouped as the union groups them, a point beyond it anywhere in a ring
+// leaves the layer to the union.
+TEST(RingNesting, ExactUpToItsCoordinateLimit) {
+  const int64_t m = (int64_t(1) << 30) - 1;
+  // A slanted outer ring out to the limit, a hole in its corner beside the
+  // slanted edge, an island in the hole.
+  const Polygons edge = {Path{{-m, -m}, {m, -m}, {m, m - 3}, {-m + 5, m}},
+                         reversed(Path{{m - 40000, m - 80000}, {m - 100, m - 80000}, {m - 100, m - 200}}),
+                         Path{{m - 30000, m - 70000}, {m - 1000, m - 70000}, {m - 1000, m - 30000}}};
+  nested_rings_t nested;
+  ASSERT_TRUE(nest_rings(edge, k_apart, k_apart, nested));
+  EXPECT_EQ(canonical_parts(parts_of(edge, nested)), canonical_parts(Polygon::split(edge)));
+  // A hole reaching a unit beyond the slanted edge, and one a unit short of it.
+  EXPECT_FALSE(nest_rings({edge[0], reversed(Path{{0, 0}, {m - 1, m - 2}, {0, 1000}})}, k_apart, k_apart, nested));
+  EXPECT_TRUE(nest_rings({edge[0], reversed(Path{{0, 0}, {m - 1, m - 3}, {0, 1000}})}, k_apart, k_apart, nested));
+
+  // One point one unit beyond the limit, at each place in the ring.
+  const Path square = rect(-m, -m, m, m);
+  for (std::size_t at = 0; at < square.size(); ++at)
+    for (const IntPoint& beyond : {IntPoint(m + 1, 0), IntPoint(0, -m - 1), IntPoint(INT64_MAX, 0), IntPoint(0, INT64_MIN)}) {
+      SCOPED_TRACE("point " + std::to_string(at) + " at " + std::to_string(beyond.X) + ", " + std::to_string(beyond.Y));
+      Path ring = square;
+      ring[at] = beyond;
+      EXPECT_FALSE(nest_rings(Polygons{ring}, k_apart, k_apart, nested));
+    }
+  EXPECT_TRUE(nest_rings(Polygons{square}, k_apart, k_apart, nested));
+}
+
 TEST(RingNesting, LayerImagesEqualTheUnionsDrawing) {
   std::mt19937 rng(2085);
   std::vector<Polygons> layers;

@@ -231,12 +231,26 @@ struct mapped_ring_t {
   double top = 0, bottom = 0;
 };
 
+// Ring r's points as strip s needs them, in ring order: points from
+// start[ringAt[r] + s - firstStrip[r]] to the next entry, for strips
+// firstStrip[r] to lastStrip[r]; a ring not cut (cut[r] == 0) is reduced
+// strip by strip instead.
+struct strip_cuts_t {
+  std::vector<QPointF> points;
+  std::vector<std::size_t> start;
+  std::vector<std::size_t> ringAt;
+  std::vector<int> firstStrip, lastStrip;
+  std::vector<char> cut;
+  std::vector<std::pair<double, double>> reach;  // per point of one ring
+};
+
 // Buffers of one thread, kept from layer to layer.
 struct draw_scratch_t {
   std::vector<mapped_ring_t> rings;  // of every part, part after part
   std::size_t used = 0;
   std::vector<std::size_t> partStart;  // part k: rings [partStart[k], partStart[k + 1])
   QPolygonF near;
+  strip_cuts_t cuts;
   // Cleared for every part: clearing keeps its element storage.
   QPainterPath path;
   nested_rings_t nested;
@@ -253,11 +267,11 @@ draw_scratch_t& draw_scratch() {
   return buffers;
 }
 
-// The ring as strip [lo, hi) needs it: each run of points above lo (or
-// below hi) reduced to its first and last point. Every edge the run made
-// and the edge that replaces it lie in rows outside the strip, and the
-// rasteriser works out a row from the edges crossing that row alone; the
-// strip's edges are kept point for point.
+// The ring as strip [lo, hi) needs it: each run of points below lo (or at
+// or above hi) reduced to its first and last point. Every edge the run
+// made and the edge that replaces it lie in rows outside the strip, and
+// the rasteriser works out a row from the edges crossing that row alone;
+// the strip's edges are kept point for point.
 void near_strip(const QPolygonF& ring, double lo, double hi, QPolygonF& out) {
   out.clear();
   const int n = ring.size();
@@ -272,6 +286,84 @@ void near_strip(const QPolygonF& ring, double lo, double hi, QPolygonF& out) {
     if (cur == 0 || prev != cur || next != cur) out.append(ring[i]);
     prev = cur;
     cur = next;
+  }
+}
+
+// Strip s covers rows [s * k_stripRows, ...) and, with one row of margin
+// either side against the rounding to fixed point, the heights [lo, hi).
+void strip_window(int s, int rows, double& lo, double& hi) {
+  const int y0 = s * k_stripRows;
+  const int y1 = std::min(rows, y0 + k_stripRows);
+  lo = double(y0) - 1.0;
+  hi = double(y1) + 1.0;
+}
+
+// Each ring as near_strip() gives it for every strip, in one pass over the
+// ring instead of one per strip: near_strip() keeps a point exactly where
+// the heights from the lowest to the highest of it and its two neighbours
+// reach into [lo, hi). Points a strip keeps are copied; where long edges
+// would make that many times the layer's points, the rest of the rings are
+// left to near_strip().
+void cut_into_strips(const std::vector<mapped_ring_t>& rings, std::size_t count, int rows, strip_cuts_t& out) {
+  const int strips = (rows + k_stripRows - 1) / k_stripRows;
+  out.points.clear();
+  out.start.clear();
+  out.ringAt.resize(count);
+  out.firstStrip.resize(count);
+  out.lastStrip.resize(count);
+  out.cut.assign(count, 0);
+  std::size_t total = 0;
+  for (std::size_t r = 0; r < count; ++r) total += std::size_t(rings[r].points.size());
+  const std::size_t budget = 2 * total + 256;
+  // The strips a height range may reach into, a strip more either way;
+  // the exact test below decides.
+  auto strip_of = [&](double y) {
+    return int(std::clamp(std::floor(y / k_stripRows), -2.0, double(strips) + 1.0));
+  };
+  for (std::size_t r = 0; r < count; ++r) {
+    const QPolygonF& ring = rings[r].points;
+    const int n = ring.size();
+    const int first = std::max(0, strip_of(rings[r].top - 1.0) - 1);
+    const int last = std::min(strips - 1, strip_of(rings[r].bottom + 1.0) + 1);
+    if (n == 0 || first > last) continue;  // drawn in no strip
+    out.ringAt[r] = out.start.size();
+    out.firstStrip[r] = first;
+    out.lastStrip[r] = last;
+    std::vector<std::pair<double, double>>& reach = out.reach;
+    reach.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+      const double prev = ring[i > 0 ? i - 1 : n - 1].y(), y = ring[i].y(), next = ring[i + 1 < n ? i + 1 : 0].y();
+      reach[std::size_t(i)] = {std::min({prev, y, next}), std::max({prev, y, next})};
+    }
+    // Count per strip, then place: each strip's points stay in ring order.
+    const std::size_t base = out.start.size();
+    out.start.resize(base + std::size_t(last - first) + 2, 0);
+    auto each_strip = [&](int i, auto&& take) {
+      const auto& [low, high] = reach[std::size_t(i)];
+      const int s0 = std::max(first, strip_of(low - 1.0) - 1);
+      const int s1 = std::min(last, strip_of(high + 1.0) + 1);
+      for (int s = s0; s <= s1; ++s) {
+        double lo, hi;
+        strip_window(s, rows, lo, hi);
+        if (high >= lo && low < hi) take(s);
+      }
+    };
+    for (int i = 0; i < n; ++i) each_strip(i, [&](int s) { ++out.start[base + std::size_t(s - first) + 1]; });
+    const std::size_t origin = out.points.size();
+    out.start[base] = origin;
+    for (std::size_t k = base + 1; k < out.start.size(); ++k) out.start[k] += out.start[k - 1];
+    if (out.start.back() > budget) {
+      out.start.resize(base);
+      return;
+    }
+    out.points.resize(out.start.back());
+    // Each strip's entry moves along its points while they are placed and
+    // is put back after.
+    for (int i = 0; i < n; ++i)
+      each_strip(i, [&](int s) { out.points[out.start[base + std::size_t(s - first)]++] = ring[i]; });
+    for (std::size_t k = out.start.size() - 1; k > base; --k) out.start[k] = out.start[k - 1];
+    out.start[base] = origin;
+    out.cut[r] = 1;
   }
 }
 
@@ -363,10 +455,12 @@ void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLe
     // clipped to its rows gets the pixels the whole fill gives them; the
     // parts are filled in the same order in every strip.
     const int rows = image.height();
-    for (int y0 = 0; y0 < rows; y0 += k_stripRows) {
+    strip_cuts_t& cuts = work.cuts;
+    cut_into_strips(work.rings, work.used, rows, cuts);
+    for (int y0 = 0, strip = 0; y0 < rows; y0 += k_stripRows, ++strip) {
       const int y1 = std::min(rows, y0 + k_stripRows);
-      // One row of margin either side against the rounding to fixed point.
-      const double lo = double(y0) - 1.0, hi = double(y1) + 1.0;
+      double lo, hi;
+      strip_window(strip, rows, lo, hi);
       painter.setClipRect(QRect(0, y0, image.width(), y1 - y0));
       for (std::size_t k = 0; k < parts; ++k) {
         QPainterPath& path = work.path;
@@ -378,6 +472,15 @@ void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLe
           if (ring.points.empty() || ring.bottom < lo || ring.top >= hi) continue;
           if (ring.top >= lo && ring.bottom < hi) {
             path.addPolygon(ring.points);
+          } else if (cuts.cut[r]) {
+            if (strip < cuts.firstStrip[r] || strip > cuts.lastStrip[r]) continue;
+            const std::size_t at = cuts.ringAt[r] + std::size_t(strip - cuts.firstStrip[r]);
+            const std::size_t from = cuts.start[at], to = cuts.start[at + 1];
+            if (to - from < 2) continue;
+            work.near.resize(int(to - from));
+            std::copy(cuts.points.begin() + std::ptrdiff_t(from), cuts.points.begin() + std::ptrdiff_t(to),
+                      work.near.begin());
+            path.addPolygon(work.near);
           } else {
             near_strip(ring.points, lo, hi, work.near);
             if (work.near.size() < 2) continue;
@@ -426,13 +529,22 @@ std::size_t ExportBaseImg::rle_compress(const uint8_t* bytes, std::size_t length
     const uint8_t value = bytes[i];
     const std::size_t end = std::min(length, i + 256);
     std::size_t j = i + 1;
-    // Eight bytes at a time through long runs.
+    // Eight bytes at a time through long runs; in the word that differs,
+    // its lowest differing byte is the first in memory.
     const uint64_t pattern = 0x0101010101010101ull * value;
+    bool stopped = false;
     for (uint64_t word; j + 8 <= end; j += 8) {
       std::memcpy(&word, bytes + j, sizeof word);
-      if (word != pattern) break;
+      if (word != pattern) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        j += std::size_t(__builtin_ctzll(word ^ pattern)) / 8;
+        stopped = true;
+#endif
+        break;
+      }
     }
-    while (j < end && bytes[j] == value) ++j;
+    if (!stopped)
+      while (j < end && bytes[j] == value) ++j;
     out[used++] = value;
     out[used++] = uint8_t(j - i - 1);
     i = j;

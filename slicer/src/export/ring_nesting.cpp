@@ -9,8 +9,9 @@ namespace {
 
 using i128 = __int128;
 
-// Beyond this the exact tests below could overflow; the union decides.
-constexpr int64_t k_maxCoord = int64_t(1) << 40;
+// Within it the exact tests below hold in 64 bits and an edge's points in
+// 32 (a kilometre in micrometres); beyond it the union decides.
+constexpr int64_t k_maxCoord = int64_t(1) << 30;
 // A grid cell holding more edges than this, or more pair tests over the
 // whole layer than a few per edge, says the layer is better united.
 constexpr std::size_t k_maxCellEdges = 256;
@@ -20,8 +21,9 @@ constexpr std::size_t k_maxTiedSiblings = 64;
 struct edge_t {
   // Made in place: a copy of the whole record costs more than its fields.
   edge_t(int64_t ax_, int64_t ay_, int64_t bx_, int64_t by_, uint32_t ring_, uint32_t index_)
-      : ax(ax_), ay(ay_), bx(bx_), by(by_), ring(ring_), index(index_) {}
-  int64_t ax, ay, bx, by;
+      : ax(int32_t(ax_)), ay(int32_t(ay_)), bx(int32_t(bx_)), by(int32_t(by_)), ring(ring_), index(index_) {}
+  // Half the bytes of 64-bit points: the check reads every edge a few times.
+  int32_t ax, ay, bx, by;
   uint32_t ring;
   uint32_t index;  // of its first point in the ring
 };
@@ -34,11 +36,15 @@ struct ring_t {
   std::vector<uint32_t> containers;  // rings whose crossings are odd
 };
 
-i128 cross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
-  return i128(bx - ax) * (cy - ay) - i128(by - ay) * (cx - ax);
+// Points within k_maxCoord: each product below 2^62, the difference exact.
+int64_t cross(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
+  return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-int sign(i128 v) { return (v > 0) - (v < 0); }
+int sign(int64_t v) { return (v > 0) - (v < 0); }
+
+// Twice the signed area a ring's edge adds; below 2^61 within k_maxCoord.
+int64_t area_term(const IntPoint& a, const IntPoint& b) { return a.X * b.Y - b.X * a.Y; }
 
 // For a point known to be on the line of e.
 bool within(const edge_t& e, int64_t x, int64_t y) {
@@ -105,7 +111,15 @@ bool clean_ring(const Path& ring, Path& out) {
 // area, coordinates the exact tests can hold.
 bool read_rings(const ring_refs_t& rings, std::vector<ring_t>& info, std::vector<edge_t>& edges,
                 std::vector<Path>& cleaned, Path& clean) {
-  info.assign(rings.size(), ring_t());
+  // Reset in place: each ring's list of containers keeps its memory.
+  info.resize(rings.size());
+  for (ring_t& in : info) {
+    in.box = AABB2i();
+    in.area2 = 0;
+    in.count = 0;
+    in.parent = -1;
+    in.containers.clear();
+  }
   edges.clear();
   // Emptied one by one, so each keeps its memory for the next layer.
   if (cleaned.size() > rings.size()) cleaned.resize(rings.size());
@@ -115,8 +129,11 @@ bool read_rings(const ring_refs_t& rings, std::vector<ring_t>& info, std::vector
   for (const Path* ring : rings) total += ring->size();
   if (total >= UINT32_MAX) return false;
   edges.reserve(total);
+  // |x| and |y| below k_maxCoord, each as one unsigned comparison.
   auto outside = [](const IntPoint& a) {
-    return a.X <= -k_maxCoord || a.X >= k_maxCoord || a.Y <= -k_maxCoord || a.Y >= k_maxCoord;
+    const uint64_t span = uint64_t(2 * k_maxCoord - 1);
+    const uint64_t shift = uint64_t(k_maxCoord - 1);
+    return (uint64_t(a.X) + shift >= span) | (uint64_t(a.Y) + shift >= span);
   };
   auto add_edges = [&](const Path& ring, ring_t& in, uint32_t r) {
     const std::size_t n = ring.size();
@@ -125,7 +142,7 @@ bool read_rings(const ring_refs_t& rings, std::vector<ring_t>& info, std::vector
       const IntPoint& a = ring[i];
       const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
       in.box.merge(a);
-      in.area2 += i128(a.X) * b.Y - i128(b.X) * a.Y;
+      in.area2 += area_term(a, b);
       edges.emplace_back(a.X, a.Y, b.X, b.Y, r, uint32_t(i));
     }
   };
@@ -137,15 +154,18 @@ bool read_rings(const ring_refs_t& rings, std::vector<ring_t>& info, std::vector
     // One pass over the points as given while none repeats and no three
     // lie on a line, which is nearly always.
     const std::size_t mark = edges.size();
+    // Every point is checked before it takes part in a product: the first
+    // two here, the others as c.
+    if (outside(given[0]) || outside(given[1])) return false;
     std::size_t i = 0;
     for (; i < n; ++i) {
       const IntPoint& a = given[i];
       const IntPoint& b = given[i + 1 < n ? i + 1 : 0];
       const IntPoint& c = given[i + 2 < n ? i + 2 : i + 2 - n];
-      if (outside(a)) return false;
+      if (outside(c)) return false;
       if (a == b || cross(a.X, a.Y, b.X, b.Y, c.X, c.Y) == 0) break;
       in.box.merge(a);
-      in.area2 += i128(a.X) * b.Y - i128(b.X) * a.Y;
+      in.area2 += area_term(a, b);
       edges.emplace_back(a.X, a.Y, b.X, b.Y, uint32_t(r), uint32_t(i));
     }
     if (i < n) {
@@ -187,6 +207,7 @@ struct scratch_t {
   std::vector<span_t> spans;
   std::vector<item_t> items;
   std::vector<int64_t> ys;
+  std::vector<std::size_t> rowStart;
   std::vector<std::vector<uint32_t>> children;
   Path clean;
 
@@ -228,7 +249,7 @@ bool edge_in(const edge_t& e, const AABB2i& box) {
 uint8_t heading(const edge_t* run, uint32_t count) {
   uint8_t ways = 15;
   for (uint32_t i = 0; i < count && ways != 0; ++i) {
-    const int64_t dx = run[i].bx - run[i].ax, dy = run[i].by - run[i].ay;
+    const int64_t dx = int64_t(run[i].bx) - run[i].ax, dy = int64_t(run[i].by) - run[i].ay;
     ways &= uint8_t((dx > 0 ? 1 : 0) | (dx < 0 ? 2 : 0) | (dy > 0 ? 4 : 0) | (dy < 0 ? 8 : 0));
   }
   return ways;
@@ -418,28 +439,42 @@ bool find_containers(const ring_refs_t& rings, const std::vector<Path>& cleaned,
   std::sort(byY.begin(), byY.end(), [&](uint32_t a, uint32_t b) {
     return first(a).Y != first(b).Y ? first(a).Y < first(b).Y : a < b;
   });
+  // The queries' heights, each once, and where each height's queries start
+  // in byY: a row of bores shares one height.
   std::vector<int64_t>& ys = scratch().ys;
-  ys.resize(n);
-  for (std::size_t k = 0; k < n; ++k) ys[k] = first(byY[k]).Y;
+  std::vector<std::size_t>& rowStart = scratch().rowStart;
+  ys.clear();
+  rowStart.clear();
+  for (std::size_t k = 0; k < n; ++k) {
+    const int64_t y = first(byY[k]).Y;
+    if (ys.empty() || ys.back() != y) {
+      ys.push_back(y);
+      rowStart.push_back(k);
+    }
+  }
+  const std::size_t rows = ys.size();
+  rowStart.push_back(n);
 
   std::size_t visits = 0;
   const std::size_t maxVisits = 64 * edges.size() + 65536;
-  // The first query at or above `y`, walked from the last answer: the
+  // The first height at or above `y`, walked from the last answer: the
   // edges of a ring come one after the other, so it moves a little a time.
   std::size_t at = 0;
   auto first_at = [&](int64_t y) {
     while (at > 0 && ys[at - 1] >= y) --at;
-    while (at < n && ys[at] < y) ++at;
+    while (at < rows && ys[at] < y) ++at;
     return at;
   };
   for (const edge_t& e : edges) {
     if (e.ay == e.by) continue;
     const int64_t ylo = std::min(e.ay, e.by), yhi = std::max(e.ay, e.by);
     // Half open, so a ray through a vertex counts one of its edges.
-    std::size_t k = first_at(ylo);
-    if (k == n || ys[k] >= yhi) continue;
-    std::size_t end = k;
-    while (end < n && ys[end] < yhi) ++end;
+    const std::size_t lo = first_at(ylo);
+    if (lo == rows || ys[lo] >= yhi) continue;
+    std::size_t hi = lo + 1;
+    while (hi < rows && ys[hi] < yhi) ++hi;
+    std::size_t k = rowStart[lo];
+    const std::size_t end = rowStart[hi];
     visits += end - k;
     if (visits > maxVisits) return false;
     const ring_t& holder = info[e.ring];
@@ -447,8 +482,8 @@ bool find_containers(const ring_refs_t& rings, const std::vector<Path>& cleaned,
       const uint32_t q = byY[k];
       if (q == e.ring || !box_within(info[q].box, holder.box)) continue;
       const IntPoint& p = first(q);
-      const i128 dy = e.by - e.ay;
-      const i128 ahead = i128(e.ax - p.X) * dy + i128(p.Y - e.ay) * (e.bx - e.ax);
+      const int64_t dy = int64_t(e.by) - e.ay;
+      const int64_t ahead = (e.ax - p.X) * dy + (p.Y - e.ay) * (int64_t(e.bx) - e.ax);
       if (ahead == 0) return false;  // on the edge: the rings meet
       if ((ahead > 0) != (dy > 0)) continue;
       std::vector<uint32_t>& held = info[q].containers;
@@ -471,8 +506,11 @@ i128 magnitude(i128 v) { return v < 0 ? -v : v; }
 bool nest_rings(const ring_refs_t& rings, double apartX, double apartY, nested_rings_t& out) {
   std::vector<std::vector<uint32_t>>& parts = out.parts;
   parts.clear();
-  out.cleaned.clear();
-  if (rings.empty()) return true;
+  // The cleaned rings keep their memory for the next layer.
+  if (rings.empty()) {
+    out.cleaned.clear();
+    return true;
+  }
   scratch_t& work = scratch();
   struct release_t {
     scratch_t& work;

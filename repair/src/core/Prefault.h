@@ -4,9 +4,9 @@
 
 namespace zrrepair {
 
-// Writes zeros over the range on all threads. Touching fresh memory costs a
-// page fault per page, which on one thread takes longer than the work that
-// later fills the array in order.
+// Writes zeros over the range on all threads; nothing where only one runs.
+// Touching fresh memory costs a page fault per page, which on one thread
+// takes longer than the work that later fills the array in order.
 void prefault(void* data, size_t bytes);
 
 // Gives the pages of freed blocks back to the system. The allocator keeps

@@ -26,6 +26,11 @@ void prefault(void* data, size_t bytes)
     // them over every thread, where pieces of four 4 MB chunks left a
     // 50 MB face list to three or four.
     constexpr size_t kChunk = 256u << 10;
+    // On one thread there is nothing to spread: the writes that fill the
+    // array fault the same pages in, and zeros first are a pass for nothing.
+    if (zrmesh::threadCount() <= 1) {
+        return;
+    }
     char* first = static_cast<char*>(data);
     zrmesh::parallelRanges((bytes + kChunk - 1) / kChunk, 1, [&](size_t c0, size_t c1) {
         size_t begin = c0 * kChunk;

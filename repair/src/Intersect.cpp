@@ -491,21 +491,27 @@ bool Intersect::sharedVertexTest(const FaceCorners& f1, const Vector3& n1, const
         first = f.p[(k + 1) % 3];
         second = f.p[(k + 2) % 3];
     };
-    const Vector3& s = f1.at(shared);
-    Vector3 a1, b1, a2, b2;
-    others(f1, a1, b1);
-    others(f2, a2, b2);
     const Vector3* t1 = f1.p;
     const Vector3* t2 = f2.p;
+    // Most neighbours around a vertex lie wholly on one side of the other's
+    // plane: that is known from the first face's far corners alone.
+    Vector3 a1, b1;
+    others(f1, a1, b1);
     const float off2 = n2.dotProduct(t2[0]);
-    const float off1 = n1.dotProduct(t1[0]);
     const float dA1 = zeroBelow(n2.dotProduct(a1) - off2, kSharedPlaneEps);
     const float dB1 = zeroBelow(n2.dotProduct(b1) - off2, kSharedPlaneEps);
-    const float dA2 = zeroBelow(n1.dotProduct(a2) - off1, kSharedPlaneEps);
-    const float dB2 = zeroBelow(n1.dotProduct(b2) - off1, kSharedPlaneEps);
-    if (dA1 * dB1 > 0.0f || dA2 * dB2 > 0.0f) {
+    if (dA1 * dB1 > 0.0f) {
         return false;
     }
+    Vector3 a2, b2;
+    others(f2, a2, b2);
+    const float off1 = n1.dotProduct(t1[0]);
+    const float dA2 = zeroBelow(n1.dotProduct(a2) - off1, kSharedPlaneEps);
+    const float dB2 = zeroBelow(n1.dotProduct(b2) - off1, kSharedPlaneEps);
+    if (dA2 * dB2 > 0.0f) {
+        return false;
+    }
+    const Vector3& s = f1.at(shared);
     if (dA1 * dB1 == 0.0f) {
         if (dA1 == 0.0f && dB1 == 0.0f) {
             // Both ways round: a face lying inside the other has its far

@@ -21,6 +21,7 @@
 
 #include <zrmesh/Math.h>
 #include <zrmesh/MeshUtils.h>
+#include <zrmesh/Parallel.h>
 
 #include "MeshAppend.h"
 #include "MeshPickTree.h"
@@ -132,13 +133,41 @@ AABB PublicFunc::transformBox(const Matrix4& m, const AABB& box)
     return out;
 }
 
-AABB PublicFunc::calcAABB(const std::vector<Vector3>& points, const Matrix4& m)
+namespace {
+
+// Points a piece of a box or outline takes at the least: fewer are not
+// worth waking the pool for.
+constexpr size_t kPointsPerPiece = 65536;
+
+// Folds the points into a box or rectangle in contiguous pieces, side by
+// side, then folds the pieces in order: each keeps the first of equal
+// extremes (0 and -0) as one pass over all the points would.
+template <class Extent, class Add>
+Extent foldPoints(const std::vector<Vector3>& points, const Extent& empty, Add add)
 {
-    AABB out = AABB::invalid;
-    for (const Vector3& p : points) {
-        out.merge(m * p);
+    const size_t pieces =
+        std::min<size_t>(zrmesh::threadsFor(points.size(), 2 * kPointsPerPiece),
+                         (points.size() + kPointsPerPiece - 1) / kPointsPerPiece);
+    std::vector<Extent> parts(std::max<size_t>(pieces, 1), empty);
+    zrmesh::parallelChunks(points.size(), pieces, [&](size_t k, size_t begin, size_t end) {
+        Extent part = empty;
+        for (size_t i = begin; i < end; ++i) {
+            add(part, points[i]);
+        }
+        parts[k] = part;
+    });
+    Extent out = empty;
+    for (const Extent& part : parts) {
+        out.merge(part);
     }
     return out;
+}
+
+} // namespace
+
+AABB PublicFunc::calcAABB(const std::vector<Vector3>& points, const Matrix4& m)
+{
+    return foldPoints(points, AABB::invalid, [&m](AABB& box, const Vector3& p) { box.merge(m * p); });
 }
 
 Rect PublicFunc::calcProjectRect(const std::vector<Vector3>& points, const Matrix4& modelView,
@@ -146,8 +175,7 @@ Rect PublicFunc::calcProjectRect(const std::vector<Vector3>& points, const Matri
 {
     double mv[16];
     toGLMatrix(modelView, mv);
-    Rect rect = Rect::invalid;
-    for (const Vector3& p : points) {
+    return foldPoints(points, Rect::invalid, [&](Rect& rect, const Vector3& p) {
         double wx = 0.0, wy = 0.0, wz = 0.0;
         gluProject(p.x, p.y, p.z, mv, projection, viewport, &wx, &wy, &wz);
         Vector2 w(static_cast<float>(wx), static_cast<float>(wy));
@@ -155,8 +183,7 @@ Rect PublicFunc::calcProjectRect(const std::vector<Vector3>& points, const Matri
         rect.min.y = std::min(rect.min.y, w.y);
         rect.max.x = std::max(rect.max.x, w.x);
         rect.max.y = std::max(rect.max.y, w.y);
-    }
-    return rect;
+    });
 }
 
 Rect PublicFunc::calcProjectRect(const std::shared_ptr<Mesh>& mesh, const Matrix4& modelView,

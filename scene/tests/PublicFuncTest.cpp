@@ -1,4 +1,7 @@
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -7,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <GL/glu.h>
+#include <zrmesh/Parallel.h>
 
 #include "TestMeshes.h"
 #include "TestModels.h"
@@ -129,6 +134,82 @@ TEST(PublicFunc, MatricesAndBoxes)
     AABB both = PublicFunc::getModelAABB({a, c}, false);
     EXPECT_EQ(both.min, Vector3(-3, 0, 0));
     EXPECT_EQ(both.max, Vector3(1, 5, 4));
+}
+
+// Big point sets are boxed and outlined in pieces on the pool: the result
+// must be the one pass's, bit for bit, whichever piece holds an extreme
+// (the first and last points, either side of a piece's edge) and with
+// points that project to nothing (NaN).
+TEST(PublicFunc, BoxAndOutlineOfManyPointsAreOnePassesAtAnyThreadCount)
+{
+    const size_t n = 300001;
+    std::vector<Vector3> base(n);
+    uint32_t seed = 3;
+    for (Vector3& p : base) {
+        float c[3];
+        for (float& x : c) {
+            seed = seed * 1664525u + 1013904223u;
+            x = float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+        }
+        p = Vector3(c[0], c[1], c[2]);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::vector<std::pair<size_t, Vector3>> planted;
+    } cases[] = {
+        {"extremes at the ends", {{0, Vector3(-9, -9, -9)}, {n - 1, Vector3(9, 9, 9)}}},
+        {"extremes beside piece edges",
+         {{65535, Vector3(-7, 0, 0)}, {65536, Vector3(7, 0, 0)}, {131071, Vector3(0, -7, 0)},
+          {196608, Vector3(0, 7, 5)}, {262143, Vector3(0, 0, -5)}}},
+        {"points of no place", {{0, Vector3(nan, nan, nan)}, {70000, Vector3(nan, 8, 0)}, {n - 1, Vector3(-8, nan, 8)}}},
+    };
+    Matrix3 r;
+    r.fromAngleAxis(Vector3(1, 2, 3).normalisedCopy(), 0.7f);
+    Matrix4 m(r);
+    m[2][3] = 6.0f;
+    const double projection[16] = {2.4, 0, 0, 0, 0, 2.4, 0, 0, 0, 0, -1.002, -1, 0, 0, -2.002, 0};
+    const int unit[4] = {-1, -1, 2, 2};
+    double mv[16];
+    PublicFunc::toGLMatrix(m, mv);
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const auto& c : cases) {
+        std::vector<Vector3> points = base;
+        for (const auto& [at, p] : c.planted) {
+            points[at] = p;
+        }
+        AABB box = AABB::invalid;
+        zrmesh::Rect rect = zrmesh::Rect::invalid;
+        for (const Vector3& p : points) {
+            box.merge(m * p);
+            double wx = 0.0, wy = 0.0, wz = 0.0;
+            gluProject(p.x, p.y, p.z, mv, projection, unit, &wx, &wy, &wz);
+            rect.min.x = std::min(rect.min.x, static_cast<float>(wx));
+            rect.min.y = std::min(rect.min.y, static_cast<float>(wy));
+            rect.max.x = std::max(rect.max.x, static_cast<float>(wx));
+            rect.max.y = std::max(rect.max.y, static_cast<float>(wy));
+        }
+        for (unsigned threads : {1u, 3u, 0u}) {
+            zrmesh::setThreadLimit(threads);
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            const AABB b = PublicFunc::calcAABB(points, m);
+            const zrmesh::Rect o = PublicFunc::calcProjectRect(points, m, projection, unit);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_TRUE(same(b.min[k], box.min[k])) << k << ": " << b.min[k] << " vs " << box.min[k];
+                EXPECT_TRUE(same(b.max[k], box.max[k])) << k << ": " << b.max[k] << " vs " << box.max[k];
+            }
+            EXPECT_TRUE(same(o.min.x, rect.min.x) && same(o.min.y, rect.min.y));
+            EXPECT_TRUE(same(o.max.x, rect.max.x) && same(o.max.y, rect.max.y));
+        }
+    }
+    zrmesh::setThreadLimit(0);
+    // The planted extremes are the ones found.
+    std::vector<Vector3> ends = base;
+    ends[0] = Vector3(-9, -9, -9);
+    ends[n - 1] = Vector3(9, 9, 9);
+    const AABB b = PublicFunc::calcAABB(ends, Matrix4::identity);
+    EXPECT_EQ(b.min, Vector3(-9, -9, -9));
+    EXPECT_EQ(b.max, Vector3(9, 9, 9));
 }
 
 TEST(PublicFunc, NormalMatrixKeepsNormalsRightUnderNonUniformScale)

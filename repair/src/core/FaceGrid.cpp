@@ -216,7 +216,7 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
     if (entries < (uint64_t(1) << 15) || zrmesh::threadCount() <= 1) {
         // Few entries: dealt into their cells on this thread, faces in
         // order, which is the sorted order without a sort.
-        std::vector<uint32_t> at(m_cellStart.begin(), m_cellStart.end() - 1);
+        RawVector<uint32_t> at(m_cellStart.begin(), m_cellStart.end() - 1);
         forEachEntry(0, slots, [&](uint64_t cell, size_t i) { m_cellFaces[at[cell]++] = static_cast<uint32_t>(i); });
         return;
     }

@@ -1,7 +1,6 @@
 #include "zrslicer/tri_mesh.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -117,10 +116,12 @@ void TriMesh::generateAdjacents(uint32_t* scratch) {
     match = ownMatch.get();
   }
   // Counted and filled on every thread; the sort below puts each vertex's
-  // events in one order whatever order they were filed in.
-  raw_array<uint32_t> startOf = make_raw_array<uint32_t>(vertexCount + 1);
+  // events in one order whatever order they were filed in. Vertex v's
+  // events are counted two places on, at start[v + 2], so that after the
+  // sums and the filing start[v] is where they begin.
+  raw_array<uint32_t> startOf = make_raw_array<uint32_t>(vertexCount + 2);
   uint32_t* start = startOf.get();
-  zrmesh::parallelRanges(vertexCount + 1, 1 << 16, [&](size_t first, size_t last) {
+  zrmesh::parallelRanges(vertexCount + 2, 1 << 16, [&](size_t first, size_t last) {
     std::fill(start + first, start + last, 0u);
   });
   zrmesh::parallelRanges(faceCount, 1 << 14, [&](size_t first, size_t last) {
@@ -133,17 +134,17 @@ void TriMesh::generateAdjacents(uint32_t* scratch) {
         if (v < 0 || static_cast<size_t>(v) >= vertexCount) throw std::runtime_error("invalid mesh vertex index!");
       for (int k = 0; k < 3; ++k) {
         match[3 * f + size_t(k)] = -1;
-        __atomic_fetch_add(&start[static_cast<size_t>(std::min(face.vertex[k], edge_end(face, k))) + 1], 1u,
+        __atomic_fetch_add(&start[static_cast<size_t>(std::min(face.vertex[k], edge_end(face, k))) + 2], 1u,
                            __ATOMIC_RELAXED);
       }
     }
   });
-  for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
+  for (size_t v = 0; v <= vertexCount; ++v) start[v + 1] += start[v];
   raw_array<uint64_t> table = make_raw_array<uint64_t>(eventCount);
   {
-    // start[v] serves as vertex v's cursor and ends at start[v + 1]: shifted
-    // by one place afterwards, the starts are back.
-    uint32_t* cursor = start;
+    // start[v + 1] now holds where vertex v's events begin and serves as
+    // its cursor: it ends where vertex v + 1's begin.
+    uint32_t* cursor = start + 1;
     zrmesh::parallelRanges(faceCount, 1 << 14, [&](size_t first, size_t last) {
       for (size_t f = first; f < last; ++f) {
         const tri_face_t& face = faces[f];
@@ -158,8 +159,6 @@ void TriMesh::generateAdjacents(uint32_t* scratch) {
         }
       }
     });
-    std::memmove(start + 1, start, vertexCount * sizeof(uint32_t));
-    start[0] = 0;
   }
 
   // Each vertex's edges are its own, so vertices are worked on side by

@@ -172,6 +172,10 @@ TEST(FaceGrid, AnswersAsTheHashedGridDoes)
         }
         Soup flat = randomSoup(9, 4000, true);
         expectSameAnswers(flat);
+        // Few enough faces for their blocks to be kept between the passes,
+        // enough entries for the pool to deal them.
+        Soup mid = randomSoup(14, 40000, false);
+        EXPECT_GT(expectSameAnswers(mid, 97), size_t(1) << 15);
         // Enough entries for the grid to be sorted on the pool.
         Soup large = randomSoup(10, 250000, false);
         EXPECT_GT(expectSameAnswers(large, 97), size_t(1) << 20);

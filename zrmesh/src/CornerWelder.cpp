@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/FaceNormals.h"
 #include "zrmesh/CornerWeld.h"
 #include "zrmesh/STLParser.h"
 
@@ -47,7 +48,7 @@ using Weld = CornerWeld<CornerTraits>;
 static_assert(CornerWelder::runLength == Weld::runLength, "one run length");
 
 bool CornerWelder::weld(size_t n, const Fetch& fetch, std::vector<Vector3>& vertices, uint32_t* out,
-                        unsigned workers, const Progress& progress)
+                        unsigned workers, const Progress& progress, const NormalsAt& normalsAt)
 {
     if (n == 0) {
         return true;
@@ -64,7 +65,20 @@ bool CornerWelder::weld(size_t n, const Fetch& fetch, std::vector<Vector3>& vert
     if (progress) {
         progress(n);
     }
-    weld.finish(vertices);
+    Vector3* normals = normalsAt ? normalsAt() : nullptr;
+    if (!normals) {
+        weld.finish(vertices);
+        return true;
+    }
+    // Runs hold whole triangles and hand out their corners in order, so a
+    // triangle's last corner comes after its other two have their vertices.
+    weld.finish(vertices, [&](size_t corner, uint32_t vertex) {
+        out[corner] = vertex;
+        if (corner % 3 == 2) {
+            const Vector3* v = vertices.data();
+            normals[corner / 3] = faceNormal(v[out[corner - 2]], v[out[corner - 1]], v[vertex]);
+        }
+    });
     return true;
 }
 

@@ -21,6 +21,11 @@ public:
     using Fetch = std::function<bool(size_t first, size_t count, Vector3* into, unsigned worker)>;
     // Told, on the calling thread only, how many corners have been fetched.
     using Progress = std::function<void(size_t fetched)>;
+    // Asked once, on the calling thread, when every corner is in: where
+    // each triangle's faceNormal goes (n / 3 of them, n a multiple of 3),
+    // written as its corners take their vertices; null for none. A pass of
+    // its own over the faces would read them all again.
+    using NormalsAt = std::function<Vector3*()>;
 
     // Corners are taken in runs of this many: whole triangles, and few
     // enough that a run's table of twice as many slots fits a core's cache.
@@ -29,7 +34,8 @@ public:
     // out[i] gets the vertex of corner i (n entries, n below 2^32 - 1); new
     // vertices are appended. False when a fetch failed.
     static bool weld(size_t n, const Fetch& fetch, std::vector<Vector3>& vertices, uint32_t* out,
-                     unsigned workers, const Progress& progress = Progress());
+                     unsigned workers, const Progress& progress = Progress(),
+                     const NormalsAt& normalsAt = NormalsAt());
     static void weld(const Vector3* corners, size_t n, std::vector<Vector3>& vertices, uint32_t* out,
                      unsigned workers);
 };

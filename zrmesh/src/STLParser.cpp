@@ -662,15 +662,21 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
         }
     };
     resizeTaken(mesh.m_indices, 3 * triangles);
+    // The normals are made as the corners take their vertices.
     bool welded;
     if (workers > 1) {
         // Fresh memory is slow to take: the normals' is taken meanwhile.
         BackgroundJob normals([&mesh, triangles] { resizeTaken(mesh.m_normals, triangles); });
-        welded = CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress);
+        welded = CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress,
+                                    [&] {
+                                        normals.wait();
+                                        return mesh.m_normals.data();
+                                    });
         normals.wait();
     } else {
         resizeTaken(mesh.m_normals, triangles);
-        welded = CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress);
+        welded = CornerWelder::weld(3 * triangles, fetch, mesh.m_vertices, mesh.m_indices.data(), workers, progress,
+                                    [&] { return mesh.m_normals.data(); });
     }
     if (!welded) {
         // The file shrank or went away while it was read.
@@ -678,7 +684,9 @@ int STLParser::loadBinaryMesh(Mesh& mesh, ProgressCallback callback)
         noteReadFailure("The file changed or went away while it was read.");
         return -1;
     }
-    return finishMesh(mesh, ticker);
+    mesh.m_vertices.shrink_to_fit();
+    ticker.finish();
+    return 0;
 }
 
 int STLParser::finishLoad(Mesh& mesh, std::vector<Vector3>& corners, ProgressTicker& ticker)

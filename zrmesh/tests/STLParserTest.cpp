@@ -16,6 +16,7 @@
 #include "StlFiles.h"
 #include "TempDir.h"
 #include "TestMeshes.h"
+#include "base/FaceNormals.h"
 #include "zrmesh/ReadFailure.h"
 #include "zrmesh/STLParser.h"
 
@@ -136,8 +137,9 @@ TEST(STLParser, BulkWeldingMatchesTheWeldingMap)
     pool.emplace_back(1e-9f, 0, 0);
     pool.emplace_back(4e-9f, 0, 0);
     pool.emplace_back(1e30f, NAN, -INFINITY);
+    // Enough triangles that the binary reader shares them out.
     std::vector<Vector3> corners;
-    for (int i = 0; i < 150000; ++i) {
+    for (int i = 0; i < 3 * 70000; ++i) {
         corners.push_back(pool[random() % pool.size()]);
     }
     for (bool shuffled : {false, true}) {
@@ -147,12 +149,25 @@ TEST(STLParser, BulkWeldingMatchesTheWeldingMap)
         std::vector<Vector3> expectedVertices;
         std::vector<uint32_t> expectedIndices;
         weldOneByOne(corners, expectedVertices, expectedIndices);
+        std::vector<Vector3> expectedNormals;
+        computeFaceNormals(expectedVertices, expectedIndices, expectedNormals);
         for (unsigned workers : {1u, 3u, 8u}) {
             std::vector<Vector3> vertices;
             std::vector<uint32_t> indices(corners.size());
             CornerWelder::weld(corners.data(), corners.size(), vertices, indices.data(), workers);
             EXPECT_TRUE(sameBits(vertices, expectedVertices)) << workers << " workers";
             EXPECT_EQ(indices, expectedIndices) << workers << " workers";
+            // Normals made as the corners take their vertices, run by run.
+            vertices.clear();
+            std::vector<Vector3> normals(corners.size() / 3, Vector3(7, 7, 7));
+            auto fetch = [&](size_t first, size_t count, Vector3* into, unsigned) {
+                std::copy(corners.begin() + first, corners.begin() + first + count, into);
+                return true;
+            };
+            ASSERT_TRUE(CornerWelder::weld(corners.size(), fetch, vertices, indices.data(), workers, {},
+                                           [&] { return normals.data(); }));
+            EXPECT_EQ(indices, expectedIndices) << workers << " workers";
+            EXPECT_TRUE(sameBits(normals, expectedNormals)) << workers << " workers";
         }
         // The binary reader welds while its workers read the file.
         zrtest::TempDir dir;
@@ -162,6 +177,7 @@ TEST(STLParser, BulkWeldingMatchesTheWeldingMap)
         ASSERT_EQ(load(mesh, path), 0);
         EXPECT_TRUE(sameBits(mesh.m_vertices, expectedVertices));
         EXPECT_EQ(mesh.m_indices, expectedIndices);
+        EXPECT_TRUE(sameBits(mesh.m_normals, expectedNormals));
         expectWellFormed(mesh);
     }
 }

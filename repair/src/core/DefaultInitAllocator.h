@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Prefault.h"
+#include "zrmesh/FreshPages.h"
 
 namespace zrrepair {
 
@@ -25,6 +26,15 @@ public:
     template <typename U, typename B>
     DefaultInitAllocator(const DefaultInitAllocator<U, B>& other) : Base(other)
     {
+    }
+
+    // The big id arrays are read in scattered places: large pages, where
+    // the system has them, as the pages are first written.
+    T* allocate(size_t n)
+    {
+        T* p = std::allocator_traits<Base>::allocate(static_cast<Base&>(*this), n);
+        zrmesh::adviseLargePages(p, n * sizeof(T));
+        return p;
     }
 
     template <typename U>

@@ -14,6 +14,9 @@ namespace {
 
 constexpr size_t kSlice = 1024;
 constexpr uint32_t kNoFace = ~0u;
+// Up to this many slots the blocks are kept between the passes (24 bytes a
+// slot; beyond it they would add to the peak of a large scan).
+constexpr size_t kKeptBlockSlots = size_t(1) << 16;
 
 } // namespace
 
@@ -181,14 +184,20 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
         std::fill(m_cellStart.begin() + static_cast<std::ptrdiff_t>(c0),
                   m_cellStart.begin() + static_cast<std::ptrdiff_t>(c1), 0u);
     });
+    // A small set keeps each face's block from the counting pass for the
+    // dealing pass: worked out twice, the blocks were a third of the
+    // filing's work. Each slot is written by one thread only.
+    const bool keepBlocks = slots <= kKeptBlockSlots;
+    RawVector<Block> kept = rawVector<Block>(keepBlocks ? slots : 0);
     // Every (cell, face) entry of the filed faces in order; visit(cell, face).
-    auto forEachEntry = [&](size_t first, size_t last, auto&& visit) {
+    // block(k, i) gives face i's block, filed in slot k.
+    auto forEachEntryOf = [&](size_t first, size_t last, auto&& block, auto&& visit) {
         for (size_t k = first; k < last; ++k) {
             const uint32_t i = faceAt(k);
             if (i == kNoFace) {
                 continue;
             }
-            const Block b = blockOf(i);
+            const Block b = block(k, i);
             for (int32_t x = b.lo.x; x <= b.hi.x; ++x) {
                 for (int32_t y = b.lo.y; y <= b.hi.y; ++y) {
                     for (int32_t z = b.lo.z; z <= b.hi.z; ++z) {
@@ -198,10 +207,19 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
             }
         }
     };
+    auto forEachEntry = [&](size_t first, size_t last, auto&& visit) {
+        forEachEntryOf(first, last, [&](size_t, uint32_t i) { return blockOf(i); }, visit);
+    };
     withCounts([&](auto shared) {
         zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
-            forEachEntry(s0 * kSlice, std::min(slots, s1 * kSlice),
-                         [&](uint64_t cell, size_t) { countUp(shared, m_cellStart[cell + 1]); });
+            auto count = [&](uint64_t cell, size_t) { countUp(shared, m_cellStart[cell + 1]); };
+            if (keepBlocks) {
+                forEachEntryOf(
+                    s0 * kSlice, std::min(slots, s1 * kSlice),
+                    [&](size_t k, uint32_t i) { return kept[k] = blockOf(i); }, count);
+            } else {
+                forEachEntry(s0 * kSlice, std::min(slots, s1 * kSlice), count);
+            }
         });
     });
     // Counts made starts, on every thread.
@@ -217,17 +235,28 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
         // Few entries: dealt into their cells on this thread, faces in
         // order, which is the sorted order without a sort.
         std::vector<uint32_t> at(m_cellStart.begin(), m_cellStart.end() - 1);
-        forEachEntry(0, slots, [&](uint64_t cell, size_t i) { m_cellFaces[at[cell]++] = static_cast<uint32_t>(i); });
+        auto deal = [&](uint64_t cell, size_t i) { m_cellFaces[at[cell]++] = static_cast<uint32_t>(i); };
+        if (keepBlocks) {
+            forEachEntryOf(0, slots, [&](size_t k, uint32_t) { return kept[k]; }, deal);
+        } else {
+            forEachEntry(0, slots, deal);
+        }
         return;
     }
     // Dealt on every thread, each cell's next free slot moving from its
     // start to the next cell's start; then every cell's run sorted, and the
     // starts, moved on by one cell, shifted back.
     zrmesh::parallelRanges(slices, 1, [&](size_t s0, size_t s1) {
-        forEachEntry(s0 * kSlice, std::min(slots, s1 * kSlice), [&](uint64_t cell, size_t i) {
+        auto deal = [&](uint64_t cell, size_t i) {
             const uint32_t slot = __atomic_fetch_add(&m_cellStart[cell], 1u, __ATOMIC_RELAXED);
             m_cellFaces[slot] = static_cast<uint32_t>(i);
-        });
+        };
+        if (keepBlocks) {
+            forEachEntryOf(s0 * kSlice, std::min(slots, s1 * kSlice), [&](size_t k, uint32_t) { return kept[k]; },
+                           deal);
+        } else {
+            forEachEntry(s0 * kSlice, std::min(slots, s1 * kSlice), deal);
+        }
     });
     zrmesh::parallelRanges(cells, 1 << 14, [&](size_t c0, size_t c1) {
         uint32_t begin = c0 == 0 ? 0u : m_cellStart[c0 - 1];

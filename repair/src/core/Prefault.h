@@ -4,9 +4,11 @@
 
 namespace zrrepair {
 
-// Writes zeros over the range on all threads. Touching fresh memory costs a
-// page fault per page, which on one thread takes longer than the work that
-// later fills the array in order.
+// Takes the range's pages from the system on all threads (large pages for a
+// big range; nothing for a small one where only one thread runs); the
+// contents are not to be relied on. Touching fresh memory costs a page fault
+// per page, which on one thread takes longer than the work that later fills
+// the array in order.
 void prefault(void* data, size_t bytes);
 
 // Gives the pages of freed blocks back to the system. The allocator keeps

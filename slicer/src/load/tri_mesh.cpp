@@ -107,6 +107,15 @@ void TriMesh::generateAdjacents(uint32_t* scratch) {
   // every vertex as the smaller end of their edge, in event order, each as
   // (larger end << 32 | e << 1 | runs from the smaller end).
   const size_t eventCount = faceCount * 3;
+  // match[e]: the event that event e pairs with, or -1; set to -1 here, in
+  // face order, where the faces are read anyway, rather than event by
+  // event at their vertices.
+  raw_array<int32_t> ownMatch;
+  int32_t* match = reinterpret_cast<int32_t*>(scratch);
+  if (!match) {
+    ownMatch = make_raw_array<int32_t>(eventCount);
+    match = ownMatch.get();
+  }
   // Counted and filled on every thread; the sort below puts each vertex's
   // events in one order whatever order they were filed in.
   raw_array<uint32_t> startOf = make_raw_array<uint32_t>(vertexCount + 1);
@@ -122,9 +131,11 @@ void TriMesh::generateAdjacents(uint32_t* scratch) {
         if (a != k_noAdjacent) a = k_noAdjacent;
       for (int32_t v : face.vertex)
         if (v < 0 || static_cast<size_t>(v) >= vertexCount) throw std::runtime_error("invalid mesh vertex index!");
-      for (int k = 0; k < 3; ++k)
+      for (int k = 0; k < 3; ++k) {
+        match[3 * f + size_t(k)] = -1;
         __atomic_fetch_add(&start[static_cast<size_t>(std::min(face.vertex[k], edge_end(face, k))) + 1], 1u,
                            __ATOMIC_RELAXED);
+      }
     }
   });
   for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
@@ -151,21 +162,13 @@ void TriMesh::generateAdjacents(uint32_t* scratch) {
     start[0] = 0;
   }
 
-  // match[e]: the event that event e pairs with, or -1. Each vertex's
-  // edges are its own, so vertices are worked on side by side; every event
-  // is listed at one vertex, which sets it.
-  raw_array<int32_t> ownMatch;
-  int32_t* match = reinterpret_cast<int32_t*>(scratch);
-  if (!match) {
-    ownMatch = make_raw_array<int32_t>(eventCount);
-    match = ownMatch.get();
-  }
+  // Each vertex's edges are its own, so vertices are worked on side by
+  // side; every event is listed at one vertex, which pairs it.
   zrmesh::parallelRanges(vertexCount, 1 << 12, [&](size_t firstVertex, size_t lastVertex) {
     std::vector<uint32_t> waiting;
     for (size_t v = firstVertex; v < lastVertex; ++v) {
       uint64_t* begin = table.get() + start[v];
       uint64_t* end = table.get() + start[v + 1];
-      for (const uint64_t* i = begin; i < end; ++i) match[uint32_t((*i & 0xffffffffu) >> 1)] = -1;
       if (end - begin < 2) continue;
       // By larger end, then by event: processing order within each edge.
       sort_events(begin, end);

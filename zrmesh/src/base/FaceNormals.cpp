@@ -17,10 +17,7 @@ void computeFaceNormals(const std::vector<Vector3>& vertices, const std::vector<
     unsigned workers = faces < 100000 ? 1 : threadCount();
     parallelChunks(faces, workers, [=](size_t, size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
-            const Vector3& a = v[idx[3 * f]];
-            Vector3 n = (v[idx[3 * f + 1]] - a).crossProduct(v[idx[3 * f + 2]] - a);
-            n.normalise();
-            out[f] = n;
+            out[f] = faceNormal(v[idx[3 * f]], v[idx[3 * f + 1]], v[idx[3 * f + 2]]);
         }
     });
 }

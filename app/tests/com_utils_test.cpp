@@ -230,7 +230,11 @@ TEST_F(ComUtilsTest, FirmwareOfOneByteTriesBothVendorsForId1)
         EXPECT_LE(percents[i], 99);
     EXPECT_EQ(bus->open_handles(), 0);
     EXPECT_EQ(bus->inits(), bus->exits());
-    EXPECT_EQ(logs().size(), 1u); // logged into the program's temporary folder
+    // Logged into the program's temporary folder. Each vendor tried opens its
+    // own log named by the second it opened in, so a busy machine may show two.
+    const size_t logCount = logs().size();
+    EXPECT_GE(logCount, 1u);
+    EXPECT_LE(logCount, 2u);
 }
 
 TEST_F(ComUtilsTest, FirmwareForId1PrefersTheFirstVendor)

@@ -475,10 +475,12 @@ void ModelRepairImpl::updateMeshDataAfterCheck()
         return;
     }
     if (mesh->m_faceShellIds.size() < faces.size()) {
+        reserveTouched(mesh->m_faceShellIds, faces.size());
         mesh->m_faceShellIds.resize(faces.size(), -1);
     }
     // A freshly read mesh may carry no flags at all.
     if (mesh->m_faceFlags.size() < faces.size()) {
+        reserveTouched(mesh->m_faceFlags, faces.size());
         mesh->m_faceFlags.resize(faces.size());
     }
     zrmesh::parallelRanges(faces.size(), kRowSlice, [&](size_t first, size_t last) {

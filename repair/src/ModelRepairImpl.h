@@ -70,7 +70,8 @@ public:
     void checkShells();
     // state holds a byte per face (kStateVisited, kStateDeleted,
     // kStateInShell) in place of the face flags while the floods run.
-    void searchShell(uint32_t start, zrmesh::shell_t& shell, std::vector<uint8_t>& state);
+    // Appends the shell's faces to found.
+    void searchShell(uint32_t start, RawVector<int32_t>& found, std::vector<uint8_t>& state);
     // Area and volume of every shell found so far; their faces carry the
     // shell's position in shellId.
     void calShellVolums();
@@ -78,7 +79,7 @@ public:
     void setFaceShellId();
     int32_t checkNormal();
     // Appends the faces of the seed's region, in the order of the flood.
-    void seachFaceByNormal(uint32_t seed, int32_t shellId, std::vector<int32_t>& region, std::vector<uint8_t>& state,
+    void seachFaceByNormal(uint32_t seed, int32_t shellId, RawVector<int32_t>& region, std::vector<uint8_t>& state,
                            std::vector<uint32_t>& stack);
     // The smallest face id next to the region that lies in another region of
     // the same shell; -1 when there is none.

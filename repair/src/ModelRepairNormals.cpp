@@ -38,7 +38,7 @@ int32_t ModelRepairImpl::checkNormal()
     // A flood ends before the next begins, so the regions' faces lie one
     // region after the other in one list, which holds each face at most
     // once: made that large at once, it never grows by copying.
-    std::vector<int32_t> regionFaces;
+    RawVector<int32_t> regionFaces;
     regionFaces.reserve(faces.size());
     std::vector<size_t> regionStart;
     std::vector<uint32_t> stack;
@@ -134,7 +134,7 @@ int32_t ModelRepairImpl::checkNormal()
     return reversedFaces;
 }
 
-void ModelRepairImpl::seachFaceByNormal(uint32_t seed, int32_t shellId, std::vector<int32_t>& region,
+void ModelRepairImpl::seachFaceByNormal(uint32_t seed, int32_t shellId, RawVector<int32_t>& region,
                                         std::vector<uint8_t>& state, std::vector<uint32_t>& stack)
 {
     const std::vector<Face>& faces = repairMesh.faces;

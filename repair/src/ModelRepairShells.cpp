@@ -100,16 +100,22 @@ void ModelRepairImpl::checkShells()
     shells.clear();
     buildCrossFaces();
     std::vector<uint8_t> state = startFaceFlood();
+    // Each flood fills one list kept from shell to shell; a shell's own list
+    // is then made at its size, rather than grown by copying.
+    RawVector<int32_t> found;
     for (size_t i = 0; i < faces.size(); ++i) {
         if (state[i] & (kStateDeleted | kStateInShell)) {
             continue;
         }
         state[i] |= kStateVisited;
-        shell_t shell;
-        searchShell(static_cast<uint32_t>(i), shell, state);
-        if (shell.faces.empty()) {
+        found.clear();
+        searchShell(static_cast<uint32_t>(i), found, state);
+        if (found.empty()) {
             continue;
         }
+        shell_t shell;
+        reserveTouched(shell.faces, found.size());
+        shell.faces.assign(found.begin(), found.end());
         shell.faceCount = static_cast<int32_t>(shell.faces.size());
         // A face is in one shell's list once: a large shell is marked on
         // every thread.
@@ -178,7 +184,7 @@ void ModelRepairImpl::logShells() const
            static_cast<int>(repairMesh.faces.size()));
 }
 
-void ModelRepairImpl::searchShell(uint32_t start, shell_t& shell, std::vector<uint8_t>& state)
+void ModelRepairImpl::searchShell(uint32_t start, RawVector<int32_t>& found, std::vector<uint8_t>& state)
 {
     std::vector<uint32_t> stack{start};
     std::vector<uint32_t> overlaid;
@@ -190,7 +196,7 @@ void ModelRepairImpl::searchShell(uint32_t start, shell_t& shell, std::vector<ui
         if (state[fi] & kStateInShell) {
             continue;
         }
-        shell.faces.push_back(static_cast<int32_t>(fi));
+        found.push_back(static_cast<int32_t>(fi));
         const uint32_t* across = &m_cross[3 * static_cast<size_t>(fi)];
         for (int k = 0; k < 3; ++k) {
             uint32_t c = across[k];
@@ -205,7 +211,7 @@ void ModelRepairImpl::searchShell(uint32_t start, shell_t& shell, std::vector<ui
             case kShellSameFace:
                 // Another face over the same three vertices.
                 state[gi] |= kStateVisited;
-                shell.faces.push_back(static_cast<int32_t>(gi));
+                found.push_back(static_cast<int32_t>(gi));
                 break;
             case kShellOverlay:
                 overlaid.push_back(gi);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,6 +178,51 @@ TEST(ImgDraw, AntialiasedStripsGiveTheWholeFillsPixels) {
         united_draw(layer.second, grey, sx, sy, flip, whole);
         EXPECT_EQ(count_different(drawn, whole), 0);
         EXPECT_GT(count_off_block(whole, 0, 0, 0, 0), 50);  // something was drawn
+      }
+    }
+}
+
+// One image takes layer after layer: each record is the one a cleared
+// image gives, drawn, remapped and coded whole, whatever the layer before
+// it drew and wherever (smaller, elsewhere, nothing, past the image's
+// edges, flipped, anti-aliased).
+TEST(ImgDraw, EachLayerIsCodedAsOnAClearedImage) {
+  const std::vector<Polygons> layers = {
+      {rect(-40000, -30000, 40000, 30000)},
+      {circle(30000, 20000, 3000, 40)},
+      {},
+      {rect(-2000000, -2000000, 2000000, 2000000)},
+      {rect(-60000, -1000, -59000, 1000), rect(59000, -1000, 60000, 1000)},
+      plate_with_bore(9000),
+      {circle(-1000000, 0, 2000, 24)},
+      lattice(),
+      {rect(0, 0, 300, 300)},
+  };
+  const slice_data_t data = layers_data(layers);
+  for (const int grey : {2, 16})
+    for (const bool flip : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "grey " << grey << (flip ? " flipped" : ""));
+      TestImgWriter writer;
+      writer.init_vals(grey_config(grey, flip));
+      for (std::size_t i = 0; i < layers.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::ostringstream record;
+        writer.write_layer_image(record, data, int(i));
+
+        QImage image(writer.image_width(), writer.image_height(), QImage::Format_Grayscale8);
+        std::memset(image.bits(), 0, std::size_t(image.sizeInBytes()));
+        int level;
+        float sx, sy;
+        writer.get_layer_param(nullptr, level, sx, sy);
+        writer.draw_image(layers[i], level, sx, sy, image);
+        ExportBaseImg::set_image_gray_level(level, image);
+        EXPECT_EQ(count_different(writer.image(), image), 0);
+        layer_buffers_t buffers;
+        ExportBaseImg::compress_image(image, buffers);
+        std::string expected(4, '\0');
+        for (int b = 0; b < 4; ++b) expected[std::size_t(b)] = char((buffers.rleLength >> (8 * b)) & 0xff);
+        expected.append(reinterpret_cast<const char*>(buffers.compressed.data()), buffers.compressedLength);
+        EXPECT_TRUE(record.str() == expected);
       }
     }
 }

@@ -77,6 +77,42 @@ TEST(ImgEncode, RunLengthCode) {
   EXPECT_EQ(std::vector<uint8_t>(reused.begin(), reused.begin() + 6), (std::vector<uint8_t>{5, 255, 5, 255, 5, 87}));
 }
 
+// Code read only inside a box of an image zero outside it: the code of the
+// whole image, for boxes at its edges, of one byte, empty, beyond it, and
+// runs crossing into and out of the box in every way.
+TEST(ImgEncode, RunLengthCodeWithinABox) {
+  std::mt19937 random(11);
+  const struct {
+    int rowBytes, rows;
+    pixel_box_t box;
+  } cases[] = {
+      {40, 30, {5, 3, 31, 20}},     {40, 30, {0, 0, 40, 30}},    {40, 30, {0, 0, 1, 1}},
+      {40, 30, {39, 29, 40, 30}},   {40, 30, {7, 9, 7, 20}},     {40, 30, {7, 9, 8, 9}},
+      {40, 30, {-5, -5, 100, 100}}, {40, 30, {12, 0, 13, 30}},   {600, 8, {300, 2, 590, 6}},
+      {600, 8, {0, 3, 600, 4}},     {300, 12, {1, 1, 299, 11}},  {1000, 5, {250, 0, 260, 5}},
+      {9, 700, {0, 100, 9, 650}},   {9, 700, {4, 300, 5, 301}},  {64, 64, {8, 8, 56, 56}},
+  };
+  for (const auto& c : cases) {
+    for (int fill = 0; fill < 4; ++fill) {
+      SCOPED_TRACE(testing::Message() << c.rowBytes << "x" << c.rows << " box " << c.box.col0 << "," << c.box.row0
+                                      << "-" << c.box.col1 << "," << c.box.row1 << " fill " << fill);
+      // Inside the box: all white, all black, long runs of few values, or
+      // noise; outside it zero.
+      std::vector<uint8_t> bytes(std::size_t(c.rowBytes) * std::size_t(c.rows), 0);
+      uint8_t value = 255;
+      for (int r = std::max(0, c.box.row0); r < std::min(c.rows, c.box.row1); ++r)
+        for (int x = std::max(0, c.box.col0); x < std::min(c.rowBytes, c.box.col1); ++x) {
+          if (fill == 2 && random() % 97 == 0) value = uint8_t(random() % 3 * 127);
+          bytes[std::size_t(r) * std::size_t(c.rowBytes) + std::size_t(x)] =
+              fill == 0 ? 255 : fill == 1 ? 0 : fill == 2 ? value : uint8_t(random() % 4 == 0 ? random() : 0);
+        }
+      std::vector<uint8_t> boxed(3, 0xcd);
+      boxed.resize(ExportBaseImg::rle_compress(bytes.data(), bytes.size(), std::size_t(c.rowBytes), c.box, boxed));
+      ASSERT_EQ(boxed, rle_of(bytes));
+    }
+  }
+}
+
 TEST(ImgEncode, GreyLevelRemap) {
   QImage image(256, 1, QImage::Format_Grayscale8);
   auto remapped = [&](int level) {

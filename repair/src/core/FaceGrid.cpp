@@ -234,7 +234,7 @@ void FaceGrid::file(size_t slots, Filed faceAt, size_t filedCount, bool fit)
     if (entries < (uint64_t(1) << 15) || zrmesh::threadCount() <= 1) {
         // Few entries: dealt into their cells on this thread, faces in
         // order, which is the sorted order without a sort.
-        std::vector<uint32_t> at(m_cellStart.begin(), m_cellStart.end() - 1);
+        RawVector<uint32_t> at(m_cellStart.begin(), m_cellStart.end() - 1);
         auto deal = [&](uint64_t cell, size_t i) { m_cellFaces[at[cell]++] = static_cast<uint32_t>(i); };
         if (keepBlocks) {
             forEachEntryOf(0, slots, [&](size_t k, uint32_t) { return kept[k]; }, deal);

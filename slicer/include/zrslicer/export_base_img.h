@@ -18,12 +18,23 @@ namespace zrslicer {
 class IVirtualFile;
 struct ref_section_t;
 
+// Pixels [col0, col1) × [row0, row1) of an image; empty when either range is.
+struct pixel_box_t {
+  int col0 = 0, row0 = 0, col1 = 0, row1 = 0;
+  bool empty() const { return col0 >= col1 || row0 >= row1; }
+};
+
 // The working buffers of one layer's encoding, reused from layer to layer.
 struct layer_buffers_t {
   std::vector<uint8_t> rle;         // run-length stream; only the front is used
   std::vector<uint8_t> compressed;  // zlib stream; only the front is used
   std::size_t rleLength = 0;
   std::size_t compressedLength = 0;
+  // Where the last layer encoded into `drawnOn` may have drawn; outside it
+  // that image holds zeros, so the next layer clears and codes it alone.
+  // Any other image is cleared whole.
+  const uchar* drawnOn = nullptr;
+  pixel_box_t drawn;
 };
 
 // The raster writers' base: draws a layer into a grey image on the
@@ -70,9 +81,10 @@ class ExportBaseImg : public ExportBase {
   // threads at once on different images.
   void draw_image(const Polygons& rings, int grayLevel, float scaleX, float scaleY,
                   QImage& image) const;
-  // The same for rings given by address.
+  // The same for rings given by address; `reach`, when given, is set to a
+  // box of the image outside which nothing was drawn.
   void draw_rings(const std::vector<const Path*>& rings, int grayLevel, float scaleX, float scaleY,
-                  QImage& image) const;
+                  QImage& image, pixel_box_t* reach = nullptr) const;
   // Maps every byte to one of `grayLevel` levels; nothing for 2 and 256.
   static void set_image_gray_level(int grayLevel, QImage& image);
   // Run-length codes every byte of the image (rows with their padding),
@@ -83,6 +95,11 @@ class ExportBaseImg : public ExportBase {
   // it as needed; answers the bytes used.
   static std::size_t rle_compress(const uint8_t* bytes, std::size_t length,
                                   std::vector<uint8_t>& out);
+  // The same code for bytes in rows of `rowBytes` of which only those
+  // inside `box` (columns counted in bytes) are read: all others must be
+  // zero.
+  static std::size_t rle_compress(const uint8_t* bytes, std::size_t length, std::size_t rowBytes,
+                                  const pixel_box_t& box, std::vector<uint8_t>& out);
 
   // Size of the drawn images: flip swaps the configured pixel counts.
   int image_width() const;

@@ -367,6 +367,23 @@ void cut_into_strips(const std::vector<mapped_ring_t>& rings, std::size_t count,
   }
 }
 
+// The pixels a fill of points within [left, right] × [top, bottom] can
+// touch, with a margin against the rasteriser's rounding; the whole image
+// where a bound is no number.
+pixel_box_t pixels_reached(double left, double top, double right, double bottom, int width, int height) {
+  auto span = [](double lo, double hi, int size, int& from, int& to) {
+    double a = std::floor(lo) - 2.0, b = std::ceil(hi) + 3.0;
+    if (!(a >= 0.0)) a = 0.0;
+    if (!(b <= double(size))) b = double(size);
+    from = int(std::min(a, double(size)));
+    to = int(std::max(b, 0.0));
+  };
+  pixel_box_t box;
+  span(left, right, width, box.col0, box.col1);
+  span(top, bottom, height, box.row0, box.row1);
+  return box;
+}
+
 }  // namespace
 
 void ExportBaseImg::draw_image(const Polygons& rings, int grayLevel, float scaleX, float scaleY,
@@ -378,7 +395,8 @@ void ExportBaseImg::draw_image(const Polygons& rings, int grayLevel, float scale
 }
 
 void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLevel, float scaleX,
-                               float scaleY, QImage& image) const {
+                               float scaleY, QImage& image, pixel_box_t* reach) const {
+  if (reach) *reach = pixel_box_t();
   if (rings.empty()) return;
   draw_scratch_t& work = draw_scratch();
   struct release_t {
@@ -389,13 +407,14 @@ void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLe
   work.points = 0;
   work.partStart.clear();
   const float height = float(image.height());
+  double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
   auto map = [&](const Path& ring) {
     if (work.used == work.rings.size()) work.rings.emplace_back();
     mapped_ring_t& to = work.rings[work.used++];
     to.points.resize(int(ring.size()));
     work.points += ring.size();
     QPointF* at = to.points.data();
-    double top = HUGE_VAL, bottom = -HUGE_VAL;
+    double ringTop = HUGE_VAL, ringBottom = -HUGE_VAL;
     for (const IntPoint& p : ring) {
       const float x = float(p.X);
       const float y = float(p.Y);
@@ -403,12 +422,16 @@ void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLe
         *at = QPointF(y * scaleY + m_halfPixelY, height - x * scaleX - m_halfPixelX);
       else
         *at = QPointF(x * scaleX + m_halfPixelX, y * scaleY + m_halfPixelY);
-      top = std::min(top, at->y());
-      bottom = std::max(bottom, at->y());
+      ringTop = std::min(ringTop, at->y());
+      ringBottom = std::max(ringBottom, at->y());
+      left = std::min(left, at->x());
+      right = std::max(right, at->x());
       ++at;
     }
-    to.top = top;
-    to.bottom = bottom;
+    to.top = ringTop;
+    to.bottom = ringBottom;
+    top = std::min(top, ringTop);
+    bottom = std::max(bottom, ringBottom);
   };
   // Rings that already form a clean nested set need no union to be grouped;
   // a pixel the antialiasing touches lies within three pixels of an edge.
@@ -428,6 +451,7 @@ void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLe
     }
   }
   work.partStart.push_back(work.used);
+  if (reach) *reach = pixels_reached(left, top, right, bottom, image.width(), image.height());
 
   QPainter painter;
   if (!painter.begin(&image)) throw std::runtime_error("fail to draw layer image.");
@@ -496,18 +520,22 @@ void ExportBaseImg::draw_rings(const std::vector<const Path*>& rings, int grayLe
   painter.end();
 }
 
-void ExportBaseImg::set_image_gray_level(int grayLevel, QImage& image) {
+namespace {
+
+// The remap of `grayLevel` levels; false where there is none. It keeps 0.
+bool gray_level_table(int grayLevel, uint8_t table[256]) {
   // Below 2 levels the remap would divide by zero.
-  if (grayLevel <= 2 || grayLevel == 256) return;
-  uint8_t table[256];
+  if (grayLevel <= 2 || grayLevel == 256) return false;
   const float levels = float(grayLevel);
   const float top = float(grayLevel - 1);
   for (int v = 0; v < 256; ++v) {
     const int t = int(float(v) * 0.00390625f * levels);
     table[v] = uint8_t(int(float(t) / top * 255.f) & 0xff);
   }
-  uint8_t* bytes = image.bits();
-  const std::size_t n = static_cast<std::size_t>(image.sizeInBytes());
+  return true;
+}
+
+void remap_bytes(const uint8_t* table, uint8_t* bytes, std::size_t n) {
   // Most of a layer is black or white, which the table leaves as they are:
   // eight such bytes at a time are passed over.
   const bool keepBlack = table[0] == 0, keepWhite = table[255] == 255;
@@ -520,31 +548,64 @@ void ExportBaseImg::set_image_gray_level(int grayLevel, QImage& image) {
   for (; i < n; ++i) bytes[i] = table[bytes[i]];
 }
 
-std::size_t ExportBaseImg::rle_compress(const uint8_t* bytes, std::size_t length,
-                                        std::vector<uint8_t>& out) {
+}  // namespace
+
+void ExportBaseImg::set_image_gray_level(int grayLevel, QImage& image) {
+  uint8_t table[256];
+  if (gray_level_table(grayLevel, table))
+    remap_bytes(table, image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
+}
+
+namespace {
+
+// The first byte from `j` to `end` that differs from `value`, or `end`.
+std::size_t run_end(const uint8_t* bytes, std::size_t j, std::size_t end, uint8_t value) {
+  // Eight bytes at a time through long runs; in the word that differs,
+  // its lowest differing byte is the first in memory.
+  const uint64_t pattern = 0x0101010101010101ull * value;
+  for (uint64_t word; j + 8 <= end; j += 8) {
+    std::memcpy(&word, bytes + j, sizeof word);
+    if (word != pattern) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      return j + std::size_t(__builtin_ctzll(word ^ pattern)) / 8;
+#else
+      break;
+#endif
+    }
+  }
+  while (j < end && bytes[j] == value) ++j;
+  return j;
+}
+
+// (value, run length - 1) pairs of runs of at most 256 bytes. `stretch(j,
+// inside, end)` tells the stretch of bytes from j to end that lie all
+// inside the part to be read or all outside it, where every byte is zero.
+template <class Stretch>
+std::size_t rle_code(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out, Stretch&& stretch) {
   std::size_t used = 0;
   std::size_t i = 0;
+  bool inside = false;
+  std::size_t stretchEnd = 0;
+  auto locate = [&](std::size_t j) {
+    if (j >= stretchEnd) stretch(j, inside, stretchEnd);
+  };
   while (i < length) {
     if (out.size() < used + 2) out.resize(std::max<std::size_t>({used + 2, out.size() * 2, 1 << 16}));
-    const uint8_t value = bytes[i];
+    locate(i);
+    const uint8_t value = inside ? bytes[i] : 0;
     const std::size_t end = std::min(length, i + 256);
     std::size_t j = i + 1;
-    // Eight bytes at a time through long runs; in the word that differs,
-    // its lowest differing byte is the first in memory.
-    const uint64_t pattern = 0x0101010101010101ull * value;
-    bool stopped = false;
-    for (uint64_t word; j + 8 <= end; j += 8) {
-      std::memcpy(&word, bytes + j, sizeof word);
-      if (word != pattern) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        j += std::size_t(__builtin_ctzll(word ^ pattern)) / 8;
-        stopped = true;
-#endif
-        break;
+    while (j < end) {
+      locate(j);
+      const std::size_t stop = std::min(end, stretchEnd);
+      if (!inside) {
+        if (value != 0) break;
+        j = stop;
+        continue;
       }
+      j = run_end(bytes, j, stop, value);
+      if (j < stop) break;
     }
-    if (!stopped)
-      while (j < end && bytes[j] == value) ++j;
     out[used++] = value;
     out[used++] = uint8_t(j - i - 1);
     i = j;
@@ -552,8 +613,7 @@ std::size_t ExportBaseImg::rle_compress(const uint8_t* bytes, std::size_t length
   return used;
 }
 
-void ExportBaseImg::compress_image(const QImage& image, layer_buffers_t& buffers) {
-  buffers.rleLength = rle_compress(image.constBits(), static_cast<std::size_t>(image.sizeInBytes()), buffers.rle);
+void deflate_rle(layer_buffers_t& buffers) {
   if (buffers.rleLength > UINT32_MAX) throw std::runtime_error("layer image too large.");
   const uLong bound = compressBound(static_cast<uLong>(buffers.rleLength));
   if (buffers.compressed.size() < bound) buffers.compressed.resize(bound);
@@ -565,18 +625,84 @@ void ExportBaseImg::compress_image(const QImage& image, layer_buffers_t& buffers
   buffers.compressedLength = length;
 }
 
+}  // namespace
+
+std::size_t ExportBaseImg::rle_compress(const uint8_t* bytes, std::size_t length, std::vector<uint8_t>& out) {
+  return rle_code(bytes, length, out, [length](std::size_t, bool& inside, std::size_t& end) {
+    inside = true;
+    end = length;
+  });
+}
+
+std::size_t ExportBaseImg::rle_compress(const uint8_t* bytes, std::size_t length, std::size_t rowBytes,
+                                        const pixel_box_t& given, std::vector<uint8_t>& out) {
+  if (rowBytes == 0) return rle_compress(bytes, length, out);
+  const std::size_t rows = (length + rowBytes - 1) / rowBytes;
+  const std::size_t col0 = std::size_t(std::max(0, given.col0));
+  const std::size_t col1 = std::min(rowBytes, std::size_t(std::max(0, given.col1)));
+  const std::size_t row0 = std::size_t(std::max(0, given.row0));
+  const std::size_t row1 = std::min(rows, std::size_t(std::max(0, given.row1)));
+  const bool none = col0 >= col1 || row0 >= row1;
+  return rle_code(bytes, length, out, [&](std::size_t j, bool& inside, std::size_t& end) {
+    const std::size_t r = j / rowBytes, c = j % rowBytes;
+    inside = false;
+    if (none || r >= row1)
+      end = length;
+    else if (r < row0)
+      end = row0 * rowBytes + col0;
+    else if (c < col0)
+      end = r * rowBytes + col0;
+    else if (c < col1) {
+      inside = true;
+      end = r * rowBytes + col1;
+    } else
+      end = r + 1 < row1 ? (r + 1) * rowBytes + col0 : length;
+    end = std::min(end, length);
+  });
+}
+
+void ExportBaseImg::compress_image(const QImage& image, layer_buffers_t& buffers) {
+  buffers.rleLength = rle_compress(image.constBits(), static_cast<std::size_t>(image.sizeInBytes()), buffers.rle);
+  deflate_rle(buffers);
+}
+
 void ExportBaseImg::encode_layer(const slice_data_t& data, std::size_t index, QImage& image,
                                  layer_buffers_t& buffers) const {
   const layer_data_t& layer = layer_at(data, index);
   int grayLevel;
   float scaleX, scaleY;
   get_layer_param(layer.section, grayLevel, scaleX, scaleY);
-  clear_image(image);
+  // Only where the last layer drew in this image, which is all zero
+  // elsewhere: a layer's part covers a fraction of the image, and the
+  // image a thread holds does not stay in its cache.
+  uint8_t* bits = image.bits();
+  const auto rowBytes = std::size_t(image.bytesPerLine());
+  const auto length = static_cast<std::size_t>(image.sizeInBytes());
+  if (buffers.drawnOn == bits) {
+    const pixel_box_t& box = buffers.drawn;
+    const int row1 = std::min(box.row1, image.height());
+    const int col1 = std::min(box.col1, image.width());
+    for (int r = std::max(0, box.row0); r < row1 && box.col0 < col1; ++r)
+      std::memset(bits + std::size_t(r) * rowBytes + std::size_t(std::max(0, box.col0)), 0,
+                  std::size_t(col1 - std::max(0, box.col0)));
+  } else {
+    clear_image(image);
+  }
+  buffers.drawnOn = nullptr;
   thread_local std::vector<const Path*> rings;
   get_layer_rings(layer, rings);
-  draw_rings(rings, grayLevel, scaleX, scaleY, image);
-  if (grayLevel != 2 && grayLevel != 256) set_image_gray_level(grayLevel, image);
-  compress_image(image, buffers);
+  pixel_box_t reach;
+  draw_rings(rings, grayLevel, scaleX, scaleY, image, &reach);
+  buffers.drawnOn = bits;
+  buffers.drawn = reach;
+  // The remap leaves zero as it is.
+  uint8_t table[256];
+  if (!reach.empty() && gray_level_table(grayLevel, table)) {
+    for (int r = reach.row0; r < reach.row1; ++r)
+      remap_bytes(table, bits + std::size_t(r) * rowBytes + std::size_t(reach.col0), std::size_t(reach.col1 - reach.col0));
+  }
+  buffers.rleLength = rle_compress(bits, length, rowBytes, reach, buffers.rle);
+  deflate_rle(buffers);
 }
 
 int64_t ExportBaseImg::write_layer_image(std::ostream& out, const slice_data_t& data, int index) {

@@ -152,14 +152,27 @@ fi
 fi
 
 # The engine's STL load against the mesh core's loader on the same file,
-# each timing its own load.
+# each timing its own load. A load that follows another pays for the memory
+# the last one handed back: ours and the BEFORE build's take turns coming
+# first.
+# load_time engine|core BIN FILE: the seconds the load itself took.
+load_time() { "$2/stl_load_run" "$1" "$3" 2> /dev/null | tail -1 | awk '{print $2}'; }
+# ours_and_before ROUND engine|core FILE: ours into a, BEFORE's into c.
+ours_and_before() {
+  if [ -n "$before" ] && [ $(($1 % 2)) -eq 0 ]; then
+    load_time "$2" "$before" "$3" >> "$work/c"
+    load_time "$2" "$bin" "$3" >> "$work/a"
+  else
+    load_time "$2" "$bin" "$3" >> "$work/a"
+    if [ -n "$before" ]; then load_time "$2" "$before" "$3" >> "$work/c"; fi
+  fi
+}
 : > "$work/a"
 : > "$work/b"
 : > "$work/c"
-for _ in $(seq "$rounds"); do
-  "$bin/stl_load_run" engine "$work/scan5m.stl" | awk '{print $2}' >> "$work/a"
-  if [ -n "$before" ]; then "$before/stl_load_run" engine "$work/scan5m.stl" | awk '{print $2}' >> "$work/c"; fi
-  "$bin/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/b"
+for round in $(seq "$rounds"); do
+  ours_and_before "$round" engine "$work/scan5m.stl"
+  load_time core "$bin" "$work/scan5m.stl" >> "$work/b"
 done
 row "engine STL load (read, weld, adjacency), 5m (s)" "$(med "$work/a" 1)" "$(med "$work/b" 1)" "<= 1.0" "$(med "$work/c" 1)"
 
@@ -168,9 +181,8 @@ row "engine STL load (read, weld, adjacency), 5m (s)" "$(med "$work/a" 1)" "$(me
 : > "$work/a"
 : > "$work/b"
 : > "$work/c"
-for _ in $(seq "$rounds"); do
-  "$bin/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/a"
-  if [ -n "$before" ]; then "$before/stl_load_run" core "$work/scan5m.stl" 2> /dev/null | tail -1 | awk '{print $2}' >> "$work/c"; fi
+for round in $(seq "$rounds"); do
+  ours_and_before "$round" core "$work/scan5m.stl"
   measure cat "$work/scan5m.stl" | awk '{print $1}' >> "$work/b"
 done
 row "core STL load vs reading the file, 5m (s)" "$(med "$work/a" 1)" "$(med "$work/b" 1)" "<= 2.0" "$(med "$work/c" 1)"

@@ -71,8 +71,12 @@ class EndsAfterItsResult : public ::testing::EmptyTestEventListener {
 // parent shows. The sanitizers report crashes better themselves.
 inline void reportCrash(int signal)
 {
-    static const char kHead[] = "\nthe child crashed; its stack:\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kHead, sizeof kHead - 1);
+    static const char kCrashed[] = "\nthe child crashed; its stack:\n";
+    // A child stopped at its time limit shows where its main thread waited.
+    static const char kStopped[] = "\nthe child was stopped; its main thread's stack:\n";
+    [[maybe_unused]] const ssize_t written = signal == SIGTERM
+                                                 ? ::write(STDERR_FILENO, kStopped, sizeof kStopped - 1)
+                                                 : ::write(STDERR_FILENO, kCrashed, sizeof kCrashed - 1);
     void* frames[64];
     ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
     std::signal(signal, SIG_DFL);
@@ -87,7 +91,7 @@ inline const bool endsAfterItsResult = [] {
     // The first call loads the unwinder, which a crashed process may not.
     void* frame[1];
     ::backtrace(frame, 1);
-    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTERM})
         std::signal(signal, reportCrash);
 #endif
     return true;

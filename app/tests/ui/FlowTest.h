@@ -122,6 +122,9 @@ public:
     }
     ~HoldTask() override
     {
+        // A test that stopped at a failed check before releasing it must not
+        // leave the task thread held: the failure would show as a hang.
+        release();
         if (m_ran) {
             EXPECT_TRUE(QTest::qWaitFor([this] { return m_told; }, tasktest::kLimitMs)) << "its end never came";
         }
